@@ -1,0 +1,3 @@
+#include "keyword_table.h"
+
+KeywordEntry keyword_table[MAX_KEYWORDS];

@@ -1,0 +1,26 @@
+// One run of the indexer, from the command line to the exit status.
+#pragma once
+
+#include <string>
+
+// Exit statuses.
+constexpr int STATUS_SUCCESS = 0;
+constexpr int STATUS_INDEX_FAILED = 254;   // the index file cannot be created or written
+constexpr int STATUS_MESSAGE_FAILED = 255; // bad command line, or the message file cannot be opened or read
+
+// The two names as they are opened, derived from the command line.
+extern std::string input_name;
+extern std::string output_name;
+
+// The whole run. Never returns: every way out ends the process.
+[[noreturn]] void run_indexer(int argument_count, char** argument_list);
+
+// Fills input_name and output_name from one or two arguments (the
+// program's own name comes first in argument_list, as in main):
+//   HELP          HELP.MSG  HELP.NDX
+//   A.B.C         A.B.C     A.NDX
+//   HELP OUT      HELP.MSG  OUT.NDX
+//   HELP OUT.IDX  HELP.MSG  OUT.IDX
+void derive_file_names(int argument_count, char** argument_list);
+
+void clear_screen();

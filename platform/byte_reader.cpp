@@ -1,0 +1,43 @@
+#include "byte_reader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+void byte_reader_attach(ByteReader& reader, int fd, unsigned char* storage, std::size_t capacity) {
+    reader.fd = fd;
+    reader.data = storage;
+    reader.capacity = capacity;
+    reader.length = 0;
+    reader.base = 0;
+    reader.at_end = false;
+    reader.error = 0;
+}
+
+void byte_reader_refill(ByteReader& reader, std::size_t keep_from) {
+    std::size_t kept = reader.length - keep_from;
+    if (kept > 0 && keep_from > 0) std::memmove(reader.data, reader.data + keep_from, kept);
+    reader.base += static_cast<std::int64_t>(keep_from);
+    reader.length = kept;
+    if (reader.at_end || reader.error != 0 || kept == reader.capacity) return;
+    for (;;) {
+        ssize_t got = read(reader.fd, reader.data + kept, reader.capacity - kept);
+        if (got > 0) {
+            reader.length += static_cast<std::size_t>(got);
+        } else if (got == 0) {
+            reader.at_end = true;
+        } else if (errno == EINTR) {
+            continue;
+        } else {
+            reader.error = errno;
+        }
+        return;
+    }
+}
+
+bool byte_reader_close(ByteReader& reader) {
+    if (reader.fd < 0) return true;
+    bool closed = close(reader.fd) == 0;
+    reader.fd = -1;
+    return closed;
+}

@@ -1,0 +1,29 @@
+// Buffered raw input over a file descriptor.
+//
+// The reader holds a window of the file in caller-supplied storage:
+// data[0, length) are the bytes at file offsets [base, base + length).
+// Offsets are counted over every byte read, never asked of the file, so a
+// pipe gets the same offsets as a regular file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct ByteReader {
+    int fd = -1;
+    unsigned char* data = nullptr;
+    std::size_t capacity = 0;
+    std::size_t length = 0;
+    std::int64_t base = 0;
+    bool at_end = false;  // read() has reported the end of the file
+    int error = 0;        // errno of a failed read, 0 while none has failed
+};
+
+void byte_reader_attach(ByteReader& reader, int fd, unsigned char* storage, std::size_t capacity);
+
+// Drops data[0, keep_from), moves the rest to the front of the storage and
+// reads once into the room behind it. Sets at_end or error as read() says.
+void byte_reader_refill(ByteReader& reader, std::size_t keep_from);
+
+// Closes the descriptor; returns false if close() failed.
+bool byte_reader_close(ByteReader& reader);

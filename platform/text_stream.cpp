@@ -1,0 +1,70 @@
+#include "text_stream.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+TextStream console;
+
+void text_stream_attach(TextStream& stream, int fd) {
+    stream.fd = fd;
+    stream.interactive = isatty(fd) == 1;
+    stream.failed = false;
+    stream.used = 0;
+}
+
+static bool write_fully(int fd, const unsigned char* bytes, std::size_t length) {
+    while (length > 0) {
+        ssize_t written = write(fd, bytes, length);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes += written;
+        length -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool text_flush(TextStream& stream) {
+    if (stream.used > 0) {
+        // After a failure the rest is dropped: the stream is already lost.
+        if (!stream.failed && !write_fully(stream.fd, stream.buffer, stream.used)) stream.failed = true;
+        stream.used = 0;
+    }
+    return !stream.failed;
+}
+
+void text_flush_if_interactive(TextStream& stream) {
+    if (stream.interactive) text_flush(stream);
+}
+
+bool text_close(TextStream& stream) {
+    if (stream.fd < 0) return !stream.failed;
+    text_flush(stream);
+    if (close(stream.fd) != 0) stream.failed = true;
+    stream.fd = -1;
+    return !stream.failed;
+}
+
+void text_put_bytes(TextStream& stream, const char* bytes, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) text_put_byte(stream, static_cast<unsigned char>(bytes[i]));
+}
+
+void text_put_string(TextStream& stream, const char* text) {
+    text_put_bytes(stream, text, std::strlen(text));
+}
+
+void text_put_decimal(TextStream& stream, std::int64_t value) {
+    char digits[24];
+    std::size_t n = 0;
+    // Work on the magnitude as unsigned so that the most negative value
+    // needs no special case.
+    std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) text_put_byte(stream, '-');
+    while (n > 0) text_put_byte(stream, static_cast<unsigned char>(digits[--n]));
+}

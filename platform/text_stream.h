@@ -1,0 +1,47 @@
+// Buffered text-mode output over a file descriptor.
+//
+// Every LF byte put into a text stream is stored as CR LF, the way the help
+// viewer and the console expect it. Bytes are buffered and written with as
+// few system calls as possible; the first failure of write() or close() is
+// remembered in the stream so that the caller can report it once, at the end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr std::size_t TEXT_STREAM_BUFFER_SIZE = 4096;
+
+struct TextStream {
+    int fd = -1;
+    bool interactive = false;  // the descriptor is a terminal
+    bool failed = false;       // a write, flush or close went wrong
+    std::size_t used = 0;      // bytes waiting in buffer
+    unsigned char buffer[TEXT_STREAM_BUFFER_SIZE] = {};
+};
+
+// Standard output, in text mode like every other text stream.
+extern TextStream console;
+
+void text_stream_attach(TextStream& stream, int fd);
+
+// Writes out what is buffered; returns false if the stream has failed.
+bool text_flush(TextStream& stream);
+
+// Flushes only when the stream is a terminal, so that a progress line shows
+// as it is produced there while redirected output stays fully buffered.
+void text_flush_if_interactive(TextStream& stream);
+
+// Flushes and closes the descriptor; returns false if the stream has failed
+// at any point of its life.
+bool text_close(TextStream& stream);
+
+void text_put_bytes(TextStream& stream, const char* bytes, std::size_t length);
+void text_put_string(TextStream& stream, const char* text);
+void text_put_decimal(TextStream& stream, std::int64_t value);
+
+inline void text_put_byte(TextStream& stream, unsigned char byte) {
+    // Room for the CR LF pair that one LF becomes.
+    if (stream.used + 2 > TEXT_STREAM_BUFFER_SIZE) text_flush(stream);
+    if (byte == '\n') stream.buffer[stream.used++] = '\r';
+    stream.buffer[stream.used++] = byte;
+}

@@ -1,0 +1,338 @@
+// End-to-end runs of the kwndx binary: exact console bytes, index bytes,
+// exit status and what is left on disk.
+//
+// The binary is started in a new session, without a controlling terminal,
+// so that running the suite never clears the developer's screen; one test
+// gives it a pseudo-terminal of its own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <pty.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+#include <fcntl.h>
+
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+const std::string BANNER = "Vellmarch Help Indexing Facility\r\n\rVersion v1.00\r\n\r\r\n\r";
+const std::string USAGE =
+    "Invalid agrument list.  Correct usage.\r\n\r\r\nKWNDX filename[.msg] [filename[.ndx]]\r\n\r\r\n\r";
+const std::string DONE = "\r\n\rIndexing complete with no errors.\r\n\r";
+const std::string WORKED_EXAMPLE = "intro\r\n@@FIRST\r\nText one\r\n@@SECOND\r\n'Title\r\nText two\r\n";
+const std::string BLANK = std::string(45, ' ') + "\r";
+const std::string WORKED_PROGRESS = BLANK + "Keyword=> FIRST, Position=> 16, Keyword # 0\r" + BLANK +
+                                    "Keyword=> SECOND, Position=> 44, Keyword # 1\r";
+const std::string HEADER("Number Entries...\0", 18);
+const std::string WORKED_INDEX = HEADER + "2\r\r\n" + "FIRST\0" "16\r\r\n"s + "SECOND\0" "44\r\r\n"s;
+const std::string EMPTY_INDEX = HEADER + "0\r\r\n";
+
+std::string failure(const std::string& what, const std::string& name) {
+    return what + " " + name + ".\r\n\rAborting help generation.";
+}
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+};
+
+std::vector<char*> argument_vector(std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+int exit_status(pid_t child) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+class Kwndx : public testing::Test {
+public:
+    void SetUp() override {
+        char pattern[] = "/tmp/kwndx-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+    void put(const std::string& name, const std::string& bytes) const { write_file(path(name), bytes); }
+    std::string get(const std::string& name) const { return read_file(path(name)); }
+    bool exists(const std::string& name) const { return fs::exists(fs::symlink_status(path(name))); }
+    std::vector<std::string> listing() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // Runs kwndx in the test's folder, in a new session, with standard
+    // output collected through a pipe.
+    RunResult run(std::vector<std::string> arguments) const {
+        arguments.insert(arguments.begin(), "kwndx");
+        std::vector<char*> argv = argument_vector(arguments);
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0) return {};
+        pid_t child = fork();
+        if (child == 0) {
+            setsid();
+            int null = open("/dev/null", O_RDONLY);
+            if (null < 0 || dup2(null, 0) < 0 || dup2(out[1], 1) < 0 || chdir(dir.c_str()) != 0) _exit(120);
+            execv(KWNDX_BINARY, argv.data());
+            _exit(121);
+        }
+        close(out[1]);
+        RunResult result;
+        result.out = read_all(out[0]);
+        close(out[0]);
+        result.status = exit_status(child);
+        return result;
+    }
+
+    std::string dir;
+};
+
+TEST_F(Kwndx, IndexesTheWorkedExample) {
+    put("HELP.MSG", WORKED_EXAMPLE);
+    RunResult r = run({"HELP"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, BANNER + WORKED_PROGRESS + DONE);
+    EXPECT_EQ(get("HELP.NDX"), WORKED_INDEX);
+    EXPECT_EQ(get("HELP.MSG"), WORKED_EXAMPLE);
+}
+
+TEST_F(Kwndx, ReplacesAnExistingIndexAndKeepsCase) {
+    put("help.MSG", "@@One\r\nbody\r\n");
+    put("Out.IDX", std::string(500, 'o'));
+    RunResult r = run({"help", "Out.IDX"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(get("Out.IDX"), HEADER + "1\r\r\n" + "One\0" "7\r\r\n"s);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"Out.IDX", "help.MSG"}));
+}
+
+TEST_F(Kwndx, FileWithoutKeywordsGetsTheHeaderOnly) {
+    put("HELP.MSG", "no topics here\r\n");
+    RunResult r = run({"HELP.MSG"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, BANNER + DONE);
+    EXPECT_EQ(get("HELP.NDX"), EMPTY_INDEX);
+}
+
+TEST_F(Kwndx, ShowsTheLimitMessageAtTwoHundred) {
+    std::string bytes;
+    for (int i = 0; i < 205; ++i) bytes += "@@T" + std::to_string(i) + "\n";
+    put("BIG.MSG", bytes);
+    RunResult r = run({"BIG"});
+    EXPECT_EQ(r.status, 0);
+    const std::string tail = "Keyword # 199\r\r\n\r* * * Maximum of 200 keywords have been indexed. * * *\r\n\r" + DONE;
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+    std::string index = get("BIG.NDX");
+    EXPECT_EQ(index.substr(0, 24), HEADER + "200\r\r\n");
+    const std::string last = "T199\0"s + std::to_string(bytes.find("@@T200")) + "\r\r\n";
+    EXPECT_EQ(index.substr(index.size() - last.size()), last);
+}
+
+TEST_F(Kwndx, WrongArgumentCountPrintsUsage) {
+    for (std::vector<std::string> arguments : {std::vector<std::string>{}, {"A", "B", "C"}}) {
+        RunResult r = run(arguments);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.out, BANNER + USAGE);
+        EXPECT_TRUE(listing().empty());
+    }
+}
+
+// The rows of the failure table, and the unsafe cases that are refused the
+// same way. Each states the console bytes, the status and the folder after.
+struct FailureCase {
+    const char* name;
+    void (*prepare)(const Kwndx&);
+    std::vector<std::string> arguments;
+    std::string out;
+    int status;
+    std::vector<std::string> left;  // the folder's names afterwards
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class KwndxFailure : public Kwndx, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(KwndxFailure, ReportsAndLeavesTheFolderAlone) {
+    const FailureCase& c = GetParam();
+    c.prepare(*this);
+    std::vector<std::pair<std::string, std::string>> before;
+    for (const std::string& name : listing())
+        if (fs::is_regular_file(path(name))) before.emplace_back(name, get(name));
+    RunResult r = run(c.arguments);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, BANNER + c.out);
+    EXPECT_EQ(listing(), c.left);
+    for (const auto& [name, bytes] : before) EXPECT_EQ(get(name), bytes) << name << " was changed";
+}
+
+void nothing(const Kwndx&) {}
+void message(const Kwndx& t) { t.put("HELP.MSG", WORKED_EXAMPLE); }
+void old_index_only(const Kwndx& t) { t.put("HELP.NDX", "old index"); }
+void index_is_directory(const Kwndx& t) {
+    message(t);
+    fs::create_directory(t.path("HELP.NDX"));
+}
+void message_is_directory(const Kwndx& t) { fs::create_directory(t.path("DIR.MSG")); }
+void links_to_message(const Kwndx& t) {
+    message(t);
+    fs::create_symlink("HELP.MSG", t.path("SOFT.NDX"));
+    fs::create_hard_link(t.path("HELP.MSG"), t.path("HARD.NDX"));
+}
+void old_index_is_directory(const Kwndx& t) { fs::create_directory(t.path("HELP.NDX")); }
+
+INSTANTIATE_TEST_SUITE_P(Table, KwndxFailure, testing::Values(
+    FailureCase{"MissingMessageFile", nothing, {"HELP"}, failure("Cannot open", "HELP.MSG"), 255, {}},
+    FailureCase{"MissingMessageKeepsOldIndex", old_index_only, {"HELP"},
+                failure("Cannot open", "HELP.MSG"), 255, {"HELP.NDX"}},
+    FailureCase{"IndexUnderMissingFolder", message, {"HELP", "nowhere/OUT"},
+                failure("Cannot create", "nowhere/OUT.NDX"), 254, {"HELP.MSG"}},
+    FailureCase{"IndexIsAFolder", index_is_directory, {"HELP"}, failure("Cannot create", "HELP.NDX"), 254,
+                {"HELP.MSG", "HELP.NDX"}},
+    FailureCase{"BothFail", nothing, {"HELP", "nowhere/OUT"},
+                failure("Cannot open", "HELP.MSG") + failure("Cannot create", "nowhere/OUT.NDX"), 254, {}},
+    FailureCase{"BothFailWithFolderAsIndex", old_index_is_directory, {"HELP"},
+                failure("Cannot open", "HELP.MSG") + failure("Cannot create", "HELP.NDX"), 254, {"HELP.NDX"}},
+    FailureCase{"MessageIsAFolder", message_is_directory, {"DIR.MSG"}, failure("Cannot open", "DIR.MSG"), 255,
+                {"DIR.MSG"}},
+    FailureCase{"IndexIsTheMessageFile", message, {"HELP", "HELP.MSG"}, failure("Cannot create", "HELP.MSG"), 254,
+                {"HELP.MSG"}},
+    FailureCase{"IndexIsASymlinkToTheMessageFile", links_to_message, {"HELP", "SOFT"},
+                failure("Cannot create", "SOFT.NDX"), 254, {"HARD.NDX", "HELP.MSG", "SOFT.NDX"}},
+    FailureCase{"IndexIsAHardLinkToTheMessageFile", links_to_message, {"HELP", "HARD"},
+                failure("Cannot create", "HARD.NDX"), 254, {"HARD.NDX", "HELP.MSG", "SOFT.NDX"}}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Kwndx, ReadErrorIsNotTakenForTheEnd) {
+    // Reading this process's own memory from offset 0 fails with EIO.
+    fs::create_symlink("/proc/self/mem", path("ERR.MSG"));
+    put("ERR.NDX", "old");
+    RunResult r = run({"ERR.MSG"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, BANNER + "\r\n\r" + failure("Cannot read", "ERR.MSG"));
+    EXPECT_EQ(get("ERR.NDX"), "");
+}
+
+TEST_F(Kwndx, FullDiskIsReported) {
+    put("HELP.MSG", WORKED_EXAMPLE);
+    fs::create_symlink("/dev/full", path("FULL.NDX"));
+    RunResult r = run({"HELP", "FULL"});
+    EXPECT_EQ(r.status, 254);
+    EXPECT_EQ(r.out, BANNER + WORKED_PROGRESS + "\r\n\r" + failure("Cannot write", "FULL.NDX"));
+}
+
+TEST_F(Kwndx, NamedPipeGetsTheSamePositions) {
+    ASSERT_EQ(mkfifo(path("PIPE.MSG").c_str(), 0600), 0);
+    std::string bytes = WORKED_EXAMPLE + std::string(70000, 'p') + "\n@@LATE\r\n'T\r\n";
+    std::thread writer([&] {
+        int fd = open(path("PIPE.MSG").c_str(), O_WRONLY | O_CLOEXEC);
+        // Small writes, so that reads return short and in odd places.
+        for (std::size_t at = 0; fd >= 0 && at < bytes.size(); at += 7)
+            if (write(fd, bytes.data() + at, std::min<std::size_t>(7, bytes.size() - at)) < 0) break;
+        if (fd >= 0) close(fd);
+    });
+    RunResult r = run({"PIPE"});
+    writer.join();
+    EXPECT_EQ(r.status, 0);
+    const std::size_t late = WORKED_EXAMPLE.size() + 70001 + 8 + 4;
+    EXPECT_EQ(get("PIPE.NDX"), HEADER + "3\r\r\n" + "FIRST\0" "16\r\r\n"s + "SECOND\0" "44\r\r\n"s + "LATE\0"s +
+                                   std::to_string(late) + "\r\r\n");
+}
+
+TEST_F(Kwndx, PositionsPastTwoGibibytes) {
+    // A sparse file of 2.5 GB whose only topic lies past the 2 GiB mark.
+    const std::int64_t at = 2200000000;
+    const std::string topic = "\n@@BIG\r\n'Title\r\ntext\r\n";
+    int fd = open(path("HUGE.MSG").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, topic.data(), topic.size(), at), static_cast<ssize_t>(topic.size()));
+    ASSERT_EQ(ftruncate(fd, 2500000000), 0);
+    close(fd);
+    RunResult r = run({"HUGE"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(get("HUGE.NDX"), HEADER + "1\r\r\n" + "BIG\0" "2200000016\r\r\n"s);
+    EXPECT_NE(r.out.find("Position=> 2200000016, Keyword # 0\r"), std::string::npos);
+}
+
+TEST_F(Kwndx, ShipsAWorkingSample) {
+    fs::copy_file(KWNDX_EXAMPLE, path("HELP.MSG"));
+    RunResult r = run({"HELP"});
+    EXPECT_EQ(r.status, 0);
+    ASSERT_TRUE(exists("HELP.NDX"));
+    std::string index = get("HELP.NDX");
+    EXPECT_EQ(index.substr(0, 17), "Number Entries...");
+    EXPECT_EQ(r.out.substr(r.out.size() - DONE.size()), DONE);
+}
+
+// Runs kwndx on a pseudo-terminal of its own; with `log` named, standard
+// output goes to that file instead, as in `kwndx HELP > log`. Returns what
+// arrived on the terminal.
+std::string run_on_terminal(const Kwndx& t, const std::string& log, int& status) {
+    std::vector<std::string> arguments = {"kwndx", "HELP"};
+    std::vector<char*> argv = argument_vector(arguments);
+    int master = -1;
+    pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+    if (child < 0) return "forkpty failed";
+    if (child == 0) {
+        if (chdir(t.dir.c_str()) != 0) _exit(120);
+        if (!log.empty()) {
+            int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || dup2(fd, 1) < 0) _exit(122);
+        }
+        execv(KWNDX_BINARY, argv.data());
+        _exit(121);
+    }
+    std::string seen;
+    char chunk[4096];
+    for (;;) {
+        ssize_t n = read(master, chunk, sizeof chunk);
+        if (n > 0) seen.append(chunk, static_cast<std::size_t>(n));
+        else if (n < 0 && errno == EINTR) continue;
+        else break;  // EIO once the child has closed the terminal
+    }
+    close(master);
+    status = exit_status(child);
+    return seen;
+}
+
+const std::string CLEAR = "\x1b[0;37;40m\x1b[2J\x1b[H\x1b[0m";
+
+TEST_F(Kwndx, ClearsTheTerminalBeforeTheBanner) {
+    put("HELP.MSG", WORKED_EXAMPLE);
+    int status = -1;
+    std::string seen = run_on_terminal(*this, "", status);
+    EXPECT_EQ(status, 0);
+    std::size_t cleared = seen.find(CLEAR);
+    ASSERT_NE(cleared, std::string::npos) << seen;
+    EXPECT_LT(cleared, seen.find("Vellmarch Help Indexing Facility"));
+    EXPECT_EQ(get("HELP.NDX"), WORKED_INDEX);
+}
+
+TEST_F(Kwndx, ClearsTheTerminalButNotRedirectedOutput) {
+    put("HELP.MSG", WORKED_EXAMPLE);
+    int status = -1;
+    std::string seen = run_on_terminal(*this, "log", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(seen, CLEAR);
+    EXPECT_EQ(get("log"), BANNER + WORKED_PROGRESS + DONE);
+}
+
+}  // namespace

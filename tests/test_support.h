@@ -1,0 +1,43 @@
+// Helpers shared by the tests and the fuzzer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+struct Entry {
+    std::string keyword;
+    std::int64_t position;
+    bool operator==(const Entry&) const = default;
+};
+
+void PrintTo(const Entry& entry, std::ostream* os);
+
+// What a scan leaves behind: the entries of the keyword table it filled and
+// the bytes it wrote to the console.
+struct ScanOutcome {
+    std::vector<Entry> entries;
+    std::string console;
+    int read_error = 0;
+    bool operator==(const ScanOutcome&) const = default;
+};
+
+// A file in memory holding `bytes`, positioned at its start.
+int memory_file(const std::string& bytes);
+
+// Everything from fd's current position to its end.
+std::string read_all(int fd);
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+
+// Runs the indexer's scanner over `bytes` read from `fd` through a reader
+// of `capacity` bytes, with the console captured.
+ScanOutcome scan_descriptor(int fd, std::size_t capacity);
+ScanOutcome scan_with_kwndx(const std::string& bytes, std::size_t capacity = 256 * 1024);
+
+// The plain scanner: reads piece by piece, one byte at a time, exactly as
+// the message file format is defined. Slow and obvious on purpose.
+ScanOutcome scan_with_reference(const std::string& bytes);
