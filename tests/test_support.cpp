@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -61,9 +62,11 @@ void write_file(const std::string& path, const std::string& bytes) {
 }
 
 ScanOutcome scan_descriptor(int fd, std::size_t capacity) {
-    std::vector<unsigned char> storage(capacity);
+    // Exactly `capacity` bytes and left uninitialised, so that the
+    // sanitizers see any read outside what the reader filled.
+    std::unique_ptr<unsigned char[]> storage(new unsigned char[capacity]);
     ByteReader reader;
-    byte_reader_attach(reader, fd, storage.data(), capacity);
+    byte_reader_attach(reader, fd, storage.get(), capacity);
     int console_fd = memory_file("");
     text_stream_attach(console, console_fd);
     std::int16_t count = scan_message_file(reader);

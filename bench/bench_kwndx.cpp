@@ -1,0 +1,157 @@
+// Measures kwndx against the cost of reading the same bytes at all.
+//
+//   bench_kwndx KWNDX_BINARY DATA_FOLDER [RUNS]
+//
+// Generates message files of 1 MiB, 64 MiB and 1 GiB in DATA_FOLDER (once;
+// they are kept for later runs), warms the page cache, then times whole
+// processes: kwndx, `cat FILE > /dev/null` and `grep -c @@ FILE`, RUNS times
+// each, interleaved. Prints the median wall times, the ratios and kwndx's
+// peak resident memory. It prints figures; it passes or fails nothing.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Timing {
+    double seconds;
+    long max_rss_kib;
+    int status;
+};
+
+double now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Runs argv in `folder` with standard output on `output` and times it.
+// grep's output must not be /dev/null: grep knows it, and then stops at
+// the first match.
+Timing timed_run(const std::vector<std::string>& arguments, const std::string& folder,
+                 const char* output = "/dev/null") {
+    std::vector<char*> argv;
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    double start = now();
+    pid_t child = fork();
+    if (child == 0) {
+        setsid();  // no controlling terminal: kwndx leaves the screen alone
+        int null = open("/dev/null", O_RDONLY);
+        int out = open(output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (null < 0 || out < 0 || dup2(null, 0) < 0 || dup2(out, 1) < 0 || chdir(folder.c_str()) != 0) _exit(120);
+        execvp(argv[0], argv.data());
+        _exit(121);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    return {now() - start, usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// Realistic help text: lines of words, CR LF ends, now and then an '@'
+// (an address), and a topic every `size / topics` bytes.
+void generate(const std::string& path, std::int64_t size, int topics) {
+    struct stat existing {};
+    if (stat(path.c_str(), &existing) == 0 && existing.st_size == size) return;
+    std::fprintf(stderr, "generating %s\n", path.c_str());
+    static const char* words[] = {"the", "help", "viewer", "shows", "topic", "keyword", "index", "file",
+                                  "message", "offset", "screen", "press", "enter", "to", "continue", "and",
+                                  "select", "an", "option", "from", "menu", "configuration", "printer", "port"};
+    std::string block;
+    std::uint32_t state = 7;
+    auto next = [&state] { return state = state * 1664525u + 1013904223u, state >> 8; };
+    while (block.size() < (1u << 20)) {
+        std::string line;
+        std::size_t width = 40 + next() % 40;
+        while (line.size() < width) line += std::string(words[next() % 24]) + " ";
+        if (next() % 50 == 0) line += "mail support@vellmarch.example ";
+        block += line + "\r\n";
+    }
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) std::exit(1);
+    std::int64_t written = 0;
+    std::int64_t every = size / topics;
+    int topic = 0;
+    while (written < size) {
+        std::string chunk;
+        if (topic < topics && written >= topic * every) {
+            chunk = "@@TOPIC" + std::to_string(topic) + "\r\n'Title of topic " + std::to_string(topic) + "\r\n";
+            ++topic;
+        }
+        std::int64_t room = std::min<std::int64_t>(size - written - static_cast<std::int64_t>(chunk.size()),
+                                                   std::max<std::int64_t>(every / 4, 1));
+        std::size_t from = next() % (block.size() / 2);
+        if (room > 0) chunk += block.substr(from, static_cast<std::size_t>(std::min<std::int64_t>(room, static_cast<std::int64_t>(block.size() - from))));
+        chunk.resize(static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(chunk.size()), size - written)));
+        std::fwrite(chunk.data(), 1, chunk.size(), out);
+        written += static_cast<std::int64_t>(chunk.size());
+    }
+    std::fclose(out);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: bench_kwndx KWNDX_BINARY DATA_FOLDER [RUNS]\n");
+        return 2;
+    }
+    int runs = argc > 3 ? std::atoi(argv[3]) : 11;
+    mkdir(argv[2], 0755);
+    // The runs start in the data folder: both paths must hold from there.
+    char* kwndx_path = realpath(argv[1], nullptr);
+    char* folder_path = realpath(argv[2], nullptr);
+    if (kwndx_path == nullptr || folder_path == nullptr || runs < 1) {
+        std::fprintf(stderr, "bench_kwndx: cannot find %s or %s\n", argv[1], argv[2]);
+        return 2;
+    }
+    std::string kwndx = kwndx_path;
+    std::string folder = folder_path;
+    struct Size {
+        const char* label;
+        std::int64_t bytes;
+    } sizes[] = {{"1 MiB", 1LL << 20}, {"64 MiB", 64LL << 20}, {"1 GiB", 1LL << 30}};
+
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::printf("%-7s %12s %12s %12s %10s %10s %12s\n", "file", "kwndx s", "cat s", "grep -c s", "kwndx/cat",
+                "kwndx/grep", "kwndx RSS");
+    for (const Size& size : sizes) {
+        std::string name = "bench" + std::to_string(size.bytes >> 20) + "M.MSG";
+        std::string path = folder + "/" + name;
+        generate(path, size.bytes, 40);
+        timed_run({"cat", path}, folder);  // warm the page cache
+        std::vector<double> own, cat, grep;
+        long rss = 0;
+        for (int i = 0; i < runs; ++i) {
+            Timing t = timed_run({kwndx, name, "bench.NDX"}, folder);
+            if (t.status != 0) {
+                std::fprintf(stderr, "kwndx failed with status %d\n", t.status);
+                return 1;
+            }
+            own.push_back(t.seconds);
+            rss = std::max(rss, t.max_rss_kib);
+            cat.push_back(timed_run({"cat", path}, folder).seconds);
+            grep.push_back(timed_run({"grep", "-c", "@@", path}, folder, "grep.out").seconds);
+        }
+        double k = median(own), c = median(cat), g = median(grep);
+        std::printf("%-7s %12.4f %12.4f %12.4f %10.2f %10.2f %9ld KiB\n", size.label, k, c, g, k / c, k / g, rss);
+    }
+    std::printf("%d runs each, medians of whole-process wall time, page cache warm, %ld cores\n", runs,
+                sysconf(_SC_NPROCESSORS_ONLN));
+    return 0;
+}
