@@ -45,7 +45,7 @@ Timing timed_run(const std::vector<std::string>& arguments, const std::string& f
     double start = now();
     pid_t child = fork();
     if (child == 0) {
-        setsid();  // no controlling terminal: kwndx leaves the screen alone
+        setsid(); // no controlling terminal: kwndx leaves the screen alone
         int null = open("/dev/null", O_RDONLY);
         int out = open(output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (null < 0 || out < 0 || dup2(null, 0) < 0 || dup2(out, 1) < 0 || chdir(folder.c_str()) != 0) _exit(120);
@@ -64,9 +64,10 @@ void generate(const std::string& path, std::int64_t size, int topics) {
     struct stat existing {};
     if (stat(path.c_str(), &existing) == 0 && existing.st_size == size) return;
     std::fprintf(stderr, "generating %s\n", path.c_str());
-    static const char* words[] = {"the", "help", "viewer", "shows", "topic", "keyword", "index", "file",
-                                  "message", "offset", "screen", "press", "enter", "to", "continue", "and",
-                                  "select", "an", "option", "from", "menu", "configuration", "printer", "port"};
+    static const char* words[] = {"the",    "help", "viewer",   "shows",         "topic",   "keyword",
+                                  "index",  "file", "message",  "offset",        "screen",  "press",
+                                  "enter",  "to",   "continue", "and",           "select",  "an",
+                                  "option", "from", "menu",     "configuration", "printer", "port"};
     std::string block;
     std::uint32_t state = 7;
     auto next = [&state] { return state = state * 1664525u + 1013904223u, state >> 8; };
@@ -91,8 +92,11 @@ void generate(const std::string& path, std::int64_t size, int topics) {
         std::int64_t room = std::min<std::int64_t>(size - written - static_cast<std::int64_t>(chunk.size()),
                                                    std::max<std::int64_t>(every / 4, 1));
         std::size_t from = next() % (block.size() / 2);
-        if (room > 0) chunk += block.substr(from, static_cast<std::size_t>(std::min<std::int64_t>(room, static_cast<std::int64_t>(block.size() - from))));
-        chunk.resize(static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(chunk.size()), size - written)));
+        if (room > 0)
+            chunk += block.substr(from, static_cast<std::size_t>(std::min<std::int64_t>(
+                                            room, static_cast<std::int64_t>(block.size() - from))));
+        chunk.resize(
+            static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(chunk.size()), size - written)));
         std::fwrite(chunk.data(), 1, chunk.size(), out);
         written += static_cast<std::int64_t>(chunk.size());
     }
@@ -104,7 +108,7 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
@@ -134,7 +138,7 @@ int main(int argc, char** argv) {
         std::string name = "bench" + std::to_string(size.bytes >> 20) + "M.MSG";
         std::string path = folder + "/" + name;
         generate(path, size.bytes, 40);
-        timed_run({"cat", path}, folder);  // warm the page cache
+        timed_run({"cat", path}, folder); // warm the page cache
         std::vector<double> own, cat, grep;
         long rss = 0;
         for (int i = 0; i < runs; ++i) {

@@ -8,8 +8,8 @@ constexpr int MAX_KEYWORDS = 200;
 constexpr int MAX_KEYWORD_LEN = 10;
 
 struct KeywordEntry {
-    char keyword[MAX_KEYWORD_LEN + 1];  // always NUL-terminated
-    std::int64_t position;              // byte offset into the message file
+    char keyword[MAX_KEYWORD_LEN + 1]; // always NUL-terminated
+    std::int64_t position;             // byte offset into the message file
 };
 
 extern KeywordEntry keyword_table[MAX_KEYWORDS];

@@ -1,5 +1,3 @@
 #include "run.h"
 
-int main(int argc, char** argv) {
-    run_indexer(argc, argv);
-}
+int main(int argc, char** argv) { run_indexer(argc, argv); }

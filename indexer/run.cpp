@@ -21,14 +21,13 @@ namespace {
 
 // Large enough that reading costs about what the page cache costs, small
 // enough to stay in the processor's cache while the scan looks at it.
-constexpr std::size_t INPUT_BUFFER_SIZE = 256 * 1024;
+constexpr std::size_t INPUT_BUFFER_SIZE = std::size_t{256} * 1024;
 
 unsigned char input_buffer[INPUT_BUFFER_SIZE];
 ByteReader input_stream;
 TextStream output_stream;
 
-constexpr char USAGE[] =
-    "Invalid agrument list.  Correct usage.\n\r\nKWNDX filename[.msg] [filename[.ndx]]\n\r\n\r";
+constexpr char USAGE[] = "Invalid agrument list.  Correct usage.\n\r\nKWNDX filename[.msg] [filename[.ndx]]\n\r\n\r";
 constexpr char ABORTING[] = ".\n\rAborting help generation.";
 
 [[noreturn]] void end_process(int status) {
@@ -94,11 +93,9 @@ void open_files() {
     }
 }
 
-}  // namespace
+} // namespace
 
-void clear_screen() {
-    clear_terminal_screen();
-}
+void clear_screen() { clear_terminal_screen(); }
 
 void derive_file_names(int argument_count, char** argument_list) {
     const char* first = argument_list[1];

@@ -23,29 +23,25 @@ constexpr char LIMIT_MESSAGE[] = "\n\r* * * Maximum of 200 keywords have been in
 
 struct Scan {
     ByteReader& in;
-    std::int64_t search = 0;       // where the search for the next candidate resumes
-    std::int64_t line_start = 0;   // start of the line holding line_known
-    std::int64_t line_known = 0;   // no LF in [line_start, line_known)
+    std::int64_t search = 0;     // where the search for the next candidate resumes
+    std::int64_t line_start = 0; // start of the line holding line_known
+    std::int64_t line_known = 0; // no LF in [line_start, line_known)
 };
 
-const unsigned char* byte_at(const ByteReader& in, std::int64_t offset) {
-    return in.data + (offset - in.base);
-}
+const unsigned char* byte_at(const ByteReader& in, std::int64_t offset) { return in.data + (offset - in.base); }
 
 std::int64_t offset_of(const ByteReader& in, const void* byte) {
     return in.base + (static_cast<const unsigned char*>(byte) - in.data);
 }
 
-std::int64_t window_end(const ByteReader& in) {
-    return in.base + static_cast<std::int64_t>(in.length);
-}
+std::int64_t window_end(const ByteReader& in) { return in.base + static_cast<std::int64_t>(in.length); }
 
 // Brings line_start up to `offset`, looking back only over bytes not yet
 // looked at, so that every byte is searched for an LF at most once.
 void advance_line_start(Scan& scan, std::int64_t offset) {
     if (offset <= scan.line_known) return;
-    const void* lf = memrchr(byte_at(scan.in, scan.line_known), '\n',
-                             static_cast<std::size_t>(offset - scan.line_known));
+    const void* lf =
+        memrchr(byte_at(scan.in, scan.line_known), '\n', static_cast<std::size_t>(offset - scan.line_known));
     if (lf != nullptr) scan.line_start = offset_of(scan.in, lf) + 1;
     scan.line_known = offset;
 }
@@ -85,7 +81,7 @@ bool take_candidate(Scan& scan, std::int64_t at, std::int16_t count) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool extract_keyword(const unsigned char* piece, std::size_t length, char keyword[MAX_KEYWORD_LEN + 1]) {
     std::size_t i = 0;
@@ -135,8 +131,8 @@ std::int16_t scan_message_file(ByteReader& input_stream) {
             refill(scan);
             continue;
         }
-        const void* hit = std::memchr(byte_at(input_stream, scan.search), '@',
-                                      static_cast<std::size_t>(limit - scan.search));
+        const void* hit =
+            std::memchr(byte_at(input_stream, scan.search), '@', static_cast<std::size_t>(limit - scan.search));
         if (hit == nullptr) {
             scan.search = limit;
             continue;

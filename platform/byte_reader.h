@@ -15,8 +15,8 @@ struct ByteReader {
     std::size_t capacity = 0;
     std::size_t length = 0;
     std::int64_t base = 0;
-    bool at_end = false;  // read() has reported the end of the file
-    int error = 0;        // errno of a failed read, 0 while none has failed
+    bool at_end = false; // read() has reported the end of the file
+    int error = 0;       // errno of a failed read, 0 while none has failed
 };
 
 void byte_reader_attach(ByteReader& reader, int fd, unsigned char* storage, std::size_t capacity);

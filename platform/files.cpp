@@ -6,11 +6,9 @@
 
 namespace {
 
-constexpr int CREATE_MODE = 0666;  // less the umask, as for any new file
+constexpr int CREATE_MODE = 0666; // less the umask, as for any new file
 
-bool same_file(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 void close_keeping_errno(int fd) {
     int saved = errno;
@@ -18,7 +16,7 @@ void close_keeping_errno(int fd) {
     errno = saved;
 }
 
-}  // namespace
+} // namespace
 
 int open_message_file(const char* name, struct stat* identity) {
     int fd = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);

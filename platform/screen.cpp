@@ -10,7 +10,7 @@ namespace {
 // row 1 column 1, SGR reset.
 constexpr char CLEAR_SEQUENCE[] = "\x1b[0;37;40m\x1b[2J\x1b[H\x1b[0m";
 
-}  // namespace
+} // namespace
 
 void clear_terminal_screen() {
     int fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);

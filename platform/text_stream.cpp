@@ -51,9 +51,7 @@ void text_put_bytes(TextStream& stream, const char* bytes, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i) text_put_byte(stream, static_cast<unsigned char>(bytes[i]));
 }
 
-void text_put_string(TextStream& stream, const char* text) {
-    text_put_bytes(stream, text, std::strlen(text));
-}
+void text_put_string(TextStream& stream, const char* text) { text_put_bytes(stream, text, std::strlen(text)); }
 
 void text_put_decimal(TextStream& stream, std::int64_t value) {
     char digits[24];

@@ -13,9 +13,9 @@ constexpr std::size_t TEXT_STREAM_BUFFER_SIZE = 4096;
 
 struct TextStream {
     int fd = -1;
-    bool interactive = false;  // the descriptor is a terminal
-    bool failed = false;       // a write, flush or close went wrong
-    std::size_t used = 0;      // bytes waiting in buffer
+    bool interactive = false; // the descriptor is a terminal
+    bool failed = false;      // a write, flush or close went wrong
+    std::size_t used = 0;     // bytes waiting in buffer
     unsigned char buffer[TEXT_STREAM_BUFFER_SIZE] = {};
 };
 

@@ -27,21 +27,19 @@ TEST_P(FileNames, DerivesBothNames) {
     EXPECT_EQ(output_name, c.output);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FileNames, testing::Values(
-    NamingCase{{"HELP"}, "HELP.MSG", "HELP.NDX"},
-    NamingCase{{"help"}, "help.MSG", "help.NDX"},
-    NamingCase{{"HELP.TXT"}, "HELP.TXT", "HELP.NDX"},
-    NamingCase{{"A.B.C"}, "A.B.C", "A.NDX"},
-    NamingCase{{"..\\DIR\\HELP"}, "..\\DIR\\HELP", ".NDX"},
-    NamingCase{{"C:\\MY.DIR\\HELP"}, "C:\\MY.DIR\\HELP", "C:\\MY.NDX"},
-    NamingCase{{"HELP", "OUT"}, "HELP.MSG", "OUT.NDX"},
-    NamingCase{{"HELP", "OUT.IDX"}, "HELP.MSG", "OUT.IDX"},
-    NamingCase{{"HELP.MSG", "OUT."}, "HELP.MSG", "OUT."},
-    // The same rules hold for the slashes of this system's paths.
-    NamingCase{{"../docs/help"}, "../docs/help", ".NDX"},
-    NamingCase{{"docs/help"}, "docs/help.MSG", "docs/help.NDX"},
-    NamingCase{{"HELP.", "OUT"}, "HELP.", "OUT.NDX"},
-    // Names far longer than the old 73-character room are kept whole.
-    NamingCase{{std::string(300, 'n')}, std::string(300, 'n') + ".MSG", std::string(300, 'n') + ".NDX"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileNames,
+    testing::Values(
+        NamingCase{{"HELP"}, "HELP.MSG", "HELP.NDX"}, NamingCase{{"help"}, "help.MSG", "help.NDX"},
+        NamingCase{{"HELP.TXT"}, "HELP.TXT", "HELP.NDX"}, NamingCase{{"A.B.C"}, "A.B.C", "A.NDX"},
+        NamingCase{{"..\\DIR\\HELP"}, "..\\DIR\\HELP", ".NDX"},
+        NamingCase{{"C:\\MY.DIR\\HELP"}, "C:\\MY.DIR\\HELP", "C:\\MY.NDX"},
+        NamingCase{{"HELP", "OUT"}, "HELP.MSG", "OUT.NDX"}, NamingCase{{"HELP", "OUT.IDX"}, "HELP.MSG", "OUT.IDX"},
+        NamingCase{{"HELP.MSG", "OUT."}, "HELP.MSG", "OUT."},
+        // The same rules hold for the slashes of this system's paths.
+        NamingCase{{"../docs/help"}, "../docs/help", ".NDX"},
+        NamingCase{{"docs/help"}, "docs/help.MSG", "docs/help.NDX"}, NamingCase{{"HELP.", "OUT"}, "HELP.", "OUT.NDX"},
+        // Names far longer than the old 73-character room are kept whole.
+        NamingCase{{std::string(300, 'n')}, std::string(300, 'n') + ".MSG", std::string(300, 'n') + ".NDX"}));
 
-}  // namespace
+} // namespace

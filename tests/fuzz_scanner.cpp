@@ -41,17 +41,24 @@ std::string generate(const std::uint8_t* data, std::size_t size) {
         case 6: out.push_back('\0'); break;
         case 7: out += "KEY" + std::to_string(arg); break;
         // A long stretch: up to several pieces of a line.
-        case 8: out += filler((arg + 1) * 64 + next, arg); ++i; break;
+        case 8:
+            out += filler((arg + 1) * 64 + next, arg);
+            ++i;
+            break;
         // Just short of, at, or just past a piece's 255 bytes.
         case 9: out += filler(248 + arg, arg); break;
         case 10: out += "@@TOPIC" + std::to_string(arg) + "\r\n"; break;
         case 11: out += "'Title " + std::to_string(arg) + "\r\n"; break;
         // Many keyword lines at once, often past the limit.
         case 12:
-            for (unsigned k = 0; k < arg * 16 + next; ++k) out += "@@K" + std::to_string(k) + (k % 3 ? "\n" : "\r\n'T\r\n");
+            for (unsigned k = 0; k < arg * 16 + next; ++k)
+                out += "@@K" + std::to_string(k) + (k % 3 ? "\n" : "\r\n'T\r\n");
             ++i;
             break;
-        case 13: out.push_back(static_cast<char>(next)); ++i; break;
+        case 13:
+            out.push_back(static_cast<char>(next));
+            ++i;
+            break;
         case 14: out.push_back(static_cast<char>(arg & 1 ? 0x1A : 0x80 + arg)); break;
         default: out += std::string(arg + 1, ' '); break;
         }
@@ -61,16 +68,17 @@ std::string generate(const std::uint8_t* data, std::size_t size) {
 
 void describe(const char* who, const ScanOutcome& outcome) {
     std::fprintf(stderr, "%s: %zu entries\n", who, outcome.entries.size());
-    for (const Entry& e : outcome.entries) std::fprintf(stderr, "  [%s] %lld\n", e.keyword.c_str(), static_cast<long long>(e.position));
+    for (const Entry& e : outcome.entries)
+        std::fprintf(stderr, "  [%s] %lld\n", e.keyword.c_str(), static_cast<long long>(e.position));
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     unsigned choice = data[0];
-    std::string bytes = choice & 0x80 ? std::string(reinterpret_cast<const char*>(data + 1), size - 1)
-                                      : generate(data + 1, size - 1);
+    std::string bytes =
+        choice & 0x80 ? std::string(reinterpret_cast<const char*>(data + 1), size - 1) : generate(data + 1, size - 1);
     // Mostly small windows, so that refills land everywhere.
     std::size_t capacity = (choice & 0x40) ? 256 * 1024 : 1024 + (choice & 0x3F) * 37;
     ScanOutcome expected = scan_with_reference(bytes);

@@ -56,7 +56,7 @@ void print(std::string& console, const std::string& text) {
     }
 }
 
-}  // namespace
+} // namespace
 
 ScanOutcome scan_with_reference(const std::string& bytes) {
     ScanOutcome outcome;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <pty.h>
 #include <string>
@@ -17,7 +18,6 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-#include <fcntl.h>
 
 #include "test_support.h"
 
@@ -32,10 +32,14 @@ const std::string USAGE =
 const std::string DONE = "\r\n\rIndexing complete with no errors.\r\n\r";
 const std::string WORKED_EXAMPLE = "intro\r\n@@FIRST\r\nText one\r\n@@SECOND\r\n'Title\r\nText two\r\n";
 const std::string BLANK = std::string(45, ' ') + "\r";
-const std::string WORKED_PROGRESS = BLANK + "Keyword=> FIRST, Position=> 16, Keyword # 0\r" + BLANK +
-                                    "Keyword=> SECOND, Position=> 44, Keyword # 1\r";
+const std::string WORKED_PROGRESS =
+    BLANK + "Keyword=> FIRST, Position=> 16, Keyword # 0\r" + BLANK + "Keyword=> SECOND, Position=> 44, Keyword # 1\r";
 const std::string HEADER("Number Entries...\0", 18);
-const std::string WORKED_INDEX = HEADER + "2\r\r\n" + "FIRST\0" "16\r\r\n"s + "SECOND\0" "44\r\r\n"s;
+const std::string WORKED_INDEX = HEADER + "2\r\r\n" +
+                                 "FIRST\0"
+                                 "16\r\r\n"s +
+                                 "SECOND\0"
+                                 "44\r\r\n"s;
 const std::string EMPTY_INDEX = HEADER + "0\r\r\n";
 
 std::string failure(const std::string& what, const std::string& name) {
@@ -121,7 +125,9 @@ TEST_F(Kwndx, ReplacesAnExistingIndexAndKeepsCase) {
     put("Out.IDX", std::string(500, 'o'));
     RunResult r = run({"help", "Out.IDX"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(get("Out.IDX"), HEADER + "1\r\r\n" + "One\0" "7\r\r\n"s);
+    EXPECT_EQ(get("Out.IDX"), HEADER + "1\r\r\n" +
+                                  "One\0"
+                                  "7\r\r\n"s);
     EXPECT_EQ(listing(), (std::vector<std::string>{"Out.IDX", "help.MSG"}));
 }
 
@@ -164,7 +170,7 @@ struct FailureCase {
     std::vector<std::string> arguments;
     std::string out;
     int status;
-    std::vector<std::string> left;  // the folder's names afterwards
+    std::vector<std::string> left; // the folder's names afterwards
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -199,26 +205,60 @@ void links_to_message(const Kwndx& t) {
 }
 void old_index_is_directory(const Kwndx& t) { fs::create_directory(t.path("HELP.NDX")); }
 
-INSTANTIATE_TEST_SUITE_P(Table, KwndxFailure, testing::Values(
-    FailureCase{"MissingMessageFile", nothing, {"HELP"}, failure("Cannot open", "HELP.MSG"), 255, {}},
-    FailureCase{"MissingMessageKeepsOldIndex", old_index_only, {"HELP"},
-                failure("Cannot open", "HELP.MSG"), 255, {"HELP.NDX"}},
-    FailureCase{"IndexUnderMissingFolder", message, {"HELP", "nowhere/OUT"},
-                failure("Cannot create", "nowhere/OUT.NDX"), 254, {"HELP.MSG"}},
-    FailureCase{"IndexIsAFolder", index_is_directory, {"HELP"}, failure("Cannot create", "HELP.NDX"), 254,
-                {"HELP.MSG", "HELP.NDX"}},
-    FailureCase{"BothFail", nothing, {"HELP", "nowhere/OUT"},
-                failure("Cannot open", "HELP.MSG") + failure("Cannot create", "nowhere/OUT.NDX"), 254, {}},
-    FailureCase{"BothFailWithFolderAsIndex", old_index_is_directory, {"HELP"},
-                failure("Cannot open", "HELP.MSG") + failure("Cannot create", "HELP.NDX"), 254, {"HELP.NDX"}},
-    FailureCase{"MessageIsAFolder", message_is_directory, {"DIR.MSG"}, failure("Cannot open", "DIR.MSG"), 255,
-                {"DIR.MSG"}},
-    FailureCase{"IndexIsTheMessageFile", message, {"HELP", "HELP.MSG"}, failure("Cannot create", "HELP.MSG"), 254,
-                {"HELP.MSG"}},
-    FailureCase{"IndexIsASymlinkToTheMessageFile", links_to_message, {"HELP", "SOFT"},
-                failure("Cannot create", "SOFT.NDX"), 254, {"HARD.NDX", "HELP.MSG", "SOFT.NDX"}},
-    FailureCase{"IndexIsAHardLinkToTheMessageFile", links_to_message, {"HELP", "HARD"},
-                failure("Cannot create", "HARD.NDX"), 254, {"HARD.NDX", "HELP.MSG", "SOFT.NDX"}}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, KwndxFailure,
+    testing::Values(
+        FailureCase{"MissingMessageFile", nothing, {"HELP"}, failure("Cannot open", "HELP.MSG"), 255, {}},
+        FailureCase{"MissingMessageKeepsOldIndex",
+                    old_index_only,
+                    {"HELP"},
+                    failure("Cannot open", "HELP.MSG"),
+                    255,
+                    {"HELP.NDX"}},
+        FailureCase{"IndexUnderMissingFolder",
+                    message,
+                    {"HELP", "nowhere/OUT"},
+                    failure("Cannot create", "nowhere/OUT.NDX"),
+                    254,
+                    {"HELP.MSG"}},
+        FailureCase{"IndexIsAFolder",
+                    index_is_directory,
+                    {"HELP"},
+                    failure("Cannot create", "HELP.NDX"),
+                    254,
+                    {"HELP.MSG", "HELP.NDX"}},
+        FailureCase{"BothFail",
+                    nothing,
+                    {"HELP", "nowhere/OUT"},
+                    failure("Cannot open", "HELP.MSG") + failure("Cannot create", "nowhere/OUT.NDX"),
+                    254,
+                    {}},
+        FailureCase{"BothFailWithFolderAsIndex",
+                    old_index_is_directory,
+                    {"HELP"},
+                    failure("Cannot open", "HELP.MSG") + failure("Cannot create", "HELP.NDX"),
+                    254,
+                    {"HELP.NDX"}},
+        FailureCase{
+            "MessageIsAFolder", message_is_directory, {"DIR.MSG"}, failure("Cannot open", "DIR.MSG"), 255, {"DIR.MSG"}},
+        FailureCase{"IndexIsTheMessageFile",
+                    message,
+                    {"HELP", "HELP.MSG"},
+                    failure("Cannot create", "HELP.MSG"),
+                    254,
+                    {"HELP.MSG"}},
+        FailureCase{"IndexIsASymlinkToTheMessageFile",
+                    links_to_message,
+                    {"HELP", "SOFT"},
+                    failure("Cannot create", "SOFT.NDX"),
+                    254,
+                    {"HARD.NDX", "HELP.MSG", "SOFT.NDX"}},
+        FailureCase{"IndexIsAHardLinkToTheMessageFile",
+                    links_to_message,
+                    {"HELP", "HARD"},
+                    failure("Cannot create", "HARD.NDX"),
+                    254,
+                    {"HARD.NDX", "HELP.MSG", "SOFT.NDX"}}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Kwndx, ReadErrorIsNotTakenForTheEnd) {
@@ -253,8 +293,12 @@ TEST_F(Kwndx, NamedPipeGetsTheSamePositions) {
     writer.join();
     EXPECT_EQ(r.status, 0);
     const std::size_t late = WORKED_EXAMPLE.size() + 70001 + 8 + 4;
-    EXPECT_EQ(get("PIPE.NDX"), HEADER + "3\r\r\n" + "FIRST\0" "16\r\r\n"s + "SECOND\0" "44\r\r\n"s + "LATE\0"s +
-                                   std::to_string(late) + "\r\r\n");
+    EXPECT_EQ(get("PIPE.NDX"), HEADER + "3\r\r\n" +
+                                   "FIRST\0"
+                                   "16\r\r\n"s +
+                                   "SECOND\0"
+                                   "44\r\r\n"s +
+                                   "LATE\0"s + std::to_string(late) + "\r\r\n");
 }
 
 TEST_F(Kwndx, PositionsPastTwoGibibytes) {
@@ -268,7 +312,9 @@ TEST_F(Kwndx, PositionsPastTwoGibibytes) {
     close(fd);
     RunResult r = run({"HUGE"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(get("HUGE.NDX"), HEADER + "1\r\r\n" + "BIG\0" "2200000016\r\r\n"s);
+    EXPECT_EQ(get("HUGE.NDX"), HEADER + "1\r\r\n" +
+                                   "BIG\0"
+                                   "2200000016\r\r\n"s);
     EXPECT_NE(r.out.find("Position=> 2200000016, Keyword # 0\r"), std::string::npos);
 }
 
@@ -304,9 +350,12 @@ std::string run_on_terminal(const Kwndx& t, const std::string& log, int& status)
     char chunk[4096];
     for (;;) {
         ssize_t n = read(master, chunk, sizeof chunk);
-        if (n > 0) seen.append(chunk, static_cast<std::size_t>(n));
-        else if (n < 0 && errno == EINTR) continue;
-        else break;  // EIO once the child has closed the terminal
+        if (n > 0)
+            seen.append(chunk, static_cast<std::size_t>(n));
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break; // EIO once the child has closed the terminal
     }
     close(master);
     status = exit_status(child);
@@ -335,4 +384,4 @@ TEST_F(Kwndx, ClearsTheTerminalButNotRedirectedOutput) {
     EXPECT_EQ(get("log"), BANNER + WORKED_PROGRESS + DONE);
 }
 
-}  // namespace
+} // namespace

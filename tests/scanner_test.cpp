@@ -26,7 +26,8 @@ std::string repeat(char byte, std::size_t n) { return std::string(n, byte); }
 
 std::vector<ScanCase> scan_cases() {
     return {
-        {"WorkedExample", "intro\r\n@@FIRST\r\nText one\r\n@@SECOND\r\n'Title\r\nText two\r\n",
+        {"WorkedExample",
+         "intro\r\n@@FIRST\r\nText one\r\n@@SECOND\r\n'Title\r\nText two\r\n",
          {{"FIRST", 16}, {"SECOND", 44}}},
         {"KeywordCutAtTenBytes", "@@ABCDEFGHIJKLMN\r\ntext\r\n", {{"ABCDEFGHIJ", 18}}},
         {"TwoKeywordLinesInARow", "@@A\r\n@@B\r\n", {{"A", 5}, {"B", 10}}},
@@ -37,7 +38,8 @@ std::vector<ScanCase> scan_cases() {
         {"ApostropheLineEndsFile", "@@A\r\n'T", {{"A", 7}}},
         {"NoMarker", "plain text\r\nan @ sign and @ another\r\n", {}},
         {"EmptyFile", "", {}},
-        {"FirstMarkerOfPieceCounts", "@@K@@L\r\n@@@X\r\nx@@KEY\r\n@x@@K\r\n",
+        {"FirstMarkerOfPieceCounts",
+         "@@K@@L\r\n@@@X\r\nx@@KEY\r\n@x@@K\r\n",
          {{"K@@L", 8}, {"@X", 14}, {"KEY", 22}, {"K", 29}}},
         {"LoneAtEndsFile", "text\r\nabc@", {}},
         {"NulBeforeMarker", "ab\0@@X\r\n@@AB\0CD\r\n"s, {{"AB", 17}}},
@@ -46,13 +48,15 @@ std::vector<ScanCase> scan_cases() {
         {"LfOnlyLines", "@@A\nB\n@@C\n", {{"A", 4}, {"C", 10}}},
         // A 300-byte line: its first piece holds the keyword, its second
         // piece is a line of its own.
-        {"LongKeywordLine", "@@LONG" + repeat('x', 254) + "@@TAIL" + repeat('y', 34) + "\r\nafter\r\n",
+        {"LongKeywordLine",
+         "@@LONG" + repeat('x', 254) + "@@TAIL" + repeat('y', 34) + "\r\nafter\r\n",
          {{"LONGxxxxxx", 255}, {"TAILyyyyyy", 302}}},
         {"MarkerAcrossPieceBoundary", repeat('a', 254) + "@@KEY\r\n", {}},
         {"MarkerEndsPiece", repeat('a', 253) + "@@KEY\r\n", {{"", 255}}},
         {"PieceOf254PlusLf", repeat('a', 252) + "@@\nnext\n", {{"", 255}}},
         // CR-only line ends: no LF, so the file is read in 255-byte pieces.
-        {"CrOnlyLineEnds", "@@CR\rtext\r" + repeat('t', 245) + "more\r@@X\r" + repeat('u', 241) + "@@NO\r",
+        {"CrOnlyLineEnds",
+         "@@CR\rtext\r" + repeat('t', 245) + "more\r@@X\r" + repeat('u', 241) + "@@NO\r",
          {{"CR", 255}, {"X", 510}}},
         // A second line much longer than a piece, keyword in its third piece.
         {"MarkerDeepInLongLine", "head\n" + repeat('z', 600) + "@@DEEP\n", {{"DEEP", 612}}},
@@ -76,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Scanner, testing::ValuesIn(scan_cases()),
 TEST(ScannerProgress, WritesOneOverwritingLinePerKeyword) {
     ScanOutcome outcome = scan_with_kwndx("intro\r\n@@FIRST\r\nText one\r\n@@SECOND\r\n'Title\r\nText two\r\n");
     const std::string blank = repeat(' ', 45) + "\r";
-    EXPECT_EQ(outcome.console, blank + "Keyword=> FIRST, Position=> 16, Keyword # 0\r" +
-                                   blank + "Keyword=> SECOND, Position=> 44, Keyword # 1\r");
+    EXPECT_EQ(outcome.console, blank + "Keyword=> FIRST, Position=> 16, Keyword # 0\r" + blank +
+                                   "Keyword=> SECOND, Position=> 44, Keyword # 1\r");
 }
 
 std::string keyword_lines(int n) {
@@ -119,8 +123,10 @@ TEST(ScannerDifferential, AgreesWithThePlainScanner) {
         std::size_t size = 500 + next() % 6000;
         while (bytes.size() < size) {
             unsigned pick = next() % 14;
-            if (pick < 10) bytes += pieces[pick];
-            else bytes += repeat(static_cast<char>('a' + pick), next() % 300);
+            if (pick < 10)
+                bytes += pieces[pick];
+            else
+                bytes += repeat(static_cast<char>('a' + pick), next() % 300);
         }
         ScanOutcome expected = scan_with_reference(bytes);
         for (std::size_t capacity : CAPACITIES)
@@ -128,4 +134,4 @@ TEST(ScannerDifferential, AgreesWithThePlainScanner) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -1,9 +1,9 @@
 #include "test_support.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
 #include <stdexcept>
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -15,8 +15,11 @@
 void PrintTo(const Entry& entry, std::ostream* os) {
     *os << "{\"";
     for (unsigned char c : entry.keyword) {
-        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') *os << c;
-        else *os << "\\x" << "0123456789ABCDEF"[c >> 4] << "0123456789ABCDEF"[c & 15];
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\')
+            *os << c;
+        else
+            *os << "\\x"
+                << "0123456789ABCDEF"[c >> 4] << "0123456789ABCDEF"[c & 15];
     }
     *os << "\", " << entry.position << "}";
 }
