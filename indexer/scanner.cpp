@@ -62,8 +62,9 @@ std::int64_t piece_end(const ByteReader& in, std::int64_t start, std::int64_t en
     return lf != nullptr ? offset_of(in, lf) + 1 : limit;
 }
 
-// Handles the candidate marker at `at`. Returns true when it made a new
-// entry; scan.search then lies past the keyword line.
+// Handles the candidate marker at `at` and returns true when its piece is a
+// keyword line, whose entry it fills. Either way the search resumes at the
+// next piece: only the first marker of a piece counts.
 bool take_candidate(Scan& scan, std::int64_t at, std::int16_t count) {
     ByteReader& in = scan.in;
     std::int64_t end = window_end(in);

@@ -16,6 +16,10 @@
 
 constexpr std::size_t PIECE_MAX = 255;
 
+// The least storage the input stream's reader may have: room for a piece
+// behind the search and two pieces ahead of it, with some to read into.
+constexpr std::size_t SCAN_MIN_BUFFER = 1024;
+
 // Scans the whole file (or up to the 200th keyword), fills entries 0 to
 // count-1 of the keyword table, prints a progress line per keyword on the
 // console and returns the count. A read error ends the scan early and is

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "indexer/scanner.h"
 #include "test_support.h"
 
 namespace {
@@ -80,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string bytes =
         choice & 0x80 ? std::string(reinterpret_cast<const char*>(data + 1), size - 1) : generate(data + 1, size - 1);
     // Mostly small windows, so that refills land everywhere.
-    std::size_t capacity = (choice & 0x40) ? 256 * 1024 : 1024 + (choice & 0x3F) * 37;
+    std::size_t capacity = (choice & 0x40) ? 256 * 1024 : SCAN_MIN_BUFFER + (choice & 0x3F) * 37;
     ScanOutcome expected = scan_with_reference(bytes);
     ScanOutcome actual = scan_with_kwndx(bytes, capacity);
     if (!(actual == expected)) {

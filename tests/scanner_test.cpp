@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "indexer/scanner.h"
 #include "test_support.h"
 
 namespace {
@@ -14,7 +15,7 @@ using namespace std::string_literals;
 
 // Window sizes that move every candidate across a refill somewhere: the
 // smallest the scanner works with, an odd one, and the tool's own.
-const std::size_t CAPACITIES[] = {1024, 1031, 4096, 256 * 1024};
+const std::size_t CAPACITIES[] = {SCAN_MIN_BUFFER, SCAN_MIN_BUFFER + 7, 4096, 256 * 1024};
 
 struct ScanCase {
     const char* name;
@@ -106,7 +107,7 @@ TEST(ScannerLimit, StopsAtTwoHundredKeywords) {
 TEST(ScannerReadError, EndsTheScanAndIsReported) {
     int directory = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(directory, 0);
-    ScanOutcome outcome = scan_descriptor(directory, 1024);
+    ScanOutcome outcome = scan_descriptor(directory, SCAN_MIN_BUFFER);
     close(directory);
     EXPECT_EQ(outcome.read_error, EISDIR);
     EXPECT_TRUE(outcome.entries.empty());
