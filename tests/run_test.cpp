@@ -131,6 +131,22 @@ TEST_F(Kwndx, ReplacesAnExistingIndexAndKeepsCase) {
     EXPECT_EQ(listing(), (std::vector<std::string>{"Out.IDX", "help.MSG"}));
 }
 
+TEST_F(Kwndx, LongNamesAreKeptWhole) {
+    // Far past the 73 characters that names once had room for.
+    const std::string folder(120, 'd');
+    const std::string stem = folder + "/" + std::string(200, 'n');
+    fs::create_directory(path(folder));
+    put(stem + ".MSG", "@@K\n");
+    RunResult r = run({stem});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(get(stem + ".NDX"), HEADER + "1\r\r\n" +
+                                      "K\0"
+                                      "4\r\r\n"s);
+    r = run({stem + "x"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, BANNER + failure("Cannot open", stem + "x.MSG"));
+}
+
 TEST_F(Kwndx, FileWithoutKeywordsGetsTheHeaderOnly) {
     put("HELP.MSG", "no topics here\r\n");
     RunResult r = run({"HELP.MSG"});
