@@ -64,24 +64,19 @@ int close_files() {
 
 void open_files() {
     int status = STATUS_SUCCESS;
+    bool index_ready = false;
     struct stat message_identity {};
     int input_fd = open_message_file(input_name.c_str(), &message_identity);
     if (input_fd < 0) {
         print_failure("Cannot open ", input_name);
         status = STATUS_MESSAGE_FAILED;
-    } else {
-        byte_reader_attach(input_stream, input_fd, input_buffer, INPUT_BUFFER_SIZE);
-    }
-    bool index_ready = false;
-    if (input_fd >= 0) {
-        int output_fd = create_index_file(output_name.c_str(), message_identity);
-        if (output_fd >= 0) {
-            text_stream_attach(output_stream, output_fd);
-            index_ready = true;
-        }
-    } else {
         // Nothing is created or emptied for a run that cannot go on.
         index_ready = index_file_creatable(output_name.c_str());
+    } else {
+        byte_reader_attach(input_stream, input_fd, input_buffer, INPUT_BUFFER_SIZE);
+        int output_fd = create_index_file(output_name.c_str(), message_identity);
+        index_ready = output_fd >= 0;
+        if (index_ready) text_stream_attach(output_stream, output_fd);
     }
     if (!index_ready) {
         print_failure("Cannot create ", output_name);
@@ -111,6 +106,7 @@ void derive_file_names(int argument_count, char** argument_list) {
 }
 
 void run_indexer(int argument_count, char** argument_list) {
+    keep_standard_descriptors_open();
     text_stream_attach(console, 1);
     clear_screen();
     text_put_string(console, "Vellmarch Help Indexing Facility\n\rVersion " KWNDX_VERSION "\n\r\n\r");

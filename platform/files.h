@@ -20,3 +20,8 @@ int create_index_file(const char* name, const struct stat& message_identity);
 // opened for writing and closed untouched, a missing one is created and
 // removed again.
 bool index_file_creatable(const char* name);
+
+// Opens /dev/null on any of descriptors 0, 1 and 2 that the process was
+// started without, so that no file the run opens takes one of their
+// numbers: console output would otherwise land in the index file.
+void keep_standard_descriptors_open();

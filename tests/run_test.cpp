@@ -86,8 +86,9 @@ public:
     }
 
     // Runs kwndx in the test's folder, in a new session, with standard
-    // output collected through a pipe.
-    RunResult run(std::vector<std::string> arguments) const {
+    // output collected through a pipe, or with standard input and output
+    // closed.
+    RunResult run(std::vector<std::string> arguments, bool closed_standard = false) const {
         arguments.insert(arguments.begin(), "kwndx");
         std::vector<char*> argv = argument_vector(arguments);
         int out[2];
@@ -97,6 +98,7 @@ public:
             setsid();
             int null = open("/dev/null", O_RDONLY);
             if (null < 0 || dup2(null, 0) < 0 || dup2(out[1], 1) < 0 || chdir(dir.c_str()) != 0) _exit(120);
+            if (closed_standard && (close(0) != 0 || close(1) != 0)) _exit(122);
             execv(KWNDX_BINARY, argv.data());
             _exit(121);
         }
@@ -118,6 +120,23 @@ TEST_F(Kwndx, IndexesTheWorkedExample) {
     EXPECT_EQ(r.out, BANNER + WORKED_PROGRESS + DONE);
     EXPECT_EQ(get("HELP.NDX"), WORKED_INDEX);
     EXPECT_EQ(get("HELP.MSG"), WORKED_EXAMPLE);
+}
+
+TEST_F(Kwndx, ConsoleNeverLandsInTheIndexFile) {
+    // Started with standard input and output closed, the two files would
+    // otherwise be given descriptors 0 and 1, and the progress lines, more
+    // than the console buffers, would be written into the index.
+    std::string bytes;
+    std::string index = HEADER + "150\r\r\n";
+    for (int i = 0; i < 150; ++i) {
+        bytes += "@@K" + std::to_string(i) + "\n";
+        index += "K" + std::to_string(i) + '\0' + std::to_string(bytes.size()) + "\r\r\n";
+    }
+    put("HELP.MSG", bytes);
+    RunResult r = run({"HELP"}, true);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(get("HELP.NDX"), index);
 }
 
 TEST_F(Kwndx, ReplacesAnExistingIndexAndKeepsCase) {
