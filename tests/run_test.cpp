@@ -130,7 +130,10 @@ TEST_F(Kwndx, ConsoleNeverLandsInTheIndexFile) {
     std::string index = HEADER + "150\r\r\n";
     for (int i = 0; i < 150; ++i) {
         bytes += "@@K" + std::to_string(i) + "\n";
-        index += "K" + std::to_string(i) + '\0' + std::to_string(bytes.size()) + "\r\r\n";
+        index += 'K';
+        index += std::to_string(i);
+        index.push_back('\0');
+        index += std::to_string(bytes.size()) + "\r\r\n";
     }
     put("HELP.MSG", bytes);
     RunResult r = run({"HELP"}, true);
@@ -357,9 +360,14 @@ TEST_F(Kwndx, ShipsAWorkingSample) {
     fs::copy_file(KWNDX_EXAMPLE, path("HELP.MSG"));
     RunResult r = run({"HELP"});
     EXPECT_EQ(r.status, 0);
-    ASSERT_TRUE(exists("HELP.NDX"));
-    std::string index = get("HELP.NDX");
-    EXPECT_EQ(index.substr(0, 17), "Number Entries...");
+    // Two of its three topics have a title line, passed over.
+    EXPECT_EQ(get("HELP.NDX"), HEADER + "3\r\r\n" +
+                                   "INTRO\0"
+                                   "65\r\r\n"s +
+                                   "FILES\0"
+                                   "202\r\r\n"s +
+                                   "EXIT\0"
+                                   "260\r\r\n"s);
     EXPECT_EQ(r.out.substr(r.out.size() - DONE.size()), DONE);
 }
 
