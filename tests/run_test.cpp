@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <pty.h>
@@ -77,7 +76,6 @@ public:
     std::string path(const std::string& name) const { return dir + "/" + name; }
     void put(const std::string& name, const std::string& bytes) const { write_file(path(name), bytes); }
     std::string get(const std::string& name) const { return read_file(path(name)); }
-    bool exists(const std::string& name) const { return fs::exists(fs::symlink_status(path(name))); }
     std::vector<std::string> listing() const {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
