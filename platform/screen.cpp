@@ -1,8 +1,9 @@
 #include "screen.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "text_stream.h"
 
 namespace {
 
@@ -15,15 +16,7 @@ constexpr char CLEAR_SEQUENCE[] = "\x1b[0;37;40m\x1b[2J\x1b[H\x1b[0m";
 void clear_terminal_screen() {
     int fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return;
-    const char* rest = CLEAR_SEQUENCE;
-    std::size_t left = sizeof CLEAR_SEQUENCE - 1;
-    while (left > 0) {
-        ssize_t written = write(fd, rest, left);
-        if (written < 0 && errno == EINTR) continue;
-        // A terminal that will not take the sequence stays as it is.
-        if (written <= 0) break;
-        rest += written;
-        left -= static_cast<std::size_t>(written);
-    }
+    // A terminal that will not take the sequence stays as it is.
+    write_fully(fd, reinterpret_cast<const unsigned char*>(CLEAR_SEQUENCE), sizeof CLEAR_SEQUENCE - 1);
     close(fd);
 }

@@ -13,13 +13,11 @@ void text_stream_attach(TextStream& stream, int fd) {
     stream.used = 0;
 }
 
-static bool write_fully(int fd, const unsigned char* bytes, std::size_t length) {
+bool write_fully(int fd, const unsigned char* bytes, std::size_t length) {
     while (length > 0) {
         ssize_t written = write(fd, bytes, length);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
         bytes += written;
         length -= static_cast<std::size_t>(written);
     }

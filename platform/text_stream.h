@@ -24,6 +24,10 @@ extern TextStream console;
 
 void text_stream_attach(TextStream& stream, int fd);
 
+// Writes all `length` bytes, as many write() calls as it takes; false on
+// the first that fails.
+bool write_fully(int fd, const unsigned char* bytes, std::size_t length);
+
 // Writes out what is buffered; returns false if the stream has failed.
 bool text_flush(TextStream& stream);
 
