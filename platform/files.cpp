@@ -58,7 +58,7 @@ int create_index_file(const char* name, const struct stat& message_identity) {
 }
 
 bool index_file_creatable(const char* name) {
-    // O_NONBLOCK keeps a named pipe from waiting for a reader.
+    // O_NONBLOCK: opening a device or a pipe must not wait for it.
     int fd = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd >= 0) {
         close(fd);
