@@ -140,6 +140,8 @@ int main(int argc, char** argv) {
         generate(path, size.bytes, 40);
         timed_run({"cat", path}, folder); // warm the page cache
         std::vector<double> own, cat, grep;
+        // Opened before the child moves into the folder: the path is whole.
+        const std::string grep_output = folder + "/grep.out";
         long rss = 0;
         for (int i = 0; i < runs; ++i) {
             Timing t = timed_run({kwndx, name, "bench.NDX"}, folder);
@@ -150,7 +152,7 @@ int main(int argc, char** argv) {
             own.push_back(t.seconds);
             rss = std::max(rss, t.max_rss_kib);
             cat.push_back(timed_run({"cat", path}, folder).seconds);
-            grep.push_back(timed_run({"grep", "-c", "@@", path}, folder, "grep.out").seconds);
+            grep.push_back(timed_run({"grep", "-c", "@@", path}, folder, grep_output.c_str()).seconds);
         }
         double k = median(own), c = median(cat), g = median(grep);
         std::printf("%-7s %12.4f %12.4f %12.4f %10.2f %10.2f %9ld KiB\n", size.label, k, c, g, k / c, k / g, rss);
