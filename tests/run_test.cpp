@@ -41,6 +41,17 @@ const std::string WORKED_INDEX = HEADER + "2\r\r\n" +
                                  "44\r\r\n"s;
 const std::string EMPTY_INDEX = HEADER + "0\r\r\n";
 
+// The index file for `entries`, laid out as the two literals above.
+std::string index_bytes(const std::vector<Entry>& entries) {
+    std::string bytes = HEADER + std::to_string(entries.size()) + "\r\r\n";
+    for (const Entry& entry : entries) {
+        bytes += entry.keyword;
+        bytes.push_back('\0');
+        bytes += std::to_string(entry.position) + "\r\r\n";
+    }
+    return bytes;
+}
+
 std::string failure(const std::string& what, const std::string& name) {
     return what + " " + name + ".\r\n\rAborting help generation.";
 }
@@ -125,19 +136,17 @@ TEST_F(Kwndx, ConsoleNeverLandsInTheIndexFile) {
     // otherwise be given descriptors 0 and 1, and the progress lines, more
     // than the console buffers, would be written into the index.
     std::string bytes;
-    std::string index = HEADER + "150\r\r\n";
+    std::vector<Entry> entries;
     for (int i = 0; i < 150; ++i) {
         bytes += "@@K" + std::to_string(i) + "\n";
-        index += 'K';
-        index += std::to_string(i);
-        index.push_back('\0');
-        index += std::to_string(bytes.size()) + "\r\r\n";
+        entries.push_back({"K", static_cast<std::int64_t>(bytes.size())});
+        entries.back().keyword += std::to_string(i);
     }
     put("HELP.MSG", bytes);
     RunResult r = run({"HELP"}, true);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(get("HELP.NDX"), index);
+    EXPECT_EQ(get("HELP.NDX"), index_bytes(entries));
 }
 
 TEST_F(Kwndx, ReplacesAnExistingIndexAndKeepsCase) {
@@ -145,9 +154,7 @@ TEST_F(Kwndx, ReplacesAnExistingIndexAndKeepsCase) {
     put("Out.IDX", std::string(500, 'o'));
     RunResult r = run({"help", "Out.IDX"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(get("Out.IDX"), HEADER + "1\r\r\n" +
-                                  "One\0"
-                                  "7\r\r\n"s);
+    EXPECT_EQ(get("Out.IDX"), index_bytes({{"One", 7}}));
     EXPECT_EQ(listing(), (std::vector<std::string>{"Out.IDX", "help.MSG"}));
 }
 
@@ -159,9 +166,7 @@ TEST_F(Kwndx, LongNamesAreKeptWhole) {
     put(stem + ".MSG", "@@K\n");
     RunResult r = run({stem});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(get(stem + ".NDX"), HEADER + "1\r\r\n" +
-                                      "K\0"
-                                      "4\r\r\n"s);
+    EXPECT_EQ(get(stem + ".NDX"), index_bytes({{"K", 4}}));
     r = run({stem + "x"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, BANNER + failure("Cannot open", stem + "x.MSG"));
@@ -328,13 +333,8 @@ TEST_F(Kwndx, NamedPipeGetsTheSamePositions) {
     RunResult r = run({"PIPE"});
     writer.join();
     EXPECT_EQ(r.status, 0);
-    const std::size_t late = WORKED_EXAMPLE.size() + 70001 + 8 + 4;
-    EXPECT_EQ(get("PIPE.NDX"), HEADER + "3\r\r\n" +
-                                   "FIRST\0"
-                                   "16\r\r\n"s +
-                                   "SECOND\0"
-                                   "44\r\r\n"s +
-                                   "LATE\0"s + std::to_string(late) + "\r\r\n");
+    const std::int64_t late = static_cast<std::int64_t>(WORKED_EXAMPLE.size()) + 70001 + 8 + 4;
+    EXPECT_EQ(get("PIPE.NDX"), index_bytes({{"FIRST", 16}, {"SECOND", 44}, {"LATE", late}}));
 }
 
 TEST_F(Kwndx, PositionsPastTwoGibibytes) {
@@ -348,9 +348,7 @@ TEST_F(Kwndx, PositionsPastTwoGibibytes) {
     close(fd);
     RunResult r = run({"HUGE"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(get("HUGE.NDX"), HEADER + "1\r\r\n" +
-                                   "BIG\0"
-                                   "2200000016\r\r\n"s);
+    EXPECT_EQ(get("HUGE.NDX"), index_bytes({{"BIG", 2200000016}}));
     EXPECT_NE(r.out.find("Position=> 2200000016, Keyword # 0\r"), std::string::npos);
 }
 
@@ -359,13 +357,7 @@ TEST_F(Kwndx, ShipsAWorkingSample) {
     RunResult r = run({"HELP"});
     EXPECT_EQ(r.status, 0);
     // Two of its three topics have a title line, passed over.
-    EXPECT_EQ(get("HELP.NDX"), HEADER + "3\r\r\n" +
-                                   "INTRO\0"
-                                   "65\r\r\n"s +
-                                   "FILES\0"
-                                   "202\r\r\n"s +
-                                   "EXIT\0"
-                                   "260\r\r\n"s);
+    EXPECT_EQ(get("HELP.NDX"), index_bytes({{"INTRO", 65}, {"FILES", 202}, {"EXIT", 260}}));
     EXPECT_EQ(r.out.substr(r.out.size() - DONE.size()), DONE);
 }
 

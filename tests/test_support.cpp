@@ -24,15 +24,14 @@ void PrintTo(const Entry& entry, std::ostream* os) {
     *os << "\", " << entry.position << "}";
 }
 
+static bool write_bytes(int fd, const std::string& bytes) {
+    return write_fully(fd, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
 int memory_file(const std::string& bytes) {
     int fd = memfd_create("kwndx-test", MFD_CLOEXEC);
     if (fd < 0) throw std::runtime_error("memfd_create failed");
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) throw std::runtime_error("write to memfd failed");
-        done += static_cast<std::size_t>(n);
-    }
+    if (!write_bytes(fd, bytes)) throw std::runtime_error("write to memfd failed");
     lseek(fd, 0, SEEK_SET);
     return fd;
 }
@@ -59,8 +58,7 @@ std::string read_file(const std::string& path) {
 void write_file(const std::string& path, const std::string& bytes) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) throw std::runtime_error("cannot create " + path);
-    if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-        throw std::runtime_error("cannot write " + path);
+    if (!write_bytes(fd, bytes)) throw std::runtime_error("cannot write " + path);
     close(fd);
 }
 
