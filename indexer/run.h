@@ -16,11 +16,8 @@ extern std::string output_name;
 [[noreturn]] void run_indexer(int argument_count, char** argument_list);
 
 // Fills input_name and output_name from one or two arguments (the
-// program's own name comes first in argument_list, as in main):
-//   HELP          HELP.MSG  HELP.NDX
-//   A.B.C         A.B.C     A.NDX
-//   HELP OUT      HELP.MSG  OUT.NDX
-//   HELP OUT.IDX  HELP.MSG  OUT.IDX
+// program's own name comes first in argument_list, as in main), by the
+// rules of file_names.h.
 void derive_file_names(int argument_count, char** argument_list);
 
 void clear_screen();

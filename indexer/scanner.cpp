@@ -111,7 +111,7 @@ void show_progress(int entry_number) {
     const KeywordEntry& entry = keyword_table[entry_number];
     text_put_string(console, "                                             \r");
     text_put_string(console, "Keyword=> ");
-    text_put_string(console, entry.keyword);
+    text_put_untrusted(console, entry.keyword, std::strlen(entry.keyword));
     text_put_string(console, ", Position=> ");
     text_put_decimal(console, entry.position);
     text_put_string(console, ", Keyword # ");

@@ -1,12 +1,16 @@
 #include "files.h"
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
+#include <string>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int CREATE_MODE = 0666; // less the umask, as for any new file
+constexpr int MAX_LINK_HOPS = 40; // as many as the system itself follows
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -14,6 +18,36 @@ void close_keeping_errno(int fd) {
     int saved = errno;
     close(fd);
     errno = saved;
+}
+
+// Waits until no other run holds the file. A file system without locks
+// is written without one: the index matters more than the turn-taking.
+void lock_exclusively(int fd) {
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+void empty_if_regular(int fd) {
+    struct stat identity {};
+    if (fstat(fd, &identity) == 0 && S_ISREG(identity.st_mode)) (void)ftruncate(fd, 0);
+}
+
+// Where open(O_CREAT) would create `name`: a symbolic link is followed to
+// its target, and a relative target is taken from the link's own folder.
+std::string creation_path(const char* name) {
+    std::string path = name;
+    for (int hops = 0; hops < MAX_LINK_HOPS; ++hops) {
+        struct stat link {};
+        if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+        char target[PATH_MAX];
+        ssize_t length = readlink(path.c_str(), target, sizeof target);
+        if (length <= 0 || static_cast<std::size_t>(length) == sizeof target) return path;
+        std::string next(target, static_cast<std::size_t>(length));
+        std::size_t slash = path.rfind('/');
+        if (next[0] != '/' && slash != std::string::npos) next = path.substr(0, slash + 1) + next;
+        path = next;
+    }
+    return path; // a loop: creating it fails as it would for the real run
 }
 
 } // namespace
@@ -34,9 +68,10 @@ int open_message_file(const char* name, struct stat* identity) {
 }
 
 int create_index_file(const char* name, const struct stat& message_identity) {
-    // No O_TRUNC: the file must be known not to be the message file before
-    // it is emptied.
-    int fd = open(name, O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC, CREATE_MODE);
+    // No O_TRUNC: the file must be known not to be the message file, and
+    // no other run may be writing it, before it is emptied. Write-only, so
+    // that a named pipe waits for its reader as for any other writer.
+    int fd = open(name, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, CREATE_MODE);
     if (fd < 0) return -1;
     struct stat identity {};
     if (fstat(fd, &identity) != 0) {
@@ -48,9 +83,11 @@ int create_index_file(const char* name, const struct stat& message_identity) {
         errno = EEXIST;
         return -1;
     }
+    lock_exclusively(fd);
     // Only a regular file has bytes to drop; a device or a pipe is used as
-    // it stands, as O_TRUNC would leave it.
-    if (S_ISREG(identity.st_mode) && identity.st_size != 0 && ftruncate(fd, 0) != 0) {
+    // it stands, as O_TRUNC would leave it. The size is asked again: the
+    // run that held the lock has just written the file.
+    if (fstat(fd, &identity) != 0 || (S_ISREG(identity.st_mode) && identity.st_size != 0 && ftruncate(fd, 0) != 0)) {
         close_keeping_errno(fd);
         return -1;
     }
@@ -58,20 +95,40 @@ int create_index_file(const char* name, const struct stat& message_identity) {
 }
 
 bool index_file_creatable(const char* name) {
-    // O_NONBLOCK: opening a device or a pipe must not wait for it.
-    int fd = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    // O_NONBLOCK: opening a device or a pipe must not wait for it. A pipe
+    // without a reader (ENXIO) is one a real run would wait on.
+    int fd = open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd >= 0) {
         close(fd);
         return true;
     }
+    if (errno == ENXIO) return true;
     if (errno != ENOENT) return false;
     // Missing: the only sure test of whether it can be created is to
     // create it, and then to take it away again.
-    fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, CREATE_MODE);
+    std::string path = creation_path(name);
+    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, CREATE_MODE);
     if (fd < 0) return false;
     close(fd);
-    unlink(name);
+    unlink(path.c_str());
     return true;
+}
+
+bool close_index_file(TextStream& stream) {
+    if (stream.fd < 0) return !stream.failed;
+    text_flush(stream);
+    if (stream.failed) empty_if_regular(stream.fd);
+    // A second descriptor keeps the file open, and locked, past a close
+    // that reports a failure (as a network file system may), so that the
+    // file can still be emptied.
+    int spare = stream.failed ? -1 : fcntl(stream.fd, F_DUPFD_CLOEXEC, 0);
+    if (close(stream.fd) != 0) {
+        text_mark_failed(stream, errno);
+        if (spare >= 0) empty_if_regular(spare);
+    }
+    stream.fd = -1;
+    if (spare >= 0 && close(spare) != 0) text_mark_failed(stream, errno);
+    return !stream.failed;
 }
 
 void keep_standard_descriptors_open() {

@@ -10,6 +10,7 @@ void text_stream_attach(TextStream& stream, int fd) {
     stream.fd = fd;
     stream.interactive = isatty(fd) == 1;
     stream.failed = false;
+    stream.error = 0;
     stream.used = 0;
 }
 
@@ -17,6 +18,7 @@ bool write_fully(int fd, const unsigned char* bytes, std::size_t length) {
     while (length > 0) {
         ssize_t written = write(fd, bytes, length);
         if (written < 0 && errno == EINTR) continue;
+        if (written == 0) errno = EIO; // no progress: treat it as a device error
         if (written <= 0) return false;
         bytes += written;
         length -= static_cast<std::size_t>(written);
@@ -27,7 +29,7 @@ bool write_fully(int fd, const unsigned char* bytes, std::size_t length) {
 bool text_flush(TextStream& stream) {
     if (stream.used > 0) {
         // After a failure the rest is dropped: the stream is already lost.
-        if (!stream.failed && !write_fully(stream.fd, stream.buffer, stream.used)) stream.failed = true;
+        if (!stream.failed && !write_fully(stream.fd, stream.buffer, stream.used)) text_mark_failed(stream, errno);
         stream.used = 0;
     }
     return !stream.failed;
@@ -40,13 +42,27 @@ void text_flush_if_interactive(TextStream& stream) {
 bool text_close(TextStream& stream) {
     if (stream.fd < 0) return !stream.failed;
     text_flush(stream);
-    if (close(stream.fd) != 0) stream.failed = true;
+    if (close(stream.fd) != 0) text_mark_failed(stream, errno);
     stream.fd = -1;
     return !stream.failed;
 }
 
+void text_mark_failed(TextStream& stream, int error) {
+    if (stream.failed) return;
+    stream.failed = true;
+    stream.error = error;
+}
+
 void text_put_bytes(TextStream& stream, const char* bytes, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i) text_put_byte(stream, static_cast<unsigned char>(bytes[i]));
+}
+
+void text_put_untrusted(TextStream& stream, const char* bytes, std::size_t length) {
+    if (!stream.interactive) {
+        text_put_bytes(stream, bytes, length);
+        return;
+    }
+    for (std::size_t i = 0; i < length; ++i) text_put_byte(stream, terminal_safe_byte(static_cast<unsigned char>(bytes[i])));
 }
 
 void text_put_string(TextStream& stream, const char* text) { text_put_bytes(stream, text, std::strlen(text)); }

@@ -15,6 +15,7 @@ struct TextStream {
     int fd = -1;
     bool interactive = false; // the descriptor is a terminal
     bool failed = false;      // a write, flush or close went wrong
+    int error = 0;            // errno of that first failure
     std::size_t used = 0;     // bytes waiting in buffer
     unsigned char buffer[TEXT_STREAM_BUFFER_SIZE] = {};
 };
@@ -25,7 +26,7 @@ extern TextStream console;
 void text_stream_attach(TextStream& stream, int fd);
 
 // Writes all `length` bytes, as many write() calls as it takes; false on
-// the first that fails.
+// the first that fails, with errno set.
 bool write_fully(int fd, const unsigned char* bytes, std::size_t length);
 
 // Writes out what is buffered; returns false if the stream has failed.
@@ -39,9 +40,23 @@ void text_flush_if_interactive(TextStream& stream);
 // at any point of its life.
 bool text_close(TextStream& stream);
 
+// Remembers the first failure, with its errno.
+void text_mark_failed(TextStream& stream, int error);
+
 void text_put_bytes(TextStream& stream, const char* bytes, std::size_t length);
 void text_put_string(TextStream& stream, const char* text);
 void text_put_decimal(TextStream& stream, std::int64_t value);
+
+// Puts bytes that come from outside (a keyword, a file name). On a
+// terminal every C0 control byte and DEL shows as '?', so that a file
+// cannot move the cursor, retitle the window or make the terminal answer;
+// anywhere else the bytes go out unchanged.
+void text_put_untrusted(TextStream& stream, const char* bytes, std::size_t length);
+
+// The byte that a terminal is shown for `byte`.
+inline unsigned char terminal_safe_byte(unsigned char byte) {
+    return (byte >= 0x01 && byte <= 0x1F) || byte == 0x7F ? '?' : byte;
+}
 
 inline void text_put_byte(TextStream& stream, unsigned char byte) {
     // Room for the CR LF pair that one LF becomes.

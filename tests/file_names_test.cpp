@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,13 @@ struct NamingCase {
     std::string input;
     std::string output;
 };
+
+// Names the case by its arguments; without it the test's name would show
+// the object's raw bytes.
+void PrintTo(const NamingCase& c, std::ostream* os) {
+    *os << "kwndx";
+    for (const std::string& a : c.arguments) *os << " " << a;
+}
 
 class FileNames : public testing::TestWithParam<NamingCase> {};
 
@@ -32,13 +40,19 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         NamingCase{{"HELP"}, "HELP.MSG", "HELP.NDX"}, NamingCase{{"help"}, "help.MSG", "help.NDX"},
         NamingCase{{"HELP.TXT"}, "HELP.TXT", "HELP.NDX"}, NamingCase{{"A.B.C"}, "A.B.C", "A.NDX"},
+        // A backslash is an ordinary byte of a name here, so these names
+        // have no folder part and keep the old rules.
         NamingCase{{"..\\DIR\\HELP"}, "..\\DIR\\HELP", ".NDX"},
         NamingCase{{"C:\\MY.DIR\\HELP"}, "C:\\MY.DIR\\HELP", "C:\\MY.NDX"},
         NamingCase{{"HELP", "OUT"}, "HELP.MSG", "OUT.NDX"}, NamingCase{{"HELP", "OUT.IDX"}, "HELP.MSG", "OUT.IDX"},
-        NamingCase{{"HELP.MSG", "OUT."}, "HELP.MSG", "OUT."},
-        // The same rules hold for the slashes of this system's paths.
-        NamingCase{{"../docs/help"}, "../docs/help", ".NDX"},
-        NamingCase{{"docs/help"}, "docs/help.MSG", "docs/help.NDX"}, NamingCase{{"HELP.", "OUT"}, "HELP.", "OUT.NDX"},
+        NamingCase{{"HELP.MSG", "OUT."}, "HELP.MSG", "OUT."}, NamingCase{{"HELP.", "OUT"}, "HELP.", "OUT.NDX"},
+        // Only the last component decides; the folder part stays as written.
+        NamingCase{{"./HELP"}, "./HELP.MSG", "./HELP.NDX"},
+        NamingCase{{"../x/help"}, "../x/help.MSG", "../x/help.NDX"},
+        NamingCase{{"sub.d/HELP"}, "sub.d/HELP.MSG", "sub.d/HELP.NDX"},
+        NamingCase{{"sub.d/HELP.MSG"}, "sub.d/HELP.MSG", "sub.d/HELP.NDX"},
+        NamingCase{{"HELP", "../out.d/IDX"}, "HELP.MSG", "../out.d/IDX.NDX"},
+        NamingCase{{"/a.b/c.d/e.f.g"}, "/a.b/c.d/e.f.g", "/a.b/c.d/e.NDX"},
         // Names far longer than the old 73-character room are kept whole.
         NamingCase{{std::string(300, 'n')}, std::string(300, 'n') + ".MSG", std::string(300, 'n') + ".NDX"}));
 
