@@ -16,7 +16,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The summary above is the first line; this is the long description.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "kwndx reads a help message file, in which a line carrying the marker @@\nand a keyword opens a topic, and writes an index file that records each\nkeyword with the byte offset where its text begins, so that a help viewer\ncan seek straight to a topic.")
+# lintian (run by CI) reports no error or warning; the two warnings that
+# do not apply here are overridden, with reasons, in kwndx.lintian-overrides.
+# Two notes stay: binary-has-unneeded-section .comment (the compiler's
+# version string, a few bytes) and hardening-no-fortify-functions (the
+# build defines _FORTIFY_SOURCE, but the code calls no function that the
+# C library checks for it).
 set(CPACK_STRIP_FILES ON)
-# Debian keeps manual pages compressed; a plain install keeps them as they are.
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/compress_manual.cmake)
+# Compressed manual pages, the copyright file and the changelog: see there.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_tree.cmake)
 include(CPack)

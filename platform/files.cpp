@@ -27,9 +27,11 @@ void lock_exclusively(int fd) {
     }
 }
 
-void empty_if_regular(int fd) {
+// Returns false when the file could not be emptied; the run has already
+// failed by then, and has nothing more it could do about it.
+bool empty_if_regular(int fd) {
     struct stat identity {};
-    if (fstat(fd, &identity) == 0 && S_ISREG(identity.st_mode)) (void)ftruncate(fd, 0);
+    return fstat(fd, &identity) != 0 || !S_ISREG(identity.st_mode) || ftruncate(fd, 0) == 0;
 }
 
 // Where open(O_CREAT) would create `name`: a symbolic link is followed to

@@ -8,9 +8,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <pty.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -59,6 +64,14 @@ std::string failure(const std::string& what, const std::string& name) {
 struct RunResult {
     int status = -1;
     std::string out;
+    std::string err;
+};
+
+// How standard input and output are set up for a run.
+enum class Standard {
+    Piped,       // stdout collected through a pipe
+    Closed,      // stdin and stdout closed
+    BrokenPipe,  // stdout a pipe whose reader has already gone
 };
 
 std::vector<char*> argument_vector(std::vector<std::string>& arguments) {
@@ -73,6 +86,27 @@ int exit_status(pid_t child) {
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+// A started run: its process, the read end of its standard output (or -1)
+// and the file that collects its standard error.
+struct Started {
+    pid_t pid = -1;
+    int out = -1;
+    int err = -1;
+};
+
+RunResult finish(Started started) {
+    RunResult result;
+    if (started.out >= 0) {
+        result.out = read_all(started.out);
+        close(started.out);
+    }
+    result.status = exit_status(started.pid);
+    lseek(started.err, 0, SEEK_SET);
+    result.err = read_all(started.err);
+    close(started.err);
+    return result;
 }
 
 class Kwndx : public testing::Test {
@@ -94,29 +128,37 @@ public:
         return names;
     }
 
-    // Runs kwndx in the test's folder, in a new session, with standard
-    // output collected through a pipe, or with standard input and output
-    // closed.
-    RunResult run(std::vector<std::string> arguments, bool closed_standard = false) const {
+    // Starts kwndx in the test's folder, in a new session, with standard
+    // error collected in a file.
+    Started start(std::vector<std::string> arguments, Standard standard = Standard::Piped) const {
         arguments.insert(arguments.begin(), "kwndx");
         std::vector<char*> argv = argument_vector(arguments);
         int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) return {};
-        pid_t child = fork();
-        if (child == 0) {
+        Started started;
+        started.err = memory_file("");
+        if (pipe2(out, O_CLOEXEC) != 0) return started;
+        if (standard == Standard::BrokenPipe) {
+            close(out[0]);
+            out[0] = -1;
+        }
+        started.pid = fork();
+        if (started.pid == 0) {
             setsid();
             int null = open("/dev/null", O_RDONLY);
-            if (null < 0 || dup2(null, 0) < 0 || dup2(out[1], 1) < 0 || chdir(dir.c_str()) != 0) _exit(120);
-            if (closed_standard && (close(0) != 0 || close(1) != 0)) _exit(122);
+            if (null < 0 || dup2(null, 0) < 0 || dup2(out[1], 1) < 0 || dup2(started.err, 2) < 0 ||
+                chdir(dir.c_str()) != 0)
+                _exit(120);
+            if (standard == Standard::Closed && (close(0) != 0 || close(1) != 0)) _exit(122);
             execv(KWNDX_BINARY, argv.data());
             _exit(121);
         }
         close(out[1]);
-        RunResult result;
-        result.out = read_all(out[0]);
-        close(out[0]);
-        result.status = exit_status(child);
-        return result;
+        started.out = out[0];
+        return started;
+    }
+
+    RunResult run(std::vector<std::string> arguments, Standard standard = Standard::Piped) const {
+        return finish(start(std::move(arguments), standard));
     }
 
     std::string dir;
@@ -143,7 +185,7 @@ TEST_F(Kwndx, ConsoleNeverLandsInTheIndexFile) {
         entries.back().keyword += std::to_string(i);
     }
     put("HELP.MSG", bytes);
-    RunResult r = run({"HELP"}, true);
+    RunResult r = run({"HELP"}, Standard::Closed);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(get("HELP.NDX"), index_bytes(entries));
@@ -204,12 +246,14 @@ TEST_F(Kwndx, WrongArgumentCountPrintsUsage) {
 }
 
 // The rows of the failure table, and the unsafe cases that are refused the
-// same way. Each states the console bytes, the status and the folder after.
+// same way. Each states the console bytes, the reasons on standard error,
+// the status and the folder after.
 struct FailureCase {
     const char* name;
     void (*prepare)(const Kwndx&);
     std::vector<std::string> arguments;
     std::string out;
+    std::string err;
     int status;
     std::vector<std::string> left; // the folder's names afterwards
 };
@@ -227,6 +271,7 @@ TEST_P(KwndxFailure, ReportsAndLeavesTheFolderAlone) {
     RunResult r = run(c.arguments);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, BANNER + c.out);
+    EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(listing(), c.left);
     for (const auto& [name, bytes] : before) EXPECT_EQ(get(name), bytes) << name << " was changed";
 }
@@ -245,59 +290,99 @@ void links_to_message(const Kwndx& t) {
     fs::create_hard_link(t.path("HELP.MSG"), t.path("HARD.NDX"));
 }
 void old_index_is_directory(const Kwndx& t) { fs::create_directory(t.path("HELP.NDX")); }
+void dangling_index_link(const Kwndx& t) { fs::create_symlink("OUT.NDX", t.path("HELP.NDX")); }
+
+const std::string NO_SUCH = "No such file or directory";
+
+std::string reason(const std::string& name, const std::string& why) { return "kwndx: " + name + ": " + why + "\n"; }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, KwndxFailure,
     testing::Values(
-        FailureCase{"MissingMessageFile", nothing, {"HELP"}, failure("Cannot open", "HELP.MSG"), 255, {}},
+        FailureCase{"WrongArgumentCount",
+                    nothing,
+                    {"A", "B", "C"},
+                    USAGE,
+                    "kwndx: expected one or two file names (see kwndx --help)\n",
+                    255,
+                    {}},
+        FailureCase{"MissingMessageFile",
+                    nothing,
+                    {"HELP"},
+                    failure("Cannot open", "HELP.MSG"),
+                    reason("HELP.MSG", NO_SUCH),
+                    255,
+                    {}},
         FailureCase{"MissingMessageKeepsOldIndex",
                     old_index_only,
                     {"HELP"},
                     failure("Cannot open", "HELP.MSG"),
+                    reason("HELP.MSG", NO_SUCH),
+                    255,
+                    {"HELP.NDX"}},
+        // The probe follows the link as a real run would, and its target
+        // could be created; nothing is left behind.
+        FailureCase{"MissingMessageWithDanglingIndexLink",
+                    dangling_index_link,
+                    {"HELP"},
+                    failure("Cannot open", "HELP.MSG"),
+                    reason("HELP.MSG", NO_SUCH),
                     255,
                     {"HELP.NDX"}},
         FailureCase{"IndexUnderMissingFolder",
                     message,
                     {"HELP", "nowhere/OUT"},
                     failure("Cannot create", "nowhere/OUT.NDX"),
+                    reason("nowhere/OUT.NDX", NO_SUCH),
                     254,
                     {"HELP.MSG"}},
         FailureCase{"IndexIsAFolder",
                     index_is_directory,
                     {"HELP"},
                     failure("Cannot create", "HELP.NDX"),
+                    reason("HELP.NDX", "Is a directory"),
                     254,
                     {"HELP.MSG", "HELP.NDX"}},
         FailureCase{"BothFail",
                     nothing,
                     {"HELP", "nowhere/OUT"},
                     failure("Cannot open", "HELP.MSG") + failure("Cannot create", "nowhere/OUT.NDX"),
+                    reason("HELP.MSG", NO_SUCH) + reason("nowhere/OUT.NDX", NO_SUCH),
                     254,
                     {}},
         FailureCase{"BothFailWithFolderAsIndex",
                     old_index_is_directory,
                     {"HELP"},
                     failure("Cannot open", "HELP.MSG") + failure("Cannot create", "HELP.NDX"),
+                    reason("HELP.MSG", NO_SUCH) + reason("HELP.NDX", "Is a directory"),
                     254,
                     {"HELP.NDX"}},
-        FailureCase{
-            "MessageIsAFolder", message_is_directory, {"DIR.MSG"}, failure("Cannot open", "DIR.MSG"), 255, {"DIR.MSG"}},
+        FailureCase{"MessageIsAFolder",
+                    message_is_directory,
+                    {"DIR.MSG"},
+                    failure("Cannot open", "DIR.MSG"),
+                    reason("DIR.MSG", "Is a directory"),
+                    255,
+                    {"DIR.MSG"}},
         FailureCase{"IndexIsTheMessageFile",
                     message,
                     {"HELP", "HELP.MSG"},
                     failure("Cannot create", "HELP.MSG"),
+                    reason("HELP.MSG", "is the message file itself"),
                     254,
                     {"HELP.MSG"}},
         FailureCase{"IndexIsASymlinkToTheMessageFile",
                     links_to_message,
                     {"HELP", "SOFT"},
                     failure("Cannot create", "SOFT.NDX"),
+                    reason("SOFT.NDX", "is the message file itself"),
                     254,
                     {"HARD.NDX", "HELP.MSG", "SOFT.NDX"}},
         FailureCase{"IndexIsAHardLinkToTheMessageFile",
                     links_to_message,
                     {"HELP", "HARD"},
                     failure("Cannot create", "HARD.NDX"),
+                    reason("HARD.NDX", "is the message file itself"),
                     254,
                     {"HARD.NDX", "HELP.MSG", "SOFT.NDX"}}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
@@ -364,8 +449,9 @@ TEST_F(Kwndx, ShipsAWorkingSample) {
 // Runs kwndx on a pseudo-terminal of its own; with `log` named, standard
 // output goes to that file instead, as in `kwndx HELP > log`. Returns what
 // arrived on the terminal.
-std::string run_on_terminal(const Kwndx& t, const std::string& log, int& status) {
-    std::vector<std::string> arguments = {"kwndx", "HELP"};
+std::string run_on_terminal(const Kwndx& t, const std::string& log, int& status,
+                            std::vector<std::string> arguments = {"HELP"}) {
+    arguments.insert(arguments.begin(), "kwndx");
     std::vector<char*> argv = argument_vector(arguments);
     int master = -1;
     pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
@@ -415,6 +501,195 @@ TEST_F(Kwndx, ClearsTheTerminalButNotRedirectedOutput) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(seen, CLEAR);
     EXPECT_EQ(get("log"), BANNER + WORKED_PROGRESS + DONE);
+}
+
+TEST_F(Kwndx, KeywordBytesCannotDriveTheTerminal) {
+    // A window title, hidden text and a request that makes the terminal
+    // type its answer into the input.
+    const std::string bytes = "@@\x1b]0;pwn\x07\r\n@@\x1b[8m\r\n@@\x1b[6n\x7f\r\n";
+    put("HELP.MSG", bytes);
+    int status = -1;
+    std::string seen = run_on_terminal(*this, "", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(seen.find("Keyword=> ?]0;pwn?, Position=> 12"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("Keyword=> ?[8m, Position=> 20"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("Keyword=> ?[6n?, Position=> 29"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find_first_of("\x07\x7f"), std::string::npos);
+    // Only the clearing sequence holds an escape byte.
+    EXPECT_EQ(seen.find('\x1b', CLEAR.size()), std::string::npos) << seen;
+    // The index holds the raw bytes, and so does redirected output.
+    EXPECT_EQ(get("HELP.NDX"), index_bytes({{"\x1b]0;pwn\x07", 12}, {"\x1b[8m", 20}, {"\x1b[6n\x7f", 29}}));
+    RunResult piped = run({"HELP"});
+    EXPECT_NE(piped.out.find("Keyword=> \x1b]0;pwn\x07, Position=> 12"), std::string::npos);
+}
+
+TEST_F(Kwndx, FileNamesCannotDriveTheTerminal) {
+    int status = -1;
+    std::string seen = run_on_terminal(*this, "", status, {"\x1b[2Jgone"});
+    EXPECT_EQ(status, 255);
+    EXPECT_NE(seen.find("Cannot open ?[2Jgone.MSG."), std::string::npos) << seen;
+    EXPECT_NE(seen.find("kwndx: ?[2Jgone.MSG: No such file or directory"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find('\x1b', CLEAR.size()), std::string::npos) << seen;
+}
+
+TEST_F(Kwndx, FoldersInNamesKeepTheirDots) {
+    fs::create_directory(path("sub.d"));
+    put("HELP.MSG", WORKED_EXAMPLE);
+    put("sub.d/HELP.MSG", "@@SUB\r\n");
+    RunResult here = run({"./HELP"});
+    EXPECT_EQ(here.status, 0);
+    EXPECT_EQ(get("HELP.NDX"), WORKED_INDEX);
+    RunResult sub = run({"sub.d/HELP.MSG"});
+    EXPECT_EQ(sub.status, 0);
+    EXPECT_EQ(get("sub.d/HELP.NDX"), index_bytes({{"SUB", 7}}));
+    EXPECT_EQ(listing(), (std::vector<std::string>{"HELP.MSG", "HELP.NDX", "sub.d"}));
+}
+
+TEST_F(Kwndx, HelpAndVersionArePlainAndTouchNothing) {
+    RunResult help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: kwndx filename[.msg] [filename[.ndx]]\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.substr(help.out.size() - 14), "See kwndx(1).\n");
+    EXPECT_EQ(help.out.find('\r'), std::string::npos);
+    EXPECT_EQ(help.err, "");
+    RunResult version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "kwndx 1.00\n");
+    EXPECT_TRUE(listing().empty());
+    // Anywhere else they are file names, as any other argument.
+    RunResult named = run({"--help", "OUT"});
+    EXPECT_EQ(named.status, 255);
+    EXPECT_EQ(named.out, BANNER + failure("Cannot open", "--help.MSG"));
+}
+
+// Until the lock on `name` in the test's folder is held by another process.
+bool wait_for_lock_holder(const Kwndx& t, const std::string& name) {
+    bool held = false;
+    for (int i = 0; i < 2000 && !held; ++i) {
+        int fd = open(t.path(name).c_str(), O_RDONLY | O_CLOEXEC);
+        held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (fd >= 0) close(fd); // which also drops a lock this test took
+        if (!held) usleep(5000);
+    }
+    return held;
+}
+
+// Until some process waits for a lock: /proc/locks shows it with "->".
+bool wait_for_lock_waiter() {
+    for (int i = 0; i < 2000; ++i) {
+        if (read_file("/proc/locks").find("-> FLOCK") != std::string::npos) return true;
+        usleep(5000);
+    }
+    return false;
+}
+
+TEST_F(Kwndx, RunsOnOneIndexTakeTurns) {
+    // The first run reads a named pipe, which holds it in its scan with the
+    // index open; the second, whose index is longer, starts meanwhile.
+    ASSERT_EQ(mkfifo(path("SLOW.MSG").c_str(), 0600), 0);
+    std::string fast;
+    std::vector<Entry> fast_entries;
+    for (int i = 0; i < 50; ++i) {
+        fast += "@@FAST" + std::to_string(i) + "\n";
+        fast_entries.push_back({"FAST" + std::to_string(i), static_cast<std::int64_t>(fast.size())});
+    }
+    put("FAST.MSG", fast);
+    Started slow = start({"SLOW", "SHARED"});
+    int feed = open(path("SLOW.MSG").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(feed, 0);
+    ASSERT_EQ(write(feed, "@@SLOW\n", 7), 7);
+    ASSERT_TRUE(wait_for_lock_holder(*this, "SHARED.NDX"));
+    Started second = start({"FAST", "SHARED"});
+    EXPECT_TRUE(wait_for_lock_waiter());
+    close(feed);
+    RunResult first_result = finish(slow);
+    RunResult second_result = finish(second);
+    EXPECT_EQ(first_result.status, 0);
+    EXPECT_EQ(second_result.status, 0);
+    EXPECT_EQ(get("SHARED.NDX"), index_bytes(fast_entries));
+}
+
+// 200 topics whose index is larger than one page of memory.
+std::string two_hundred_topics(std::vector<Entry>& entries) {
+    // Past a megabyte of preface, every position has seven digits.
+    std::string bytes(1000000, 'p');
+    bytes += "\n";
+    for (int i = 0; i < 200; ++i) {
+        std::string keyword = "TOPIC" + std::to_string(10000 + i);
+        bytes += "@@" + keyword + "\r\n";
+        entries.push_back({keyword, static_cast<std::int64_t>(bytes.size())});
+        bytes += std::string(100, 't') + "\r\n";
+    }
+    return bytes;
+}
+
+TEST_F(Kwndx, ConsoleWithoutReaderChangesNothing) {
+    // More progress than a pipe holds, so the run writes to the console
+    // again after its reader has gone.
+    std::vector<Entry> entries;
+    put("BIG.MSG", two_hundred_topics(entries));
+    RunResult r = run({"BIG"}, Standard::BrokenPipe);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(get("BIG.NDX"), index_bytes(entries));
+}
+
+TEST_F(Kwndx, FullDiskLeavesTheIndexEmpty) {
+    fs::create_directory(path("small"));
+    if (mount("tmpfs", path("small").c_str(), "tmpfs", 0, "size=8k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    std::vector<Entry> entries;
+    put("BIG.MSG", two_hundred_topics(entries));
+    // One of the two pages is taken; the index needs two.
+    put("small/filler", std::string(4096, 'f'));
+    RunResult r = run({"BIG", "small/BIG"});
+    std::string left = get("small/BIG.NDX");
+    umount(path("small").c_str());
+    EXPECT_GT(index_bytes(entries).size(), 4096u);
+    EXPECT_EQ(r.status, 254);
+    EXPECT_EQ(r.err, reason("small/BIG.NDX", "No space left on device"));
+    EXPECT_EQ(left, "");
+}
+
+TEST_F(Kwndx, NamedPipeIndexWaitsForItsReader) {
+    put("HELP.MSG", WORKED_EXAMPLE);
+    ASSERT_EQ(mkfifo(path("HELP.NDX").c_str(), 0600), 0);
+    Started started = start({"HELP"});
+    usleep(100000); // the reader comes late
+    int reader = open(path("HELP.NDX").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    std::string got = read_all(reader);
+    close(reader);
+    RunResult r = finish(started);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(got, WORKED_INDEX);
+}
+
+TEST_F(Kwndx, SignalWhileWritingWaitsForTheWholeIndex) {
+    // The index is a pipe of one page, so the run blocks in the middle of
+    // writing it; SIGTERM arrives there.
+    std::vector<Entry> entries;
+    put("BIG.MSG", two_hundred_topics(entries));
+    ASSERT_EQ(mkfifo(path("BIG.NDX").c_str(), 0600), 0);
+    // The reader is there, with the pipe made small, before the run opens it.
+    int reader = open(path("BIG.NDX").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(fcntl(reader, F_SETPIPE_SZ, 4096), 4096);
+    ASSERT_EQ(fcntl(reader, F_SETFL, 0), 0);
+    Started started = start({"BIG"});
+    // Bytes in the pipe mean the writing has begun, and it cannot end
+    // before the test reads: the index does not fit.
+    int queued = 0;
+    for (int i = 0; i < 2000 && queued == 0; ++i) {
+        usleep(2000);
+        ioctl(reader, FIONREAD, &queued);
+    }
+    ASSERT_GT(queued, 0);
+    kill(started.pid, SIGTERM);
+    std::string got = read_all(reader);
+    close(reader);
+    RunResult r = finish(started);
+    EXPECT_EQ(r.status, 1000 + SIGTERM);
+    EXPECT_EQ(got, index_bytes(entries));
 }
 
 } // namespace
