@@ -37,17 +37,16 @@ constexpr char USAGE[] = "Invalid agrument list.  Correct usage.\n\r\nKWNDX file
 constexpr char ABORTING[] = ".\n\rAborting help generation.";
 constexpr char INDEX_IS_MESSAGE[] = "is the message file itself";
 
-constexpr char HELP_TEXT[] =
-    "usage: kwndx filename[.msg] [filename[.ndx]]\n"
-    "Reads the message file: the first name, with .MSG appended when its last\n"
-    "  component has no '.'.\n"
-    "Writes the index file: the second name, with .NDX appended when its last\n"
-    "  component has no '.'; without one, the first name cut at the first '.'\n"
-    "  of its last component, with .NDX appended.\n"
-    "Exit status: 0 when the index was written; 254 when the index file cannot\n"
-    "  be created or written; 255 for a bad command line, or a message file\n"
-    "  that cannot be opened or read.\n"
-    "See kwndx(1).\n";
+constexpr char HELP_TEXT[] = "usage: kwndx filename[.msg] [filename[.ndx]]\n"
+                             "Reads the message file: the first name, with .MSG appended when its last\n"
+                             "  component has no '.'.\n"
+                             "Writes the index file: the second name, with .NDX appended when its last\n"
+                             "  component has no '.'; without one, the first name cut at the first '.'\n"
+                             "  of its last component, with .NDX appended.\n"
+                             "Exit status: 0 when the index was written; 254 when the index file cannot\n"
+                             "  be created or written; 255 for a bad command line, or a message file\n"
+                             "  that cannot be opened or read.\n"
+                             "See kwndx(1).\n";
 constexpr char VERSION_TEXT[] = "kwndx " KWNDX_VERSION "\n";
 
 [[noreturn]] void end_process(int status) {

@@ -62,7 +62,8 @@ void text_put_untrusted(TextStream& stream, const char* bytes, std::size_t lengt
         text_put_bytes(stream, bytes, length);
         return;
     }
-    for (std::size_t i = 0; i < length; ++i) text_put_byte(stream, terminal_safe_byte(static_cast<unsigned char>(bytes[i])));
+    for (std::size_t i = 0; i < length; ++i)
+        text_put_byte(stream, terminal_safe_byte(static_cast<unsigned char>(bytes[i])));
 }
 
 void text_put_string(TextStream& stream, const char* text) { text_put_bytes(stream, text, std::strlen(text)); }

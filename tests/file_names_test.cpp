@@ -47,8 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         NamingCase{{"HELP", "OUT"}, "HELP.MSG", "OUT.NDX"}, NamingCase{{"HELP", "OUT.IDX"}, "HELP.MSG", "OUT.IDX"},
         NamingCase{{"HELP.MSG", "OUT."}, "HELP.MSG", "OUT."}, NamingCase{{"HELP.", "OUT"}, "HELP.", "OUT.NDX"},
         // Only the last component decides; the folder part stays as written.
-        NamingCase{{"./HELP"}, "./HELP.MSG", "./HELP.NDX"},
-        NamingCase{{"../x/help"}, "../x/help.MSG", "../x/help.NDX"},
+        NamingCase{{"./HELP"}, "./HELP.MSG", "./HELP.NDX"}, NamingCase{{"../x/help"}, "../x/help.MSG", "../x/help.NDX"},
         NamingCase{{"sub.d/HELP"}, "sub.d/HELP.MSG", "sub.d/HELP.NDX"},
         NamingCase{{"sub.d/HELP.MSG"}, "sub.d/HELP.MSG", "sub.d/HELP.NDX"},
         NamingCase{{"HELP", "../out.d/IDX"}, "HELP.MSG", "../out.d/IDX.NDX"},
