@@ -46,7 +46,7 @@ std::string creation_path(const char* name) {
         if (length <= 0 || static_cast<std::size_t>(length) == sizeof target) return path;
         std::string next(target, static_cast<std::size_t>(length));
         std::size_t slash = path.rfind('/');
-        if (next[0] != '/' && slash != std::string::npos) next = path.substr(0, slash + 1) + next;
+        if (next[0] != '/' && slash != std::string::npos) next.insert(0, path, 0, slash + 1);
         path = next;
     }
     return path; // a loop: creating it fails as it would for the real run
