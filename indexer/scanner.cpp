@@ -26,6 +26,13 @@ struct Scan {
     std::int64_t search = 0;     // where the search for the next candidate resumes
     std::int64_t line_start = 0; // start of the line holding line_known
     std::int64_t line_known = 0; // no LF in [line_start, line_known)
+    Inspection* inspection = nullptr;
+};
+
+// One piece of the message file: [start, finish).
+struct Piece {
+    std::int64_t start;
+    std::int64_t finish;
 };
 
 const unsigned char* byte_at(const ByteReader& in, std::int64_t offset) { return in.data + (offset - in.base); }
@@ -46,11 +53,25 @@ void advance_line_start(Scan& scan, std::int64_t offset) {
     scan.line_known = offset;
 }
 
+// Counts the LF bytes before `offset` that are not counted yet. A plain
+// loop, which the compiler turns into vector instructions.
+void count_lines_to(Scan& scan, std::int64_t offset) {
+    Inspection& ins = *scan.inspection;
+    if (offset <= ins.lines_counted_to) return;
+    const unsigned char* p = byte_at(scan.in, ins.lines_counted_to);
+    std::size_t n = static_cast<std::size_t>(offset - ins.lines_counted_to);
+    std::int64_t lines = 0;
+    for (std::size_t i = 0; i < n; ++i) lines += p[i] == '\n';
+    ins.line_number += lines;
+    ins.lines_counted_to = offset;
+}
+
 // Moves the window on, keeping what a candidate at or after scan.search
 // may still need to look back at.
 void refill(Scan& scan) {
     std::int64_t keep = std::max(scan.search - PIECE, scan.in.base);
     advance_line_start(scan, keep);
+    if (scan.inspection != nullptr) count_lines_to(scan, keep);
     byte_reader_refill(scan.in, static_cast<std::size_t>(keep - scan.in.base));
 }
 
@@ -62,22 +83,51 @@ std::int64_t piece_end(const ByteReader& in, std::int64_t start, std::int64_t en
     return lf != nullptr ? offset_of(in, lf) + 1 : limit;
 }
 
-// Handles the candidate marker at `at` and returns true when its piece is a
-// keyword line, whose entry it fills. Either way the search resumes at the
-// next piece: only the first marker of a piece counts.
-bool take_candidate(Scan& scan, std::int64_t at, std::int16_t count) {
+// Finds the next "@@" in the bytes, refilling the window as it goes; false
+// at the end of the file or on a read error. Only the candidate's first
+// '@' need lie before the window's lookahead.
+bool next_candidate(Scan& scan, std::int64_t& at) {
     ByteReader& in = scan.in;
-    std::int64_t end = window_end(in);
+    for (;;) {
+        std::int64_t end = window_end(in);
+        std::int64_t limit = in.at_end ? end : end - LOOKAHEAD;
+        if (scan.search >= limit) {
+            if (in.at_end || in.error != 0) return false;
+            refill(scan);
+            continue;
+        }
+        const void* hit = std::memchr(byte_at(in, scan.search), '@', static_cast<std::size_t>(limit - scan.search));
+        if (hit == nullptr) {
+            scan.search = limit;
+            continue;
+        }
+        at = offset_of(in, hit);
+        if (at + 1 >= end || *byte_at(in, at + 1) != '@') {
+            scan.search = at + 1;
+            continue;
+        }
+        return true;
+    }
+}
+
+// The piece that holds the candidate at `at`: pieces begin at a line's
+// start and every 255 bytes after it.
+Piece piece_around(Scan& scan, std::int64_t at) {
     advance_line_start(scan, at);
     std::int64_t start = scan.line_start + (at - scan.line_start) / PIECE * PIECE;
-    std::int64_t finish = piece_end(in, start, end);
-    // A NUL before the candidate, or a piece that ends between its two '@'
-    // bytes, leaves the whole piece without a marker.
-    scan.search = finish;
-    KeywordEntry& entry = keyword_table[count];
-    if (!extract_keyword(byte_at(in, start), static_cast<std::size_t>(finish - start), entry.keyword)) return false;
-    std::int64_t position = finish;
-    if (finish < end && *byte_at(in, finish) == '\'') position = piece_end(in, finish, end);
+    return {start, piece_end(scan.in, start, window_end(scan.in))};
+}
+
+// Fills `entry` when the piece is a keyword line. A NUL before the
+// candidate, or a piece that ends between its two '@' bytes, leaves the
+// whole piece without a marker.
+bool take_keyword(const Scan& scan, const Piece& piece, KeywordEntry& entry) {
+    const ByteReader& in = scan.in;
+    std::int64_t end = window_end(in);
+    if (!extract_keyword(byte_at(in, piece.start), static_cast<std::size_t>(piece.finish - piece.start), entry.keyword))
+        return false;
+    std::int64_t position = piece.finish;
+    if (piece.finish < end && *byte_at(in, piece.finish) == '\'') position = piece_end(in, piece.finish, end);
     entry.position = position;
     return true;
 }
@@ -124,30 +174,155 @@ std::int16_t scan_message_file(ByteReader& input_stream) {
     Scan scan{input_stream};
     scan.search = scan.line_start = scan.line_known = input_stream.base;
     std::int16_t count = 0;
-    for (;;) {
-        std::int64_t end = window_end(input_stream);
-        std::int64_t limit = input_stream.at_end ? end : end - LOOKAHEAD;
-        if (scan.search >= limit) {
-            if (input_stream.at_end || input_stream.error != 0) return count;
-            refill(scan);
-            continue;
-        }
-        const void* hit =
-            std::memchr(byte_at(input_stream, scan.search), '@', static_cast<std::size_t>(limit - scan.search));
-        if (hit == nullptr) {
-            scan.search = limit;
-            continue;
-        }
-        std::int64_t at = offset_of(input_stream, hit);
-        if (at + 1 >= end || *byte_at(input_stream, at + 1) != '@') {
-            scan.search = at + 1;
-            continue;
-        }
-        if (!take_candidate(scan, at, count)) continue;
+    std::int64_t at = 0;
+    while (next_candidate(scan, at)) {
+        Piece piece = piece_around(scan, at);
+        // Only the first marker of a piece counts: the search resumes at
+        // the next piece either way.
+        scan.search = piece.finish;
+        if (!take_keyword(scan, piece, keyword_table[count])) continue;
         show_progress(count);
         if (++count == MAX_KEYWORDS) {
             text_put_string(console, LIMIT_MESSAGE);
             return count;
         }
+    }
+    return count;
+}
+
+namespace {
+
+void begin_warning(Inspection& ins, std::int64_t line) {
+    TextStream& out = *ins.out;
+    put_escaped(out, ins.message_name, std::strlen(ins.message_name));
+    text_put_byte(out, ':');
+    text_put_decimal(out, line);
+    text_put_string(out, ": warning: ");
+    ++ins.warnings;
+}
+
+void warn(Inspection& ins, std::int64_t line, const char* what) {
+    begin_warning(ins, line);
+    text_put_string(*ins.out, what);
+    text_put_byte(*ins.out, '\n');
+}
+
+// A warning that quotes a keyword: BEFORE "KEYWORD" AFTER.
+void warn_keyword(Inspection& ins, std::int64_t line, const char* before, const char* keyword, const char* after) {
+    begin_warning(ins, line);
+    TextStream& out = *ins.out;
+    text_put_string(out, before);
+    text_put_byte(out, '"');
+    put_escaped(out, keyword, std::strlen(keyword));
+    text_put_byte(out, '"');
+    text_put_string(out, after);
+}
+
+// How many bytes the keyword would have without the 10-byte cut.
+std::int64_t keyword_run(const ByteReader& in, std::int64_t from, std::int64_t finish) {
+    std::int64_t at = from;
+    while (at < finish) {
+        unsigned char byte = *byte_at(in, at);
+        if (byte == '\r' || byte == '\n' || byte == '\0') break;
+        ++at;
+    }
+    return at - from;
+}
+
+// A piece of 255 bytes that ends without an LF, with more of the file
+// after it: the line goes on past the position.
+bool line_goes_on(const ByteReader& in, std::int64_t start, std::int64_t finish) {
+    return finish - start == PIECE && *byte_at(in, finish - 1) != '\n' && finish < window_end(in);
+}
+
+void check_keyword(Scan& scan, const Piece& piece, std::int64_t at, std::int16_t count, std::int64_t line) {
+    Inspection& ins = *scan.inspection;
+    const ByteReader& in = scan.in;
+    const KeywordEntry& entry = keyword_table[count];
+    if (entry.keyword[0] == '\0') warn(ins, line, "empty keyword");
+    if (keyword_run(in, at + 2, piece.finish) > MAX_KEYWORD_LEN)
+        warn_keyword(ins, line, "keyword longer than 10 bytes: kept as ", entry.keyword, "\n");
+    for (int i = 0; i < count; ++i) {
+        if (std::strcmp(keyword_table[i].keyword, entry.keyword) != 0) continue;
+        warn_keyword(ins, line, "duplicate keyword ", entry.keyword, ": a lookup finds the one on line ");
+        text_put_decimal(*ins.out, ins.keyword_line[i]);
+        text_put_byte(*ins.out, '\n');
+        break;
+    }
+    if (line_goes_on(in, piece.start, piece.finish))
+        warn(ins, line, "keyword line longer than 255 bytes: the position falls inside it");
+    if (entry.position != piece.finish && line_goes_on(in, piece.finish, entry.position)) {
+        std::int64_t title_line = line + (*byte_at(in, piece.finish - 1) == '\n' ? 1 : 0);
+        warn(ins, title_line, "title line longer than 255 bytes: the position falls inside it");
+    }
+}
+
+// Handles one candidate; returns true when it is a keyword line that the
+// index holds.
+bool inspect_candidate(Scan& scan, std::int64_t at, std::int16_t count) {
+    Inspection& ins = *scan.inspection;
+    count_lines_to(scan, at);
+    std::int64_t line = ins.line_number;
+    Piece piece = piece_around(scan, at);
+    scan.search = at + 2;
+    if (piece.start == ins.piece_done) {
+        warn(ins, line,
+             ins.piece_hidden ? "marker not seen: a NUL byte comes before it in its piece"
+                              : "marker not seen: an earlier marker in the same piece was taken");
+        return false;
+    }
+    if (at + 1 >= piece.finish) {
+        warn(ins, line, "marker not seen: split by the 255-byte piece boundary");
+        scan.search = at + 1; // its second '@' may open a marker of the next piece
+        return false;
+    }
+    ins.piece_done = piece.start;
+    ins.piece_hidden = std::memchr(byte_at(scan.in, piece.start), '\0', static_cast<std::size_t>(at - piece.start));
+    if (ins.piece_hidden) {
+        warn(ins, line, "marker not seen: a NUL byte comes before it in its piece");
+        return false;
+    }
+    if (ins.topic_position == piece.start) warn(ins, ins.topic_line, "keyword line with no text after it");
+    ins.topic_position = -1;
+    KeywordEntry past_the_limit{};
+    KeywordEntry& entry = count < MAX_KEYWORDS ? keyword_table[count] : past_the_limit;
+    take_keyword(scan, piece, entry);
+    if (count >= MAX_KEYWORDS) {
+        warn_keyword(ins, line, "keyword line past the 200th: ", entry.keyword, " is not indexed\n");
+        return false;
+    }
+    check_keyword(scan, piece, at, count, line);
+    ins.keyword_line[count] = line;
+    ins.topic_position = entry.position;
+    ins.topic_line = line;
+    return true;
+}
+
+} // namespace
+
+std::int16_t inspect_message_file(ByteReader& input_stream, Inspection& inspection) {
+    Scan scan{input_stream};
+    scan.search = scan.line_start = scan.line_known = input_stream.base;
+    scan.inspection = &inspection;
+    inspection.lines_counted_to = input_stream.base;
+    std::int16_t count = 0;
+    std::int64_t at = 0;
+    while (next_candidate(scan, at))
+        if (inspect_candidate(scan, at, count)) ++count;
+    if (input_stream.at_end && inspection.topic_position == window_end(input_stream))
+        warn(inspection, inspection.topic_line, "keyword line with no text after it");
+    return count;
+}
+
+void put_escaped(TextStream& out, const char* bytes, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        if (byte >= 0x20 && byte < 0x7F) {
+            text_put_byte(out, byte);
+            continue;
+        }
+        text_put_string(out, "\\x");
+        text_put_byte(out, static_cast<unsigned char>("0123456789ABCDEF"[byte >> 4]));
+        text_put_byte(out, static_cast<unsigned char>("0123456789ABCDEF"[byte & 15]));
     }
 }

@@ -13,6 +13,7 @@
 
 #include "keyword_table.h"
 #include "platform/byte_reader.h"
+#include "platform/text_stream.h"
 
 constexpr std::size_t PIECE_MAX = 255;
 
@@ -33,3 +34,32 @@ bool extract_keyword(const unsigned char* piece, std::size_t length, char keywor
 
 // Prints the progress line of one stored entry.
 void show_progress(int entry_number);
+
+// What inspect_message_file() needs and keeps. The caller sets `out` and
+// `message_name`; the rest starts as it is here.
+struct Inspection {
+    TextStream* out = nullptr;          // where the warning lines go
+    const char* message_name = nullptr; // as the lines name the file
+    long long warnings = 0;
+
+    std::int64_t line_number = 1;      // of the byte at lines_counted_to
+    std::int64_t lines_counted_to = 0;
+    std::int64_t piece_done = -1;      // a piece whose marker is taken or hidden
+    bool piece_hidden = false;         // ... hidden, by a NUL before it
+    std::int64_t keyword_line[MAX_KEYWORDS] = {};
+    std::int64_t topic_position = -1;  // the last topic's, while its text may be empty
+    std::int64_t topic_line = 0;
+};
+
+// The scan that kwndx runs, finding the same entries of the keyword table
+// and returning the same count, but silent on the console. It goes on to
+// the end of the file and writes a warning line for everything that the
+// format will do silently: a keyword that is cut, empty or a duplicate, a
+// keyword line past the 200th, a marker the scan does not see, a keyword or
+// title line that the position falls inside, a topic without text. The
+// lines read "NAME:LINE: warning: WHAT", LINE counted from 1 by LF bytes.
+std::int16_t inspect_message_file(ByteReader& input_stream, Inspection& inspection);
+
+// Puts bytes for people to read: printable ASCII as it is, any other byte
+// as \xNN.
+void put_escaped(TextStream& out, const char* bytes, std::size_t length);

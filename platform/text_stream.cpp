@@ -8,10 +8,16 @@ TextStream console;
 
 void text_stream_attach(TextStream& stream, int fd) {
     stream.fd = fd;
+    stream.text_mode = true;
     stream.interactive = isatty(fd) == 1;
     stream.failed = false;
     stream.error = 0;
     stream.used = 0;
+}
+
+void text_stream_attach_plain(TextStream& stream, int fd) {
+    text_stream_attach(stream, fd);
+    stream.text_mode = false;
 }
 
 bool write_fully(int fd, const unsigned char* bytes, std::size_t length) {

@@ -13,6 +13,7 @@ constexpr std::size_t TEXT_STREAM_BUFFER_SIZE = 4096;
 
 struct TextStream {
     int fd = -1;
+    bool text_mode = true;    // LF is stored as CR LF
     bool interactive = false; // the descriptor is a terminal
     bool failed = false;      // a write, flush or close went wrong
     int error = 0;            // errno of that first failure
@@ -24,6 +25,10 @@ struct TextStream {
 extern TextStream console;
 
 void text_stream_attach(TextStream& stream, int fd);
+
+// The same stream without the translation: every byte goes out as put,
+// for the plain LF lines of an ordinary Linux command.
+void text_stream_attach_plain(TextStream& stream, int fd);
 
 // Writes all `length` bytes, as many write() calls as it takes; false on
 // the first that fails, with errno set.
@@ -61,6 +66,6 @@ inline unsigned char terminal_safe_byte(unsigned char byte) {
 inline void text_put_byte(TextStream& stream, unsigned char byte) {
     // Room for the CR LF pair that one LF becomes.
     if (stream.used + 2 > TEXT_STREAM_BUFFER_SIZE) text_flush(stream);
-    if (byte == '\n') stream.buffer[stream.used++] = '\r';
+    if (byte == '\n' && stream.text_mode) stream.buffer[stream.used++] = '\r';
     stream.buffer[stream.used++] = byte;
 }

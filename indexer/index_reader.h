@@ -1,0 +1,35 @@
+// The index file reader: the writer's inverse.
+//
+// It reads an index strictly as kwndx writes it: the header text, a NUL,
+// the count, 0D 0D 0A; then exactly that many lines of keyword (0 to 10
+// bytes, none of them NUL, CR or LF), NUL, decimal position, 0D 0D 0A; and
+// nothing after. Numbers have no leading zeros and no '+'; a position may
+// have a '-' and any value of the signed 64-bit range. The first deviation
+// is reported with its byte offset in the index.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "keyword_table.h"
+
+// The longest index that can be well formed: the header with a count of
+// 200, then 200 lines of a 10-byte keyword and a 20-character position.
+constexpr std::size_t INDEX_MAX_BYTES = 24 + MAX_KEYWORDS * (MAX_KEYWORD_LEN + 1 + 20 + 3);
+
+struct IndexReading {
+    KeywordEntry entries[MAX_KEYWORDS];
+    int count = 0;               // entries read (all of them when well formed)
+    bool well_formed = false;
+    std::int64_t error_offset = 0; // where the first deviation is
+    char error[96] = {};           // what was expected there
+};
+
+// Reads an index held in memory. `bytes` holds the first `length` bytes of
+// an index of `total_length` bytes; any deviation lies within the first
+// INDEX_MAX_BYTES + 1 bytes, so that is all it needs to see.
+bool read_index(const unsigned char* bytes, std::size_t length, std::int64_t total_length, IndexReading& index);
+
+// Reads an index file from its descriptor to its end. Returns false with
+// errno set when it cannot be read; the verdict on the bytes is in `index`.
+bool read_index_file(int fd, IndexReading& index);
