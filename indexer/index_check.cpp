@@ -10,26 +10,25 @@
 
 #include "file_names.h"
 #include "index_reader.h"
-#include "scanner.h"
 #include "platform/diagnostics.h"
 #include "platform/files.h"
 #include "platform/signals.h"
 #include "platform/text_stream.h"
+#include "scanner.h"
 
 namespace {
 
 constexpr char PROGRAM[] = "kwndx-check";
 constexpr std::size_t INPUT_BUFFER_SIZE = std::size_t{256} * 1024;
 
-constexpr char HELP_TEXT[] =
-    "usage: kwndx-check [--strict] filename[.msg] [filename[.ndx]]\n"
-    "Scans the message file as kwndx does, names the same two files as kwndx,\n"
-    "  and tells whether the index file holds exactly what kwndx would write now.\n"
-    "Warns, as NAME:LINE: warning: WHAT, of what the format does silently.\n"
-    "Exit status: 0 when the index is up to date; 1 when it is malformed or\n"
-    "  stale, or with --strict on any warning; 2 when a file cannot be opened\n"
-    "  or read, or for a bad command line.\n"
-    "See kwndx-check(1).\n";
+constexpr char HELP_TEXT[] = "usage: kwndx-check [--strict] filename[.msg] [filename[.ndx]]\n"
+                             "Scans the message file as kwndx does, names the same two files as kwndx,\n"
+                             "  and tells whether the index file holds exactly what kwndx would write now.\n"
+                             "Warns, as NAME:LINE: warning: WHAT, of what the format does silently.\n"
+                             "Exit status: 0 when the index is up to date; 1 when it is malformed or\n"
+                             "  stale, or with --strict on any warning; 2 when a file cannot be opened\n"
+                             "  or read, or for a bad command line.\n"
+                             "See kwndx-check(1).\n";
 constexpr char VERSION_TEXT[] = "kwndx-check " KWNDX_VERSION "\n";
 
 unsigned char input_buffer[INPUT_BUFFER_SIZE];

@@ -12,8 +12,8 @@ constexpr std::size_t HEADER_LENGTH = sizeof HEADER_TEXT - 1;
 
 struct Cursor {
     const unsigned char* bytes;
-    std::size_t length;       // bytes that can be looked at
-    std::int64_t total;       // bytes in the whole index
+    std::size_t length; // bytes that can be looked at
+    std::int64_t total; // bytes in the whole index
     std::size_t at = 0;
     IndexReading& index;
 };
@@ -118,8 +118,8 @@ bool read_index(const unsigned char* bytes, std::size_t length, std::int64_t tot
     for (int i = 0; i < count; ++i) {
         if (at_end(c)) {
             char message[96];
-            std::snprintf(message, sizeof message, "count says %lld, %d %s follow", static_cast<long long>(count), i,
-                          i == 1 ? "entry" : "entries");
+            std::snprintf(message, sizeof message, "count says %lld, %d %s", static_cast<long long>(count), i,
+                          i == 1 ? "entry follows" : "entries follow");
             return fail(c, c.at, message);
         }
         if (!entry(c, index.entries[i])) return false;

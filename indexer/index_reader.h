@@ -19,7 +19,7 @@ constexpr std::size_t INDEX_MAX_BYTES = 24 + MAX_KEYWORDS * (MAX_KEYWORD_LEN + 1
 
 struct IndexReading {
     KeywordEntry entries[MAX_KEYWORDS];
-    int count = 0;               // entries read (all of them when well formed)
+    int count = 0; // entries read (all of them when well formed)
     bool well_formed = false;
     std::int64_t error_offset = 0; // where the first deviation is
     char error[96] = {};           // what was expected there

@@ -42,12 +42,12 @@ struct Inspection {
     const char* message_name = nullptr; // as the lines name the file
     long long warnings = 0;
 
-    std::int64_t line_number = 1;      // of the byte at lines_counted_to
+    std::int64_t line_number = 1; // of the byte at lines_counted_to
     std::int64_t lines_counted_to = 0;
-    std::int64_t piece_done = -1;      // a piece whose marker is taken or hidden
-    bool piece_hidden = false;         // ... hidden, by a NUL before it
+    std::int64_t piece_done = -1; // a piece whose marker is taken or hidden
+    bool piece_hidden = false;    // ... hidden, by a NUL before it
     std::int64_t keyword_line[MAX_KEYWORDS] = {};
-    std::int64_t topic_position = -1;  // the last topic's, while its text may be empty
+    std::int64_t topic_position = -1; // the last topic's, while its text may be empty
     std::int64_t topic_line = 0;
 };
 

@@ -49,8 +49,7 @@ bool line_start_before(int fd, std::int64_t end, std::int64_t& start) {
 
 // The piece that ends at `end`, as a scan from the start of the file
 // would have read it; `found` is false when no piece ends there.
-bool piece_ending_at(int fd, std::int64_t end, std::int64_t& start, bool& found,
-                     unsigned char piece[PIECE_MAX]) {
+bool piece_ending_at(int fd, std::int64_t end, std::int64_t& start, bool& found, unsigned char piece[PIECE_MAX]) {
     found = false;
     if (end <= 0) return true;
     std::int64_t line = 0;
@@ -120,7 +119,8 @@ bool read_topic(int fd, std::int64_t position, TopicSink sink, void* context) {
         if (at >= length) return true;
         std::size_t limit = std::min(length - at, PIECE_MAX);
         const void* lf = std::memchr(chunk + at, '\n', limit);
-        std::size_t piece = lf != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - (chunk + at)) + 1 : limit;
+        std::size_t piece =
+            lf != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - (chunk + at)) + 1 : limit;
         if (extract_keyword(chunk + at, piece, keyword)) return true;
         sink(chunk + at, piece, context);
         at += piece;

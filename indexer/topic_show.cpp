@@ -9,29 +9,28 @@
 
 #include "file_names.h"
 #include "index_reader.h"
-#include "scanner.h"
-#include "topic_reader.h"
 #include "platform/charset.h"
 #include "platform/diagnostics.h"
 #include "platform/files.h"
 #include "platform/signals.h"
 #include "platform/text_stream.h"
+#include "scanner.h"
+#include "topic_reader.h"
 
 namespace {
 
 constexpr char PROGRAM[] = "kwndx-show";
 
-constexpr char HELP_TEXT[] =
-    "usage: kwndx-show [--index FILE] [--charset NAME] filename[.msg] [KEYWORD]\n"
-    "Shows what a help viewer shows, from the offsets in the index: without a\n"
-    "  keyword, each entry's keyword, position and title, separated by tabs;\n"
-    "  with one, that topic's text.\n"
-    "The index is filename.NDX by kwndx's naming rule, or --index FILE.\n"
-    "--charset NAME converts the text from that character set (as CP437) to UTF-8.\n"
-    "Exit status: 0 when shown; 1 when the index has no such topic; 2 when a\n"
-    "  file cannot be opened or read, the index is malformed or points past\n"
-    "  the message file, or for a bad command line.\n"
-    "See kwndx-show(1).\n";
+constexpr char HELP_TEXT[] = "usage: kwndx-show [--index FILE] [--charset NAME] filename[.msg] [KEYWORD]\n"
+                             "Shows what a help viewer shows, from the offsets in the index: without a\n"
+                             "  keyword, each entry's keyword, position and title, separated by tabs;\n"
+                             "  with one, that topic's text.\n"
+                             "The index is filename.NDX by kwndx's naming rule, or --index FILE.\n"
+                             "--charset NAME converts the text from that character set (as CP437) to UTF-8.\n"
+                             "Exit status: 0 when shown; 1 when the index has no such topic; 2 when a\n"
+                             "  file cannot be opened or read, the index is malformed or points past\n"
+                             "  the message file, or for a bad command line.\n"
+                             "See kwndx-show(1).\n";
 constexpr char VERSION_TEXT[] = "kwndx-show " KWNDX_VERSION "\n";
 
 struct Request {
@@ -86,7 +85,8 @@ int parse_command_line(int argument_count, char** argument_list, Request& reques
         (option[2] == 'i' ? index : request.charset) = argument_list[++at];
     }
     int left = argument_count - at;
-    if (left < 1 || left > 2) return usage_trouble("expected a file name and at most one keyword (see kwndx-show --help)");
+    if (left < 1 || left > 2)
+        return usage_trouble("expected a file name and at most one keyword (see kwndx-show --help)");
     request.message = message_file_name(argument_list[at]);
     request.index = index != nullptr ? std::string(index) : index_file_name(argument_list[at], nullptr);
     if (left == 2) request.keyword = argument_list[at + 1];
@@ -95,7 +95,9 @@ int parse_command_line(int argument_count, char** argument_list, Request& reques
 
 void put_bytes(const unsigned char* bytes, std::size_t length, void*) { printer_put(printer, bytes, length); }
 
-void put_text(const char* text) { printer_put(printer, reinterpret_cast<const unsigned char*>(text), std::strlen(text)); }
+void put_text(const char* text) {
+    printer_put(printer, reinterpret_cast<const unsigned char*>(text), std::strlen(text));
+}
 
 int list_entries(const Request& request, int message_fd) {
     std::string title;
@@ -183,7 +185,8 @@ int run_show(int argument_count, char** argument_list) {
     int message_fd = open_message_file(request.message.c_str(), &identity);
     if (message_fd < 0) return trouble(request.message, reason_text(errno));
     int status = check_positions(request, identity.st_size);
-    if (status < 0) status = request.keyword == nullptr ? list_entries(request, message_fd) : show_topic(request, message_fd);
+    if (status < 0)
+        status = request.keyword == nullptr ? list_entries(request, message_fd) : show_topic(request, message_fd);
     close(message_fd);
     printer_close(printer);
     text_flush(out);

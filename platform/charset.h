@@ -8,9 +8,9 @@
 
 struct Printer {
     TextStream* out = nullptr;
-    void* converter = nullptr; // iconv's descriptor, or null to pass bytes as they are
-    bool terminal = false;     // control bytes other than tab and LF show as '?'
-    bool pending_cr = false;   // a CR whose LF may follow in the next bytes
+    void* converter = nullptr;  // iconv's descriptor, or null to pass bytes as they are
+    bool terminal = false;      // control bytes other than tab and LF show as '?'
+    bool pending_cr = false;    // a CR whose LF may follow in the next bytes
     unsigned char held[8] = {}; // an incomplete character, held for the next bytes
     std::size_t held_length = 0;
 };

@@ -1,10 +1,13 @@
 #include "test_support.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "indexer/keyword_table.h"
@@ -88,3 +91,42 @@ ScanOutcome scan_with_kwndx(const std::string& bytes, std::size_t capacity) {
     close(fd);
     return outcome;
 }
+
+ProgramResult run_program(const char* binary, const std::vector<std::string>& arguments, const std::string& folder) {
+    std::vector<std::string> storage = {binary};
+    storage.insert(storage.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : storage) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out = memory_file("");
+    int err = memory_file("");
+    pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        int null = open("/dev/null", O_RDONLY);
+        if (null < 0 || dup2(null, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(folder.c_str()) != 0)
+            _exit(120);
+        execv(binary, argv.data());
+        _exit(121);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    ProgramResult result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    lseek(out, 0, SEEK_SET);
+    lseek(err, 0, SEEK_SET);
+    result.out = read_all(out);
+    result.err = read_all(err);
+    close(out);
+    close(err);
+    return result;
+}
+
+std::string make_scratch_folder() {
+    char pattern[] = "/tmp/kwndx-test-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+void remove_scratch_folder(const std::string& folder) { std::filesystem::remove_all(folder); }

@@ -41,3 +41,19 @@ ScanOutcome scan_with_kwndx(const std::string& bytes, std::size_t capacity = 256
 // The plain scanner: reads piece by piece, one byte at a time, exactly as
 // the message file format is defined. Slow and obvious on purpose.
 ScanOutcome scan_with_reference(const std::string& bytes);
+
+// What a finished program left: its exit status (or 1000 + the signal that
+// ended it) and its standard output and error.
+struct ProgramResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs `binary` with `arguments` in `folder`, in a new session without a
+// terminal, with standard input on /dev/null.
+ProgramResult run_program(const char* binary, const std::vector<std::string>& arguments, const std::string& folder);
+
+// A new empty folder under /tmp, and its removal.
+std::string make_scratch_folder();
+void remove_scratch_folder(const std::string& folder);

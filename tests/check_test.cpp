@@ -1,0 +1,168 @@
+// End-to-end runs of kwndx-check: the exact lines it prints and its status.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::string WORKED_EXAMPLE = "intro\r\n@@FIRST\r\nText one\r\n@@SECOND\r\n'Title\r\nText two\r\n";
+
+class Check : public testing::Test {
+public:
+    void SetUp() override { dir = make_scratch_folder(); }
+    void TearDown() override { remove_scratch_folder(dir); }
+
+    void put(const std::string& name, const std::string& bytes) const { write_file(dir + "/" + name, bytes); }
+    ProgramResult check(const std::vector<std::string>& arguments) const {
+        return run_program(KWNDX_CHECK_BINARY, arguments, dir);
+    }
+    // The index that kwndx writes for `message`, as HELP.NDX.
+    void index(const std::string& message) const {
+        put("HELP.MSG", message);
+        ASSERT_EQ(run_program(KWNDX_BINARY, {"HELP"}, dir).status, 0);
+    }
+
+    std::string dir;
+};
+
+TEST_F(Check, CurrentIndexIsUpToDate) {
+    index(WORKED_EXAMPLE);
+    ProgramResult r = check({"HELP"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "HELP.NDX is up to date: 2 keywords.\n");
+    EXPECT_EQ(r.err, "");
+    index("@@ONE\r\nx\r\n");
+    EXPECT_EQ(check({"HELP.MSG", "HELP.NDX"}).out, "HELP.NDX is up to date: 1 keyword.\n");
+}
+
+struct Edit {
+    const char* name;
+    std::string message_now;
+    std::string expected;
+};
+
+void PrintTo(const Edit& c, std::ostream* os) { *os << c.name; }
+
+class CheckStale : public Check, public testing::WithParamInterface<Edit> {};
+
+TEST_P(CheckStale, NamesEachDifference) {
+    index(WORKED_EXAMPLE);
+    put("HELP.MSG", GetParam().message_now);
+    ProgramResult r = check({"HELP"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, GetParam().expected + "HELP.NDX is stale: run kwndx HELP.MSG HELP.NDX\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CheckStale,
+    testing::Values(Edit{"InsertedLine", "intro\r\nmore\r\n@@FIRST\r\nText one\r\n@@SECOND\r\n'Title\r\nText two\r\n",
+                         "HELP.NDX: FIRST: position 16 in the index, 22 in HELP.MSG\n"
+                         "HELP.NDX: SECOND: position 44 in the index, 50 in HELP.MSG\n"},
+                    Edit{"RemovedTopic", "intro\r\n@@FIRST\r\nText one\r\n", "HELP.NDX: SECOND: not in HELP.MSG\n"},
+                    Edit{"NewTopic",
+                         "intro\r\n@@FIRST\r\nText one\r\n@@NEW\r\nnew\r\n@@SECOND\r\n'Title\r\nText two\r\n",
+                         "HELP.NDX: NEW: missing from the index\n"
+                         "HELP.NDX: SECOND: position 44 in the index, 56 in HELP.MSG\n"},
+                    Edit{"ChangedKeyword", "intro\r\n@@FIRTS\r\nText one\r\n@@SECOND\r\n'Title\r\nText two\r\n",
+                         "HELP.NDX: FIRST: not in HELP.MSG\n"
+                         "HELP.NDX: FIRTS: missing from the index\n"}),
+    [](const testing::TestParamInfo<Edit>& info) { return std::string(info.param.name); });
+
+TEST_F(Check, MalformedIndexGivesItsFirstDeviation) {
+    index(WORKED_EXAMPLE);
+    put("HELP.NDX", "Number Entries...\0"s + "2\r\r\nFIRST\0"s + "16\r\r\nSECOND\0"s + "44\r\r\nabc");
+    ProgramResult r = check({"HELP"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "HELP.NDX:45: error: 3 bytes after the last entry\n"
+                     "HELP.NDX is malformed: run kwndx HELP.MSG HELP.NDX\n");
+}
+
+TEST_F(Check, TroubleIsStatusTwo) {
+    ProgramResult missing = check({"HELP"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "kwndx-check: HELP.MSG: No such file or directory\n");
+    put("HELP.MSG", WORKED_EXAMPLE);
+    ProgramResult no_index = check({"HELP", "sub.d/OUT"});
+    EXPECT_EQ(no_index.status, 2);
+    EXPECT_EQ(no_index.err, "kwndx-check: sub.d/OUT.NDX: No such file or directory\n");
+    for (std::vector<std::string> arguments : {std::vector<std::string>{}, {"A", "B", "C"}, {"--strict"}}) {
+        ProgramResult bad = check(arguments);
+        EXPECT_EQ(bad.status, 2);
+        EXPECT_EQ(bad.err, "kwndx-check: expected one or two file names (see kwndx-check --help)\n");
+    }
+    EXPECT_EQ(check({"--quiet", "HELP"}).err, "kwndx-check: --quiet: unknown option (see kwndx-check --help)\n");
+    ProgramResult help = check({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("See kwndx-check(1).\n"), std::string::npos);
+    EXPECT_EQ(check({"--version"}).out, "kwndx-check 1.00\n");
+}
+
+// A message file that holds every warning, line by line.
+TEST_F(Check, WarnsOfEverythingTheFormatDoesSilently) {
+    std::string message;
+    std::string expected;
+    int line = 0;
+    auto add = [&](const std::string& text, const std::string& warning = "") {
+        ++line;
+        message += text;
+        if (!warning.empty()) expected += "HELP.MSG:" + std::to_string(line) + ": warning: " + warning + "\n";
+    };
+    add("intro\n");
+    add("@@DUP\n");
+    add("text\n");
+    add("@@DUP\n", "duplicate keyword \"DUP\": a lookup finds the one on line 2");
+    add("text\n");
+    add("@@ABCDEFGHIJKLM\n", "keyword longer than 10 bytes: kept as \"ABCDEFGHIJ\"");
+    add("text\n");
+    add("@@\n", "empty keyword");
+    add("text\n");
+    add("a\0b@@HIDDEN\n"s, "marker not seen: a NUL byte comes before it in its piece");
+    add(std::string(254, 'x') + "@@SPLIT\n", "marker not seen: split by the 255-byte piece boundary");
+    add("@@K@@L\n", "marker not seen: an earlier marker in the same piece was taken");
+    add("text\n");
+    add("@@LONG" + std::string(300, 'y') + "\n");
+    expected += "HELP.MSG:14: warning: keyword longer than 10 bytes: kept as \"LONGyyyyyy\"\n"
+                "HELP.MSG:14: warning: keyword line longer than 255 bytes: the position falls inside it\n";
+    add("text\n");
+    add("@@TITLE\n");
+    add("'"s + std::string(300, 'z') + "\n", "title line longer than 255 bytes: the position falls inside it");
+    add("text\n");
+    add("@@EMPTY\n", "keyword line with no text after it");
+    add("@@\x1B\xE9\n");
+    add("text\n");
+    // 9 keywords so far; 190 more, and the 200th without text.
+    for (int i = 0; i < 190; ++i) {
+        add("@@K" + std::to_string(i) + "\n");
+        add("text\n");
+    }
+    add("@@LAST\n", "keyword line with no text after it");
+    add("@@OVER\n", "keyword line past the 200th: \"OVER\" is not indexed");
+    index(message);
+    ProgramResult r = check({"HELP"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, expected + "HELP.NDX is up to date: 200 keywords.\n");
+    EXPECT_EQ(check({"--strict", "HELP"}).status, 1);
+}
+
+TEST_F(Check, WarnsOfATopicAtTheEndOfTheFile) {
+    index("x\r\n@@END");
+    ProgramResult r = check({"--strict", "HELP"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "HELP.MSG:2: warning: keyword line with no text after it\nHELP.NDX is up to date: 1 keyword.\n");
+}
+
+TEST_F(Check, ShowsUnprintableBytesEscaped) {
+    index("@@\x1B[2J\xE9\r\n@@\x1B[2J\xE9\r\nx\r\n");
+    ProgramResult r = check({"HELP"});
+    EXPECT_EQ(r.out, "HELP.MSG:1: warning: keyword line with no text after it\n"
+                     "HELP.MSG:2: warning: duplicate keyword \"\\x1B[2J\\xE9\": a lookup finds the one on line 1\n"
+                     "HELP.NDX is up to date: 2 keywords.\n");
+}
+
+} // namespace
