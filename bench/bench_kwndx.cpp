@@ -1,12 +1,14 @@
-// Measures kwndx against the cost of reading the same bytes at all.
+// Measures kwndx against the cost of reading the same bytes at all, and
+// kwndx-check against kwndx.
 //
 //   bench_kwndx KWNDX_BINARY DATA_FOLDER [RUNS]
 //
 // Generates message files of 1 MiB, 64 MiB and 1 GiB in DATA_FOLDER (once;
 // they are kept for later runs), warms the page cache, then times whole
-// processes: kwndx, `cat FILE > /dev/null` and `grep -c @@ FILE`, RUNS times
-// each, interleaved. Prints the median wall times, the ratios and kwndx's
-// peak resident memory. It prints figures; it passes or fails nothing.
+// processes: kwndx, `cat FILE > /dev/null`, `grep -c @@ FILE` and
+// kwndx-check (found beside kwndx) on the index kwndx wrote, RUNS times
+// each, interleaved. Prints the median wall times, the ratios and the peak
+// resident memory of both. It prints figures; it passes or fails nothing.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -126,23 +128,25 @@ int main(int argc, char** argv) {
     }
     std::string kwndx = kwndx_path;
     std::string folder = folder_path;
+    std::string check = kwndx.substr(0, kwndx.rfind('/') + 1) + "kwndx-check";
     struct Size {
         const char* label;
         std::int64_t bytes;
     } sizes[] = {{"1 MiB", 1LL << 20}, {"64 MiB", 64LL << 20}, {"1 GiB", 1LL << 30}};
 
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    std::printf("%-7s %12s %12s %12s %10s %10s %12s\n", "file", "kwndx s", "cat s", "grep -c s", "kwndx/cat",
-                "kwndx/grep", "kwndx RSS");
+    std::printf("%-7s %10s %10s %10s %10s %10s %10s %11s %12s %12s\n", "file", "kwndx s", "cat s", "grep -c s",
+                "check s", "kwndx/cat", "kwndx/grep", "check/kwndx", "kwndx RSS", "check RSS");
     for (const Size& size : sizes) {
         std::string name = "bench" + std::to_string(size.bytes >> 20) + "M.MSG";
         std::string path = folder + "/" + name;
         generate(path, size.bytes, 40);
         timed_run({"cat", path}, folder); // warm the page cache
-        std::vector<double> own, cat, grep;
+        std::vector<double> own, cat, grep, checked;
         // Opened before the child moves into the folder: the path is whole.
         const std::string grep_output = folder + "/grep.out";
         long rss = 0;
+        long check_rss = 0;
         for (int i = 0; i < runs; ++i) {
             Timing t = timed_run({kwndx, name, "bench.NDX"}, folder);
             if (t.status != 0) {
@@ -153,9 +157,17 @@ int main(int argc, char** argv) {
             rss = std::max(rss, t.max_rss_kib);
             cat.push_back(timed_run({"cat", path}, folder).seconds);
             grep.push_back(timed_run({"grep", "-c", "@@", path}, folder, grep_output.c_str()).seconds);
+            Timing c = timed_run({check, name, "bench.NDX"}, folder);
+            if (c.status != 0) {
+                std::fprintf(stderr, "kwndx-check failed with status %d\n", c.status);
+                return 1;
+            }
+            checked.push_back(c.seconds);
+            check_rss = std::max(check_rss, c.max_rss_kib);
         }
-        double k = median(own), c = median(cat), g = median(grep);
-        std::printf("%-7s %12.4f %12.4f %12.4f %10.2f %10.2f %9ld KiB\n", size.label, k, c, g, k / c, k / g, rss);
+        double k = median(own), c = median(cat), g = median(grep), x = median(checked);
+        std::printf("%-7s %10.4f %10.4f %10.4f %10.4f %10.2f %10.2f %11.2f %8ld KiB %8ld KiB\n", size.label, k, c, g, x,
+                    k / c, k / g, x / k, rss, check_rss);
     }
     std::printf("%d runs each, medians of whole-process wall time, page cache warm, %ld cores\n", runs,
                 sysconf(_SC_NPROCESSORS_ONLN));

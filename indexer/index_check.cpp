@@ -51,10 +51,11 @@ int trouble(const std::string& name, int error) {
 void put_name(const std::string& name) { put_escaped(out, name.data(), name.size()); }
 
 void put_keyword(const char* keyword) {
-    if (keyword[0] == '\0')
+    if (keyword[0] == '\0') {
         text_put_string(out, "\"\"");
-    else
-        put_escaped(out, keyword, std::strlen(keyword));
+        return;
+    }
+    put_escaped(out, keyword, std::strlen(keyword));
 }
 
 // "INDEX: KEYWORD: " before each difference.
@@ -78,12 +79,13 @@ int report_differences(const Names& names, int scanned) {
     int held = index_file.count;
     for (int i = scanned; i >= 0; --i) {
         for (int j = held; j >= 0; --j) {
-            if (i == scanned || j == held)
+            if (i == scanned || j == held) {
                 common_after[i][j] = 0;
-            else if (same_keyword(now[i], old[j]))
+            } else if (same_keyword(now[i], old[j])) {
                 common_after[i][j] = static_cast<short>(common_after[i + 1][j + 1] + 1);
-            else
+            } else {
                 common_after[i][j] = std::max(common_after[i + 1][j], common_after[i][j + 1]);
+            }
         }
     }
     int differences = 0;

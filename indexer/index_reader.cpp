@@ -142,7 +142,7 @@ bool read_index_file(int fd, IndexReading& index) {
     static unsigned char bytes[INDEX_MAX_BYTES + 1];
     std::size_t length = 0;
     std::int64_t total = 0;
-    unsigned char discard[4096];
+    static unsigned char discard[4096];
     for (;;) {
         bool keep = length < sizeof bytes;
         unsigned char* into = keep ? bytes + length : discard;

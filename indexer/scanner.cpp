@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/byte_count.h"
 #include "platform/text_stream.h"
 
 // The scan never walks the file piece by piece. Pieces only matter where a
@@ -53,16 +54,13 @@ void advance_line_start(Scan& scan, std::int64_t offset) {
     scan.line_known = offset;
 }
 
-// Counts the LF bytes before `offset` that are not counted yet. A plain
-// loop, which the compiler turns into vector instructions.
+// Counts the LF bytes before `offset` that are not counted yet, so that
+// every byte is counted once, before the window drops it.
 void count_lines_to(Scan& scan, std::int64_t offset) {
     Inspection& ins = *scan.inspection;
     if (offset <= ins.lines_counted_to) return;
-    const unsigned char* p = byte_at(scan.in, ins.lines_counted_to);
     std::size_t n = static_cast<std::size_t>(offset - ins.lines_counted_to);
-    std::int64_t lines = 0;
-    for (std::size_t i = 0; i < n; ++i) lines += p[i] == '\n';
-    ins.line_number += lines;
+    ins.line_number += count_byte(byte_at(scan.in, ins.lines_counted_to), n, '\n');
     ins.lines_counted_to = offset;
 }
 
@@ -277,7 +275,8 @@ bool inspect_candidate(Scan& scan, std::int64_t at, std::int16_t count) {
         return false;
     }
     ins.piece_done = piece.start;
-    ins.piece_hidden = std::memchr(byte_at(scan.in, piece.start), '\0', static_cast<std::size_t>(at - piece.start));
+    ins.piece_hidden =
+        std::memchr(byte_at(scan.in, piece.start), '\0', static_cast<std::size_t>(at - piece.start)) != nullptr;
     if (ins.piece_hidden) {
         warn(ins, line, "marker not seen: a NUL byte comes before it in its piece");
         return false;

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr std::int64_t PIECE = static_cast<std::int64_t>(PIECE_MAX);
-constexpr std::size_t CHUNK = 64 * 1024;
+constexpr std::size_t CHUNK = std::size_t{64} * 1024;
 
 unsigned char chunk[CHUNK];
 

@@ -73,7 +73,8 @@ bool printer_open(Printer& printer, TextStream& out, const char* charset) {
     printer.terminal = isatty(out.fd) == 1;
     if (charset == nullptr) return true;
     iconv_t converter = iconv_open("UTF-8", charset);
-    if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+    // iconv_open() reports failure as (iconv_t)-1.
+    if (converter == reinterpret_cast<iconv_t>(-1)) return false; // NOLINT(performance-no-int-to-ptr)
     printer.converter = converter;
     return true;
 }

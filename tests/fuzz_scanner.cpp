@@ -1,6 +1,7 @@
 // libFuzzer target: the fast scanner must yield exactly what the plain
 // scanner yields (entries, keyword bytes, positions and console bytes) for
-// any message file, through any window size.
+// any message file, through any window size, and kwndx-check's inspection
+// the same entries.
 //
 // The first input byte picks the window and the form of the rest: taken as
 // the message file's raw bytes, or decoded as a program that writes a
@@ -84,9 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t capacity = (choice & 0x40) ? 256 * 1024 : SCAN_MIN_BUFFER + (choice & 0x3F) * 37;
     ScanOutcome expected = scan_with_reference(bytes);
     ScanOutcome actual = scan_with_kwndx(bytes, capacity);
-    if (!(actual == expected)) {
+    // kwndx-check's inspection must find the very same entries.
+    ScanOutcome inspected = inspect_with_kwndx(bytes, capacity);
+    if (!(actual == expected) || inspected.entries != expected.entries) {
         describe("reference", expected);
         describe("kwndx", actual);
+        describe("inspection", inspected);
         std::fprintf(stderr, "window %zu, %zu bytes\n", capacity, bytes.size());
         std::abort();
     }

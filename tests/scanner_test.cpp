@@ -130,8 +130,29 @@ TEST(ScannerDifferential, AgreesWithThePlainScanner) {
                 bytes += repeat(static_cast<char>('a' + pick), next() % 300);
         }
         ScanOutcome expected = scan_with_reference(bytes);
-        for (std::size_t capacity : CAPACITIES)
+        for (std::size_t capacity : CAPACITIES) {
             ASSERT_EQ(scan_with_kwndx(bytes, capacity), expected) << "file " << file << ", window " << capacity;
+            ASSERT_EQ(inspect_with_kwndx(bytes, capacity).entries, expected.entries) << "inspected file " << file;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// kwndx-check's inspection: the same entries as the scan, and warning lines
+// whose numbers hold across refills of even the smallest window.
+TEST(Inspection, FindsTheSameEntriesAndCountsLinesAcrossRefills) {
+    std::string bytes = "@@DUP\nfirst\n";
+    for (int i = 0; i < 5000; ++i) bytes += i % 7 == 0 ? "\n" : "some text, line " + std::to_string(i) + "\n";
+    bytes += "@@DUP\n";
+    for (std::size_t capacity : CAPACITIES) {
+        ScanOutcome inspected = inspect_with_kwndx(bytes, capacity);
+        EXPECT_EQ(inspected.entries, scan_with_reference(bytes).entries) << "window " << capacity;
+        EXPECT_EQ(inspected.console, "M:5003: warning: duplicate keyword \"DUP\": a lookup finds the one on line 1\n"
+                                     "M:5003: warning: keyword line with no text after it\n")
+            << "window " << capacity;
     }
 }
 

@@ -130,3 +130,26 @@ std::string make_scratch_folder() {
 }
 
 void remove_scratch_folder(const std::string& folder) { std::filesystem::remove_all(folder); }
+
+ScanOutcome inspect_with_kwndx(const std::string& bytes, std::size_t capacity) {
+    int fd = memory_file(bytes);
+    std::unique_ptr<unsigned char[]> storage(new unsigned char[capacity]);
+    ByteReader reader;
+    byte_reader_attach(reader, fd, storage.get(), capacity);
+    int warnings_fd = memory_file("");
+    TextStream warnings;
+    text_stream_attach_plain(warnings, warnings_fd);
+    Inspection inspection;
+    inspection.out = &warnings;
+    inspection.message_name = "M";
+    std::int16_t count = inspect_message_file(reader, inspection);
+    text_flush(warnings);
+    ScanOutcome outcome;
+    lseek(warnings_fd, 0, SEEK_SET);
+    outcome.console = read_all(warnings_fd);
+    close(warnings_fd);
+    close(fd);
+    for (int i = 0; i < count; ++i) outcome.entries.push_back({keyword_table[i].keyword, keyword_table[i].position});
+    outcome.read_error = reader.error;
+    return outcome;
+}

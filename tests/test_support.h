@@ -38,6 +38,10 @@ void write_file(const std::string& path, const std::string& bytes);
 ScanOutcome scan_descriptor(int fd, std::size_t capacity);
 ScanOutcome scan_with_kwndx(const std::string& bytes, std::size_t capacity = 256 * 1024);
 
+// The same through kwndx-check's inspection of the file: the entries, and
+// the warning lines in place of the console.
+ScanOutcome inspect_with_kwndx(const std::string& bytes, std::size_t capacity = 256 * 1024);
+
 // The plain scanner: reads piece by piece, one byte at a time, exactly as
 // the message file format is defined. Slow and obvious on purpose.
 ScanOutcome scan_with_reference(const std::string& bytes);
