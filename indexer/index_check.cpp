@@ -12,7 +12,6 @@
 #include "index_reader.h"
 #include "platform/diagnostics.h"
 #include "platform/files.h"
-#include "platform/signals.h"
 #include "platform/text_stream.h"
 #include "scanner.h"
 
@@ -174,7 +173,6 @@ int parse_command_line(int argument_count, char** argument_list, Names& names) {
 
 int run_check(int argument_count, char** argument_list) {
     keep_standard_descriptors_open();
-    ignore_broken_pipe();
     Names names;
     int early = parse_command_line(argument_count, argument_list, names);
     if (early >= 0) return early;
@@ -219,6 +217,6 @@ int run_check(int argument_count, char** argument_list) {
         text_put_string(out, scanned == 1 ? " keyword.\n" : " keywords.\n");
     }
     if (names.strict && inspection.warnings > 0) status = CHECK_DIFFERS;
-    text_flush(out);
+    if (!text_flush(out)) return trouble("standard output", out.error);
     return status;
 }

@@ -267,6 +267,9 @@ bool inspect_candidate(Scan& scan, std::int64_t at, std::int16_t count) {
         warn(ins, line,
              ins.piece_hidden ? "marker not seen: a NUL byte comes before it in its piece"
                               : "marker not seen: an earlier marker in the same piece was taken");
+        // A pair across the piece's end: its second '@' may open the next
+        // piece's marker.
+        if (at + 1 >= piece.finish) scan.search = at + 1;
         return false;
     }
     if (at + 1 >= piece.finish) {

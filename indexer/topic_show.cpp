@@ -12,7 +12,6 @@
 #include "platform/charset.h"
 #include "platform/diagnostics.h"
 #include "platform/files.h"
-#include "platform/signals.h"
 #include "platform/text_stream.h"
 #include "scanner.h"
 #include "topic_reader.h"
@@ -95,8 +94,10 @@ int parse_command_line(int argument_count, char** argument_list, Request& reques
 
 void put_bytes(const unsigned char* bytes, std::size_t length, void*) { printer_put(printer, bytes, length); }
 
-void put_text(const char* text) {
-    printer_put(printer, reinterpret_cast<const unsigned char*>(text), std::strlen(text));
+// Prints one field of a line whole, through the printer.
+void put_field(const char* bytes, std::size_t length) {
+    printer_put(printer, reinterpret_cast<const unsigned char*>(bytes), length);
+    printer_finish(printer);
 }
 
 int list_entries(const Request& request, int message_fd) {
@@ -104,14 +105,12 @@ int list_entries(const Request& request, int message_fd) {
     for (int i = 0; i < index_file.count; ++i) {
         const KeywordEntry& entry = index_file.entries[i];
         if (!read_title(message_fd, entry.position, title)) return trouble(request.message, reason_text(errno));
-        put_text(entry.keyword);
+        put_field(entry.keyword, std::strlen(entry.keyword));
         text_put_byte(out, '\t');
         text_put_decimal(out, entry.position);
         text_put_byte(out, '\t');
-        printer_put(printer, reinterpret_cast<const unsigned char*>(title.data()), title.size());
-        printer_close(printer);
+        put_field(title.data(), title.size());
         text_put_byte(out, '\n');
-        printer_open(printer, out, request.charset);
     }
     return SHOW_FOUND;
 }
@@ -162,7 +161,6 @@ int check_positions(const Request& request, std::int64_t size) {
 
 int run_show(int argument_count, char** argument_list) {
     keep_standard_descriptors_open();
-    ignore_broken_pipe();
     Request request;
     int early = parse_command_line(argument_count, argument_list, request);
     if (early >= 0) return early;
@@ -189,6 +187,6 @@ int run_show(int argument_count, char** argument_list) {
         status = request.keyword == nullptr ? list_entries(request, message_fd) : show_topic(request, message_fd);
     close(message_fd);
     printer_close(printer);
-    text_flush(out);
+    if (!text_flush(out)) return trouble("standard output", reason_text(out.error));
     return status;
 }

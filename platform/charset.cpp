@@ -101,13 +101,17 @@ void printer_put(Printer& printer, const unsigned char* bytes, std::size_t lengt
     convert(printer, plain, n, false);
 }
 
-void printer_close(Printer& printer) {
+void printer_finish(Printer& printer) {
     if (printer.pending_cr) {
         unsigned char cr = printer.terminal ? '?' : '\r';
         printer.pending_cr = false;
         convert(printer, &cr, 1, false);
     }
     convert(printer, nullptr, 0, true);
+}
+
+void printer_close(Printer& printer) {
+    printer_finish(printer);
     if (printer.converter != nullptr) iconv_close(static_cast<iconv_t>(printer.converter));
     printer.converter = nullptr;
 }

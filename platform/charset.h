@@ -22,5 +22,9 @@ bool printer_open(Printer& printer, TextStream& out, const char* charset);
 // Prints bytes of the message file; each CR LF becomes LF.
 void printer_put(Printer& printer, const unsigned char* bytes, std::size_t length);
 
+// Prints what the printer still holds: a CR, or the start of a character
+// that no more bytes will complete.
+void printer_finish(Printer& printer);
+
 // Prints what the printer still holds and releases it.
 void printer_close(Printer& printer);

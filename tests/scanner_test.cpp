@@ -55,6 +55,9 @@ std::vector<ScanCase> scan_cases() {
         {"MarkerAcrossPieceBoundary", repeat('a', 254) + "@@KEY\r\n", {}},
         {"MarkerEndsPiece", repeat('a', 253) + "@@KEY\r\n", {{"", 255}}},
         {"PieceOf254PlusLf", repeat('a', 252) + "@@\nnext\n", {{"", 255}}},
+        // The pair of the last '@' of a keyword piece and the first of the
+        // next piece is no marker; the next piece's own marker counts.
+        {"MarkerRightAfterTakenPiece", repeat('a', 252) + "@@@@@\r\nx\r\n", {{"@", 255}, {"", 259}}},
         // CR-only line ends: no LF, so the file is read in 255-byte pieces.
         {"CrOnlyLineEnds",
          "@@CR\rtext\r" + repeat('t', 245) + "more\r@@X\r" + repeat('u', 241) + "@@NO\r",
@@ -71,8 +74,10 @@ class Scanner : public testing::TestWithParam<ScanCase> {};
 TEST_P(Scanner, FindsTheEntries) {
     const ScanCase& c = GetParam();
     EXPECT_EQ(scan_with_reference(c.bytes).entries, c.expected) << "reference";
-    for (std::size_t capacity : CAPACITIES)
+    for (std::size_t capacity : CAPACITIES) {
         EXPECT_EQ(scan_with_kwndx(c.bytes, capacity).entries, c.expected) << "window " << capacity;
+        EXPECT_EQ(inspect_with_kwndx(c.bytes, capacity).entries, c.expected) << "inspected, window " << capacity;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Scanner, testing::ValuesIn(scan_cases()),
