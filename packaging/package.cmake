@@ -15,7 +15,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The summary above is the first line; this is the long description.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "kwndx reads a help message file, in which a line carrying the marker @@\nand a keyword opens a topic, and writes an index file that records each\nkeyword with the byte offset where its text begins, so that a help viewer\ncan seek straight to a topic.")
+  "kwndx reads a help message file, in which a line carrying the marker @@\nand a keyword opens a topic, and writes an index file that records each\nkeyword with the byte offset where its text begins, so that a help viewer\ncan seek straight to a topic.\n.\nkwndx-check tells whether an index still matches its message file and\nwarns of what the format does silently; kwndx-show prints what a viewer\nwill show for each topic.")
 # lintian (run by CI) reports no error or warning; the two warnings that
 # do not apply here are overridden, with reasons, in kwndx.lintian-overrides.
 # Two notes stay: binary-has-unneeded-section .comment (the compiler's
