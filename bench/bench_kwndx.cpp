@@ -105,6 +105,13 @@ void generate(const std::string& path, std::int64_t size, int topics) {
     std::fclose(out);
 }
 
+// A failed run measures nothing: the benchmark ends there.
+Timing successful(const Timing& timing, const char* program) {
+    if (timing.status == 0) return timing;
+    std::fprintf(stderr, "%s failed with status %d\n", program, timing.status);
+    std::exit(1);
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -148,20 +155,12 @@ int main(int argc, char** argv) {
         long rss = 0;
         long check_rss = 0;
         for (int i = 0; i < runs; ++i) {
-            Timing t = timed_run({kwndx, name, "bench.NDX"}, folder);
-            if (t.status != 0) {
-                std::fprintf(stderr, "kwndx failed with status %d\n", t.status);
-                return 1;
-            }
+            Timing t = successful(timed_run({kwndx, name, "bench.NDX"}, folder), "kwndx");
             own.push_back(t.seconds);
             rss = std::max(rss, t.max_rss_kib);
             cat.push_back(timed_run({"cat", path}, folder).seconds);
             grep.push_back(timed_run({"grep", "-c", "@@", path}, folder, grep_output.c_str()).seconds);
-            Timing c = timed_run({check, name, "bench.NDX"}, folder);
-            if (c.status != 0) {
-                std::fprintf(stderr, "kwndx-check failed with status %d\n", c.status);
-                return 1;
-            }
+            Timing c = successful(timed_run({check, name, "bench.NDX"}, folder), "kwndx-check");
             checked.push_back(c.seconds);
             check_rss = std::max(check_rss, c.max_rss_kib);
         }

@@ -107,16 +107,7 @@ TEST(IndexReader, ReadsBackWhatTheWriterWrites) {
     std::vector<Entry> entries;
     for (int i = 0; i < 200; ++i)
         entries.push_back({std::string(static_cast<std::size_t>(i % 11), 'a' + i % 26), i * 977LL});
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        std::strcpy(keyword_table[i].keyword, entries[i].keyword.c_str());
-        keyword_table[i].position = entries[i].position;
-    }
-    int fd = memory_file("");
-    TextStream stream;
-    text_stream_attach(stream, fd);
-    write_index_file(stream, 200);
-    ASSERT_TRUE(text_flush(stream));
-    lseek(fd, 0, SEEK_SET);
+    int fd = memory_file(write_with_kwndx(entries));
     ASSERT_TRUE(read_index_file(fd, reading));
     close(fd);
     ASSERT_TRUE(reading.well_formed) << reading.error_offset << ": " << reading.error;

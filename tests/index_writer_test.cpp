@@ -12,21 +12,7 @@
 
 namespace {
 
-std::string written_index(const std::vector<Entry>& entries) {
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        std::strcpy(keyword_table[i].keyword, entries[i].keyword.c_str());
-        keyword_table[i].position = entries[i].position;
-    }
-    int fd = memory_file("");
-    TextStream stream;
-    text_stream_attach(stream, fd);
-    write_index_file(stream, static_cast<std::int16_t>(entries.size()));
-    EXPECT_TRUE(text_flush(stream));
-    lseek(fd, 0, SEEK_SET);
-    std::string bytes = read_all(fd);
-    close(fd);
-    return bytes;
-}
+std::string written_index(const std::vector<Entry>& entries) { return write_with_kwndx(entries); }
 
 const std::string HEADER("Number Entries...\0", 18);
 const std::string END = "\r\r\n";

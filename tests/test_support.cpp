@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "indexer/index_writer.h"
 #include "indexer/keyword_table.h"
 #include "indexer/scanner.h"
 #include "platform/byte_reader.h"
@@ -152,4 +154,20 @@ ScanOutcome inspect_with_kwndx(const std::string& bytes, std::size_t capacity) {
     for (int i = 0; i < count; ++i) outcome.entries.push_back({keyword_table[i].keyword, keyword_table[i].position});
     outcome.read_error = reader.error;
     return outcome;
+}
+
+std::string write_with_kwndx(const std::vector<Entry>& entries) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        std::strcpy(keyword_table[i].keyword, entries[i].keyword.c_str());
+        keyword_table[i].position = entries[i].position;
+    }
+    int fd = memory_file("");
+    TextStream stream;
+    text_stream_attach(stream, fd);
+    write_index_file(stream, static_cast<std::int16_t>(entries.size()));
+    if (!text_flush(stream)) throw std::runtime_error("cannot write the index to memory");
+    lseek(fd, 0, SEEK_SET);
+    std::string bytes = read_all(fd);
+    close(fd);
+    return bytes;
 }

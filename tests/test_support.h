@@ -42,6 +42,9 @@ ScanOutcome scan_with_kwndx(const std::string& bytes, std::size_t capacity = 256
 // the warning lines in place of the console.
 ScanOutcome inspect_with_kwndx(const std::string& bytes, std::size_t capacity = 256 * 1024);
 
+// The index file that the writer writes for `entries`.
+std::string write_with_kwndx(const std::vector<Entry>& entries);
+
 // The plain scanner: reads piece by piece, one byte at a time, exactly as
 // the message file format is defined. Slow and obvious on purpose.
 ScanOutcome scan_with_reference(const std::string& bytes);
