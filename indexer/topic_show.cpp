@@ -179,9 +179,16 @@ int run_show(int argument_count, char** argument_list) {
         return trouble(request.index, reason.c_str());
     }
 
+    // A viewer seeks in the message file, which a pipe or a device cannot
+    // do; O_NONBLOCK keeps the open of a pipe from waiting for a writer.
     struct stat identity {};
-    int message_fd = open_message_file(request.message.c_str(), &identity);
+    int message_fd = open(request.message.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (message_fd < 0) return trouble(request.message, reason_text(errno));
+    if (fstat(message_fd, &identity) != 0 || !S_ISREG(identity.st_mode)) {
+        int error = S_ISDIR(identity.st_mode) ? EISDIR : ESPIPE;
+        close(message_fd);
+        return trouble(request.message, reason_text(error));
+    }
     int status = check_positions(request, identity.st_size);
     if (status < 0)
         status = request.keyword == nullptr ? list_entries(request, message_fd) : show_topic(request, message_fd);
