@@ -59,7 +59,9 @@ bool piece_ending_at(int fd, std::int64_t end, std::int64_t& start, bool& found,
     std::int64_t got = read_at(fd, start, piece, static_cast<std::size_t>(length));
     if (got < 0) return false;
     if (got != length) return true; // the file is shorter than the index says
-    found = piece[length - 1] == '\n' || length == PIECE;
+    // The file's last piece may end without either.
+    unsigned char next = 0;
+    found = piece[length - 1] == '\n' || length == PIECE || read_at(fd, end, &next, 1) == 0;
     return true;
 }
 

@@ -44,6 +44,11 @@ TEST_F(Show, ListsTheEntriesWithTheirTitles) {
     ProgramResult r = show({"HELP"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "FIRST\t16\t\nSECOND\t44\tTitle\n");
+    // A title that ends the file, and an apostrophe line that no position
+    // passed over.
+    put("END.MSG", "@@A\r\ntext\r\n'not a title\r\n@@B\r\n'T");
+    ASSERT_EQ(run_program(KWNDX_BINARY, {"END"}, dir).status, 0);
+    EXPECT_EQ(show({"END"}).out, "A\t5\t\nB\t32\tT\n");
 }
 
 TEST_F(Show, MissingKeywordNamesTheLikelyOnes) {
