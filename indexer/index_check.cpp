@@ -142,14 +142,7 @@ int bad_command_line() {
 // status to end with.
 int parse_command_line(int argument_count, char** argument_list, Names& names) {
     int first = 1;
-    if (argument_count == 2 && std::strcmp(argument_list[1], "--help") == 0) {
-        write_fully(1, reinterpret_cast<const unsigned char*>(HELP_TEXT), sizeof HELP_TEXT - 1);
-        return CHECK_CURRENT;
-    }
-    if (argument_count == 2 && std::strcmp(argument_list[1], "--version") == 0) {
-        write_fully(1, reinterpret_cast<const unsigned char*>(VERSION_TEXT), sizeof VERSION_TEXT - 1);
-        return CHECK_CURRENT;
-    }
+    if (answer_help_or_version(argument_count, argument_list, HELP_TEXT, VERSION_TEXT)) return CHECK_CURRENT;
     for (; first < argument_count && std::strncmp(argument_list[first], "--", 2) == 0; ++first) {
         if (std::strcmp(argument_list[first], "--strict") == 0) {
             names.strict = true;

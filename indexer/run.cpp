@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <sys/stat.h>
 
 #include "file_names.h"
@@ -66,18 +65,6 @@ void print_failure(const char* opening, const std::string& name, const char* rea
     print_diagnostic(PROGRAM, name.c_str(), reason);
 }
 
-// --help and --version: plain lines, nothing cleared, nothing opened.
-void answer_plain_request(const char* argument) {
-    const char* text = nullptr;
-    if (std::strcmp(argument, "--help") == 0) text = HELP_TEXT;
-    if (std::strcmp(argument, "--version") == 0) text = VERSION_TEXT;
-    if (text == nullptr) return;
-    // As for the console of a run, output that cannot be written changes
-    // nothing in the status.
-    write_fully(1, reinterpret_cast<const unsigned char*>(text), std::strlen(text));
-    std::exit(STATUS_SUCCESS);
-}
-
 int close_files() {
     int closed = 0;
     if (input_stream.fd >= 0) {
@@ -135,7 +122,8 @@ void derive_file_names(int argument_count, char** argument_list) {
 void run_indexer(int argument_count, char** argument_list) {
     keep_standard_descriptors_open();
     ignore_broken_pipe();
-    if (argument_count == 2) answer_plain_request(argument_list[1]);
+    // --help and --version: plain lines, nothing cleared, nothing opened.
+    if (answer_help_or_version(argument_count, argument_list, HELP_TEXT, VERSION_TEXT)) std::exit(STATUS_SUCCESS);
     text_stream_attach(console, 1);
     clear_screen();
     text_put_string(console, "Vellmarch Help Indexing Facility\n\rVersion v" KWNDX_VERSION "\n\r\n\r");

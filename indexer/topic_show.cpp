@@ -56,14 +56,7 @@ int usage_trouble(const char* reason) {
 
 // Returns -1 to go on, or the status to end with.
 int parse_command_line(int argument_count, char** argument_list, Request& request) {
-    if (argument_count == 2 && std::strcmp(argument_list[1], "--help") == 0) {
-        write_fully(1, reinterpret_cast<const unsigned char*>(HELP_TEXT), sizeof HELP_TEXT - 1);
-        return SHOW_FOUND;
-    }
-    if (argument_count == 2 && std::strcmp(argument_list[1], "--version") == 0) {
-        write_fully(1, reinterpret_cast<const unsigned char*>(VERSION_TEXT), sizeof VERSION_TEXT - 1);
-        return SHOW_FOUND;
-    }
+    if (answer_help_or_version(argument_count, argument_list, HELP_TEXT, VERSION_TEXT)) return SHOW_FOUND;
     const char* index = nullptr;
     int at = 1;
     for (; at < argument_count && std::strncmp(argument_list[at], "--", 2) == 0; ++at) {

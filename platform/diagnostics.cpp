@@ -21,4 +21,14 @@ void print_diagnostic(const char* program, const char* name, const char* reason)
     write_fully(2, reinterpret_cast<const unsigned char*>(line.data()), line.size());
 }
 
+bool answer_help_or_version(int argument_count, char** argument_list, const char* help, const char* version) {
+    if (argument_count != 2) return false;
+    const char* text = nullptr;
+    if (std::strcmp(argument_list[1], "--help") == 0) text = help;
+    if (std::strcmp(argument_list[1], "--version") == 0) text = version;
+    if (text == nullptr) return false;
+    write_fully(1, reinterpret_cast<const unsigned char*>(text), std::strlen(text));
+    return true;
+}
+
 const char* reason_text(int error) { return std::strerror(error); }

@@ -6,5 +6,10 @@
 // control bytes in the name show as '?'.
 void print_diagnostic(const char* program, const char* name, const char* reason);
 
+// Answers `--help` or `--version` given as the only argument: writes that
+// text to standard output as it stands and returns true. Output that cannot
+// be written changes nothing, as for any console output of these programs.
+bool answer_help_or_version(int argument_count, char** argument_list, const char* help, const char* version);
+
 // The system's text for an errno value, as "No such file or directory".
 const char* reason_text(int error);
