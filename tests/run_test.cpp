@@ -12,7 +12,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <pty.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -449,35 +448,10 @@ TEST_F(Kwndx, ShipsAWorkingSample) {
 // output goes to that file instead, as in `kwndx HELP > log`. Returns what
 // arrived on the terminal.
 std::string run_on_terminal(const Kwndx& t, const std::string& log, int& status,
-                            std::vector<std::string> arguments = {"HELP"}) {
-    arguments.insert(arguments.begin(), "kwndx");
-    std::vector<char*> argv = argument_vector(arguments);
-    int master = -1;
-    pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
-    if (child < 0) return "forkpty failed";
-    if (child == 0) {
-        if (chdir(t.dir.c_str()) != 0) _exit(120);
-        if (!log.empty()) {
-            int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd < 0 || dup2(fd, 1) < 0) _exit(122);
-        }
-        execv(KWNDX_BINARY, argv.data());
-        _exit(121);
-    }
-    std::string seen;
-    char chunk[4096];
-    for (;;) {
-        ssize_t n = read(master, chunk, sizeof chunk);
-        if (n > 0)
-            seen.append(chunk, static_cast<std::size_t>(n));
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            break; // EIO once the child has closed the terminal
-    }
-    close(master);
-    status = exit_status(child);
-    return seen;
+                            const std::vector<std::string>& arguments = {"HELP"}) {
+    ProgramResult result = ::run_on_terminal(KWNDX_BINARY, arguments, t.dir, log);
+    status = result.status;
+    return result.out;
 }
 
 const std::string CLEAR = "\x1b[0;37;40m\x1b[2J\x1b[H\x1b[0m";

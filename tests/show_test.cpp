@@ -1,11 +1,7 @@
 // End-to-end runs of kwndx-show: the exact bytes it prints and its status.
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <pty.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "test_support.h"
@@ -112,31 +108,10 @@ TEST_F(Show, RefusesAnIndexThatDoesNotFit) {
 TEST_F(Show, ControlBytesShowAsQuestionMarksOnATerminal) {
     put("T.MSG", "@@A\r\n\x1B]0;title\x07\tred\x7F\r\n");
     ASSERT_EQ(run_program(KWNDX_BINARY, {"T"}, dir).status, 0);
-    int master = -1;
-    pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(120);
-        execl(KWNDX_SHOW_BINARY, "kwndx-show", "T", "A", static_cast<char*>(nullptr));
-        _exit(121);
-    }
-    std::string seen;
-    char chunk[4096];
-    for (;;) {
-        ssize_t n = read(master, chunk, sizeof chunk);
-        if (n > 0)
-            seen.append(chunk, static_cast<std::size_t>(n));
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            break; // EIO once the child has closed the terminal
-    }
-    close(master);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ProgramResult terminal = run_on_terminal(KWNDX_SHOW_BINARY, {"T", "A"}, dir);
+    EXPECT_EQ(terminal.status, 0);
     // The terminal itself turns the LF into CR LF.
-    EXPECT_EQ(seen, "?]0;title?\tred?\r\n");
+    EXPECT_EQ(terminal.out, "?]0;title?\tred?\r\n");
     // Anywhere else the bytes are the file's.
     EXPECT_EQ(show({"T", "A"}).out, "\x1B]0;title\x07\tred\x7F\n");
 }

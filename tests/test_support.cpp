@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <pty.h>
 #include <stdexcept>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -94,12 +95,30 @@ ScanOutcome scan_with_kwndx(const std::string& bytes, std::size_t capacity) {
     return outcome;
 }
 
-ProgramResult run_program(const char* binary, const std::vector<std::string>& arguments, const std::string& folder) {
-    std::vector<std::string> storage = {binary};
+namespace {
+
+std::vector<char*> argument_vector(const char* binary, const std::vector<std::string>& arguments,
+                                   std::vector<std::string>& storage) {
+    storage = {binary};
     storage.insert(storage.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& a : storage) argv.push_back(a.data());
     argv.push_back(nullptr);
+    return argv;
+}
+
+int wait_for(pid_t child) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+} // namespace
+
+ProgramResult run_program(const char* binary, const std::vector<std::string>& arguments, const std::string& folder) {
+    std::vector<std::string> storage;
+    std::vector<char*> argv = argument_vector(binary, arguments, storage);
     int out = memory_file("");
     int err = memory_file("");
     pid_t child = fork();
@@ -111,17 +130,46 @@ ProgramResult run_program(const char* binary, const std::vector<std::string>& ar
         execv(binary, argv.data());
         _exit(121);
     }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
     ProgramResult result;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    result.status = wait_for(child);
     lseek(out, 0, SEEK_SET);
     lseek(err, 0, SEEK_SET);
     result.out = read_all(out);
     result.err = read_all(err);
     close(out);
     close(err);
+    return result;
+}
+
+ProgramResult run_on_terminal(const char* binary, const std::vector<std::string>& arguments, const std::string& folder,
+                              const std::string& log) {
+    std::vector<std::string> storage;
+    std::vector<char*> argv = argument_vector(binary, arguments, storage);
+    int master = -1;
+    pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+    if (child < 0) throw std::runtime_error("forkpty failed");
+    if (child == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(120);
+        if (!log.empty()) {
+            int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || dup2(fd, 1) < 0) _exit(122);
+        }
+        execv(binary, argv.data());
+        _exit(121);
+    }
+    ProgramResult result;
+    char chunk[4096];
+    for (;;) {
+        ssize_t n = read(master, chunk, sizeof chunk);
+        if (n > 0)
+            result.out.append(chunk, static_cast<std::size_t>(n));
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break; // EIO once the child has closed the terminal
+    }
+    close(master);
+    result.status = wait_for(child);
     return result;
 }
 

@@ -61,6 +61,12 @@ struct ProgramResult {
 // terminal, with standard input on /dev/null.
 ProgramResult run_program(const char* binary, const std::vector<std::string>& arguments, const std::string& folder);
 
+// Runs `binary` on a pseudo-terminal of its own, in `folder`; with `log`
+// named, standard output goes to that file instead, as in `PROGRAM > log`.
+// Its `out` is what arrived on the terminal; `err` stays empty.
+ProgramResult run_on_terminal(const char* binary, const std::vector<std::string>& arguments, const std::string& folder,
+                              const std::string& log = "");
+
 // A new empty folder under /tmp, and its removal.
 std::string make_scratch_folder();
 void remove_scratch_folder(const std::string& folder);
