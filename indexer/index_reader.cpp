@@ -13,7 +13,6 @@ constexpr std::size_t HEADER_LENGTH = sizeof HEADER_TEXT - 1;
 struct Cursor {
     const unsigned char* bytes;
     std::size_t length; // bytes that can be looked at
-    std::int64_t total; // bytes in the whole index
     std::size_t at = 0;
     IndexReading& index;
 };
@@ -112,7 +111,7 @@ bool read_index(const unsigned char* bytes, std::size_t length, std::int64_t tot
     index.count = 0;
     index.well_formed = false;
     index.error[0] = '\0';
-    Cursor c{bytes, length, total_length, 0, index};
+    Cursor c{bytes, length, 0, index};
     std::int64_t count = 0;
     if (!header(c, count)) return false;
     for (int i = 0; i < count; ++i) {
