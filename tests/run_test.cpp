@@ -80,13 +80,6 @@ std::vector<char*> argument_vector(std::vector<std::string>& arguments) {
     return argv;
 }
 
-int exit_status(pid_t child) {
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-}
-
 // A started run: its process, the read end of its standard output (or -1)
 // and the file that collects its standard error.
 struct Started {
@@ -101,7 +94,7 @@ RunResult finish(Started started) {
         result.out = read_all(started.out);
         close(started.out);
     }
-    result.status = exit_status(started.pid);
+    result.status = wait_for_exit(started.pid);
     lseek(started.err, 0, SEEK_SET);
     result.err = read_all(started.err);
     close(started.err);

@@ -107,14 +107,14 @@ std::vector<char*> argument_vector(const char* binary, const std::vector<std::st
     return argv;
 }
 
-int wait_for(pid_t child) {
+} // namespace
+
+int wait_for_exit(pid_t child) {
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
 }
-
-} // namespace
 
 ProgramResult run_program(const char* binary, const std::vector<std::string>& arguments, const std::string& folder) {
     std::vector<std::string> storage;
@@ -131,7 +131,7 @@ ProgramResult run_program(const char* binary, const std::vector<std::string>& ar
         _exit(121);
     }
     ProgramResult result;
-    result.status = wait_for(child);
+    result.status = wait_for_exit(child);
     lseek(out, 0, SEEK_SET);
     lseek(err, 0, SEEK_SET);
     result.out = read_all(out);
@@ -169,7 +169,7 @@ ProgramResult run_on_terminal(const char* binary, const std::vector<std::string>
             break; // EIO once the child has closed the terminal
     }
     close(master);
-    result.status = wait_for(child);
+    result.status = wait_for_exit(child);
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 struct Entry {
@@ -56,6 +57,10 @@ struct ProgramResult {
     std::string out;
     std::string err;
 };
+
+// Waits for `child` to end: its exit status, or 1000 + the signal that
+// ended it.
+int wait_for_exit(pid_t child);
 
 // Runs `binary` with `arguments` in `folder`, in a new session without a
 // terminal, with standard input on /dev/null.
