@@ -33,7 +33,8 @@ constexpr char VERSION_TEXT[] = "kwndx-check " KWNDX_VERSION "\n";
 unsigned char input_buffer[INPUT_BUFFER_SIZE];
 ByteReader message;
 IndexReading index_file;
-TextStream out;
+// Standard output, the console that diagnostics follow.
+TextStream& out = console;
 
 struct Names {
     std::string message;

@@ -9,6 +9,7 @@
 #include "platform/byte_reader.h"
 #include "platform/diagnostics.h"
 #include "platform/files.h"
+#include "platform/printer.h"
 #include "platform/screen.h"
 #include "platform/signals.h"
 #include "platform/text_stream.h"

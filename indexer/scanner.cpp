@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/byte_count.h"
+#include "platform/printer.h"
 #include "platform/text_stream.h"
 
 // The scan never walks the file piece by piece. Pieces only matter where a
@@ -158,6 +159,10 @@ bool extract_keyword(const unsigned char* piece, std::size_t length, char keywor
 void show_progress(int entry_number) {
     const KeywordEntry& entry = keyword_table[entry_number];
     text_put_string(console, "                                             \r");
+    // The 45 blanks are fewer than a progress line's columns: on a
+    // terminal the rest of the line is cleared as well (ECMA-48 EL), so
+    // that no tail of a longer line stays behind.
+    if (console.interactive) text_put_string(console, "\x1b[K");
     text_put_string(console, "Keyword=> ");
     text_put_untrusted(console, entry.keyword, std::strlen(entry.keyword));
     text_put_string(console, ", Position=> ");

@@ -9,9 +9,9 @@
 
 #include "file_names.h"
 #include "index_reader.h"
-#include "platform/charset.h"
 #include "platform/diagnostics.h"
 #include "platform/files.h"
+#include "platform/printer.h"
 #include "platform/text_stream.h"
 #include "scanner.h"
 #include "topic_reader.h"
@@ -40,7 +40,8 @@ struct Request {
 };
 
 IndexReading index_file;
-TextStream out;
+// Standard output, the console that diagnostics follow.
+TextStream& out = console;
 Printer printer;
 
 int trouble(const std::string& name, const char* reason) {
@@ -158,7 +159,7 @@ int run_show(int argument_count, char** argument_list) {
     int early = parse_command_line(argument_count, argument_list, request);
     if (early >= 0) return early;
     text_stream_attach_plain(out, 1);
-    if (!printer_open(printer, out, request.charset))
+    if (!printer_open(printer, out, request.charset, true))
         return trouble(request.charset, "not a character set that iconv knows");
 
     int index_fd = open(request.index.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);

@@ -1,24 +1,28 @@
 #include "diagnostics.h"
 
 #include <cstring>
-#include <string>
 #include <unistd.h>
 
+#include "printer.h"
 #include "text_stream.h"
 
 void print_diagnostic(const char* program, const char* name, const char* reason) {
-    bool terminal = isatty(2) == 1;
-    std::string line = program;
-    line += ": ";
+    TextStream err;
+    text_stream_attach_plain(err, 2);
+    // On a terminal the line starts at the left margin, even after console
+    // text that stopped in mid-line; redirected, the streams stay apart.
+    if (err.interactive && console.interactive && !text_at_line_start(console)) text_put_byte(err, '\n');
+    text_put_string(err, program);
+    text_put_string(err, ": ");
     if (name != nullptr) {
-        for (const char* c = name; *c != '\0'; ++c)
-            line.push_back(terminal ? static_cast<char>(terminal_safe_byte(static_cast<unsigned char>(*c))) : *c);
-        line += ": ";
+        text_put_untrusted(err, name, std::strlen(name));
+        text_put_string(err, ": ");
     }
-    line += reason;
-    line += '\n';
+    // A reason may quote a name of its own.
+    text_put_untrusted(err, reason, std::strlen(reason));
+    text_put_byte(err, '\n');
     // Nothing is left to tell a user whose standard error is gone.
-    write_fully(2, reinterpret_cast<const unsigned char*>(line.data()), line.size());
+    text_flush(err);
 }
 
 bool answer_help_or_version(int argument_count, char** argument_list, const char* help, const char* version) {

@@ -2,8 +2,10 @@
 #pragma once
 
 // Writes one line to standard error: "PROGRAM: NAME: REASON", or
-// "PROGRAM: REASON" when name is null. When standard error is a terminal,
-// control bytes in the name show as '?'.
+// "PROGRAM: REASON" when name is null. The name and the reason go through
+// the terminal filter. When standard error and the console (standard
+// output) are terminals and the console's text stopped in mid-line, the
+// line starts on a fresh one.
 void print_diagnostic(const char* program, const char* name, const char* reason);
 
 // Answers `--help` or `--version` given as the only argument: writes that

@@ -13,6 +13,7 @@ void text_stream_attach(TextStream& stream, int fd) {
     stream.failed = false;
     stream.error = 0;
     stream.used = 0;
+    stream.last_written[0] = stream.last_written[1] = 0;
 }
 
 void text_stream_attach_plain(TextStream& stream, int fd) {
@@ -34,6 +35,8 @@ bool write_fully(int fd, const unsigned char* bytes, std::size_t length) {
 
 bool text_flush(TextStream& stream) {
     if (stream.used > 0) {
+        stream.last_written[0] = stream.used >= 2 ? stream.buffer[stream.used - 2] : stream.last_written[1];
+        stream.last_written[1] = stream.buffer[stream.used - 1];
         // After a failure the rest is dropped: the stream is already lost.
         if (!stream.failed && !write_fully(stream.fd, stream.buffer, stream.used)) text_mark_failed(stream, errno);
         stream.used = 0;
@@ -63,13 +66,10 @@ void text_put_bytes(TextStream& stream, const char* bytes, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i) text_put_byte(stream, static_cast<unsigned char>(bytes[i]));
 }
 
-void text_put_untrusted(TextStream& stream, const char* bytes, std::size_t length) {
-    if (!stream.interactive) {
-        text_put_bytes(stream, bytes, length);
-        return;
-    }
-    for (std::size_t i = 0; i < length; ++i)
-        text_put_byte(stream, terminal_safe_byte(static_cast<unsigned char>(bytes[i])));
+bool text_at_line_start(const TextStream& stream) {
+    unsigned char before = stream.last_written[0];
+    unsigned char last = stream.last_written[1];
+    return last == 0 || last == '\n' || (last == '\r' && before == '\n');
 }
 
 void text_put_string(TextStream& stream, const char* text) { text_put_bytes(stream, text, std::strlen(text)); }

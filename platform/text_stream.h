@@ -13,11 +13,12 @@ constexpr std::size_t TEXT_STREAM_BUFFER_SIZE = 4096;
 
 struct TextStream {
     int fd = -1;
-    bool text_mode = true;    // LF is stored as CR LF
-    bool interactive = false; // the descriptor is a terminal
-    bool failed = false;      // a write, flush or close went wrong
-    int error = 0;            // errno of that first failure
-    std::size_t used = 0;     // bytes waiting in buffer
+    bool text_mode = true;              // LF is stored as CR LF
+    bool interactive = false;           // the descriptor is a terminal
+    bool failed = false;                // a write, flush or close went wrong
+    int error = 0;                      // errno of that first failure
+    std::size_t used = 0;               // bytes waiting in buffer
+    unsigned char last_written[2] = {}; // the last two bytes flushed, the latest second
     unsigned char buffer[TEXT_STREAM_BUFFER_SIZE] = {};
 };
 
@@ -52,16 +53,11 @@ void text_put_bytes(TextStream& stream, const char* bytes, std::size_t length);
 void text_put_string(TextStream& stream, const char* text);
 void text_put_decimal(TextStream& stream, std::int64_t value);
 
-// Puts bytes that come from outside (a keyword, a file name). On a
-// terminal every C0 control byte and DEL shows as '?', so that a file
-// cannot move the cursor, retitle the window or make the terminal answer;
-// anywhere else the bytes go out unchanged.
-void text_put_untrusted(TextStream& stream, const char* bytes, std::size_t length);
-
-// The byte that a terminal is shown for `byte`.
-inline unsigned char terminal_safe_byte(unsigned char byte) {
-    return (byte >= 0x01 && byte <= 0x1F) || byte == 0x7F ? '?' : byte;
-}
+// Whether what the stream has flushed ends a line, so that the next text
+// on the same terminal starts at the left margin of a line of its own: it
+// wrote nothing, or its last byte was an LF, or the pair LF CR with which
+// kwndx's console messages break lines.
+bool text_at_line_start(const TextStream& stream);
 
 inline void text_put_byte(TextStream& stream, unsigned char byte) {
     // Room for the CR LF pair that one LF becomes.

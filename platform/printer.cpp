@@ -1,0 +1,226 @@
+#include "printer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+
+namespace {
+
+constexpr unsigned char SHOWN_INSTEAD = '?';
+
+bool is_c0_control(unsigned char byte) { return (byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7F; }
+
+// Step 3, the terminal filter: prints a UTF-8 sequence that is complete.
+void emit_sequence(Printer& p) {
+    TextStream& out = *p.out;
+    // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
+    if (p.sequence_length == 2 && p.sequence[0] == 0xC2 && p.sequence[1] <= 0x9F) {
+        text_put_byte(out, SHOWN_INSTEAD);
+    } else {
+        for (std::size_t i = 0; i < p.sequence_length; ++i) {
+            unsigned char byte = p.sequence[i];
+            text_put_byte(out, p.raw_c1_controls && byte >= 0x80 && byte <= 0x9F ? SHOWN_INSTEAD : byte);
+        }
+    }
+    p.sequence_length = 0;
+}
+
+// A sequence that breaks off: none of its bytes is part of a character.
+void drop_sequence(Printer& p) {
+    for (std::size_t i = 0; i < p.sequence_length; ++i) text_put_byte(*p.out, SHOWN_INSTEAD);
+    p.sequence_length = 0;
+}
+
+// Begins a sequence at a lead byte, with the range that its second byte
+// must lie in so that no overlong form and no surrogate gets through.
+bool begin_sequence(Printer& p, unsigned char lead) {
+    std::size_t needed = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        needed = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        needed = 2;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        needed = 3;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return false;
+    }
+    p.sequence[0] = lead;
+    p.sequence_length = 1;
+    p.sequence_needed = needed;
+    p.next_low = low;
+    p.next_high = high;
+    return true;
+}
+
+void filter_byte(Printer& p, unsigned char byte) {
+    if (p.sequence_length > 0) {
+        if (byte >= p.next_low && byte <= p.next_high) {
+            p.sequence[p.sequence_length++] = byte;
+            p.next_low = 0x80;
+            p.next_high = 0xBF;
+            if (--p.sequence_needed == 0) emit_sequence(p);
+            return;
+        }
+        drop_sequence(p); // and the byte starts afresh
+    }
+    if (byte < 0x80) {
+        text_put_byte(*p.out, is_c0_control(byte) ? SHOWN_INSTEAD : byte);
+        return;
+    }
+    if (!begin_sequence(p, byte)) text_put_byte(*p.out, SHOWN_INSTEAD);
+}
+
+void pass_byte(Printer& p, unsigned char byte) {
+    if (p.terminal)
+        filter_byte(p, byte);
+    else
+        text_put_byte(*p.out, byte);
+}
+
+// Step 2, then step 3.
+void emit(Printer& p, const unsigned char* bytes, std::size_t length) {
+    if (!p.terminal && !p.lf_line_ends) {
+        for (std::size_t i = 0; i < length; ++i) text_put_byte(*p.out, bytes[i]);
+        return;
+    }
+    for (std::size_t i = 0; i < length; ++i) {
+        unsigned char byte = bytes[i];
+        if (p.lf_line_ends) {
+            if (p.pending_cr) {
+                p.pending_cr = false;
+                if (byte != '\n') pass_byte(p, '\r');
+            }
+            if (byte == '\r') {
+                p.pending_cr = true;
+                continue;
+            }
+        }
+        pass_byte(p, byte);
+    }
+}
+
+// Step 1. An incomplete character at the end is held back for the next
+// bytes, unless these are the last; a byte that is not valid in the set
+// shows as '?'.
+void convert(Printer& p, const unsigned char* bytes, std::size_t length, bool last) {
+    if (p.converter == nullptr) {
+        emit(p, bytes, length);
+        return;
+    }
+    unsigned char input[sizeof p.held + 4096];
+    std::size_t from = 0;
+    do {
+        std::size_t n = p.held_length;
+        std::memcpy(input, p.held, n);
+        p.held_length = 0;
+        std::size_t take = std::min(length - from, sizeof input - n);
+        if (take > 0) std::memcpy(input + n, bytes + from, take);
+        from += take;
+        n += take;
+        bool final_part = last && from == length;
+        char* in = reinterpret_cast<char*>(input);
+        std::size_t in_left = n;
+        while (in_left > 0) {
+            char output[4 * sizeof input];
+            char* out = output;
+            std::size_t out_left = sizeof output;
+            std::size_t converted = iconv(static_cast<iconv_t>(p.converter), &in, &in_left, &out, &out_left);
+            int error = errno;
+            emit(p, reinterpret_cast<unsigned char*>(output), sizeof output - out_left);
+            if (converted != static_cast<std::size_t>(-1)) break;
+            if (error == E2BIG) continue;
+            if (error == EINVAL && !final_part && in_left < sizeof p.held) {
+                std::memcpy(p.held, in, in_left);
+                p.held_length = in_left;
+                break;
+            }
+            emit(p, &SHOWN_INSTEAD, 1);
+            ++in;
+            --in_left;
+        }
+    } while (from < length);
+}
+
+// Puts the converter back in its initial shift state, printing what a
+// stateful set still owes.
+void reset_converter(Printer& p) {
+    if (p.converter == nullptr) return;
+    char output[64];
+    char* out = output;
+    std::size_t out_left = sizeof output;
+    iconv(static_cast<iconv_t>(p.converter), nullptr, nullptr, &out, &out_left);
+    emit(p, reinterpret_cast<unsigned char*>(output), sizeof output - out_left);
+}
+
+} // namespace
+
+bool terminal_takes_raw_c1() {
+    static int answer = -1;
+    if (answer < 0) {
+        // The user's locale, read without making it the program's own.
+        locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+        if (user == static_cast<locale_t>(nullptr))
+            user = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
+        answer = user == static_cast<locale_t>(nullptr) || std::strcmp(nl_langinfo_l(CODESET, user), "UTF-8") != 0;
+        if (user != static_cast<locale_t>(nullptr)) freelocale(user);
+    }
+    return answer == 1;
+}
+
+bool printer_open(Printer& printer, TextStream& out, const char* charset, bool lf_line_ends) {
+    printer_open_plain(printer, out);
+    printer.lf_line_ends = lf_line_ends;
+    if (charset == nullptr) return true;
+    iconv_t converter = iconv_open("UTF-8", charset);
+    // iconv_open() reports failure as (iconv_t)-1.
+    if (converter == reinterpret_cast<iconv_t>(-1)) return false; // NOLINT(performance-no-int-to-ptr)
+    printer.converter = converter;
+    return true;
+}
+
+void printer_open_plain(Printer& printer, TextStream& out) {
+    printer = Printer{};
+    printer.out = &out;
+    printer.terminal = out.interactive;
+    printer.raw_c1_controls = printer.terminal && terminal_takes_raw_c1();
+}
+
+void printer_put(Printer& printer, const unsigned char* bytes, std::size_t length) {
+    convert(printer, bytes, length, false);
+}
+
+void printer_finish(Printer& printer) {
+    convert(printer, nullptr, 0, true);
+    reset_converter(printer);
+    if (printer.pending_cr) {
+        printer.pending_cr = false;
+        pass_byte(printer, '\r');
+    }
+    drop_sequence(printer);
+}
+
+void printer_close(Printer& printer) {
+    printer_finish(printer);
+    if (printer.converter != nullptr) iconv_close(static_cast<iconv_t>(printer.converter));
+    printer.converter = nullptr;
+}
+
+void text_put_untrusted(TextStream& stream, const char* bytes, std::size_t length) {
+    if (!stream.interactive) {
+        text_put_bytes(stream, bytes, length);
+        return;
+    }
+    Printer printer;
+    printer_open_plain(printer, stream);
+    printer_put(printer, reinterpret_cast<const unsigned char*>(bytes), length);
+    printer_finish(printer);
+}

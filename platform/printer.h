@@ -1,0 +1,64 @@
+// Text from files and names on its way to a person: the one path that the
+// bytes of a message file, of an index and of a file name take to standard
+// output or standard error, in three steps:
+//
+//   1. decode: with a character set named, iconv converts to UTF-8, keeping
+//      a character or a shift state that a buffer boundary splits;
+//   2. line ends: where the printer is asked to, CR LF shows as LF;
+//   3. on a terminal only, the filter: valid UTF-8 shows as itself; C0
+//      bytes other than tab and LF, DEL, the C1 controls (U+0080 to U+009F)
+//      and every byte that is not part of a valid UTF-8 sequence show as
+//      '?'. Where the locale's character set is not UTF-8, the bytes 80h to
+//      9Fh are that terminal's controls and show as '?' as well.
+//
+// Off a terminal the bytes pass as steps 1 and 2 leave them, so redirected
+// output holds exactly what the files hold.
+#pragma once
+
+#include <cstddef>
+
+#include "text_stream.h"
+
+struct Printer {
+    TextStream* out = nullptr;
+    void* converter = nullptr;    // iconv's descriptor, or null to pass bytes as they are
+    bool lf_line_ends = false;    // CR LF shows as LF
+    bool terminal = false;        // the filter is on
+    bool raw_c1_controls = false; // ... and bytes 80h to 9Fh are controls where it shows
+    bool pending_cr = false;      // a CR whose LF may come with the next bytes
+    unsigned char held[8] = {};   // input that ends inside a character, for the next bytes
+    std::size_t held_length = 0;
+    unsigned char sequence[4] = {}; // a UTF-8 sequence that the filter has begun
+    std::size_t sequence_length = 0;
+    std::size_t sequence_needed = 0; // its bytes still to come
+    unsigned char next_low = 0x80;   // the range its next byte must lie in
+    unsigned char next_high = 0xBF;
+};
+
+// Sets the printer up for `out`, converting from `charset` when it is not
+// null, and filtering when `out` is a terminal. False, with errno set, when
+// iconv does not know the set.
+bool printer_open(Printer& printer, TextStream& out, const char* charset, bool lf_line_ends);
+
+// Sets the printer up for `out` with no conversion, as for a file name.
+void printer_open_plain(Printer& printer, TextStream& out);
+
+// Prints bytes, in as many calls as the caller likes: the output is the
+// same as for all of them at once.
+void printer_put(Printer& printer, const unsigned char* bytes, std::size_t length);
+
+// Ends a field: prints what the printer still holds (a CR, the start of a
+// character that no more bytes will complete) and starts afresh.
+void printer_finish(Printer& printer);
+
+// Ends the last field and releases the converter.
+void printer_close(Printer& printer);
+
+// Puts one field of bytes that come from outside (a keyword, a file name,
+// a reason that quotes one), unconverted, through the terminal filter.
+void text_put_untrusted(TextStream& stream, const char* bytes, std::size_t length);
+
+// Whether a terminal here takes the bytes 80h to 9Fh as controls: true
+// unless the locale's character set (LC_CTYPE) is UTF-8. The locale is read
+// once, and only to decide this.
+bool terminal_takes_raw_c1();

@@ -1,0 +1,110 @@
+// The output path for text from files and names: decoding, line ends and
+// the terminal filter, byte for byte, whole and split at every boundary.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+
+#include "platform/printer.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+enum class Shown { Piped, Terminal, LatinTerminal };
+
+struct Case {
+    const char* name;
+    Shown where;
+    const char* charset;
+    std::string in;
+    std::string out;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+// What the printer writes for `in`, handed over in two parts split at
+// `split`, as one topic is.
+std::string print(const Case& c, std::size_t split) {
+    int fd = memory_file("");
+    TextStream stream;
+    text_stream_attach_plain(stream, fd);
+    stream.interactive = c.where != Shown::Piped;
+    Printer printer;
+    EXPECT_TRUE(printer_open(printer, stream, c.charset, true));
+    printer.raw_c1_controls = c.where == Shown::LatinTerminal;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(c.in.data());
+    printer_put(printer, bytes, split);
+    printer_put(printer, bytes + split, c.in.size() - split);
+    printer_close(printer);
+    text_flush(stream);
+    lseek(fd, 0, SEEK_SET);
+    std::string out = read_all(fd);
+    close(fd);
+    return out;
+}
+
+class PrinterCase : public testing::TestWithParam<Case> {};
+
+TEST_P(PrinterCase, PrintsTheSameBytesHoweverTheInputIsSplit) {
+    const Case& c = GetParam();
+    for (std::size_t split = 0; split <= c.in.size(); ++split) EXPECT_EQ(print(c, split), c.out) << "split " << split;
+}
+
+// UTF-16LE of U+1F600, a surrogate pair, and of "Hi" CR LF.
+const std::string SMILE_UTF16 = "\x3D\xD8\x00\xDE"s;
+const std::string HI_UTF16 = "H\0i\0\r\0\n\0"s;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PrinterCase,
+    testing::Values(
+        Case{"PipedBytesPassAsTheyAre", Shown::Piped, nullptr, "\x1b]0;t\x07\x9b\xc2\x9b\xff\x7f\0"s,
+             "\x1b]0;t\x07\x9b\xc2\x9b\xff\x7f\0"s},
+        Case{"CrLfShowsAsLf", Shown::Piped, nullptr, "a\r\nb\rc\r", "a\nb\rc\r"},
+        Case{"C0AndDelShowAsQuestionMarks", Shown::Terminal, nullptr, "a\x1b]0;t\x07\tb\x7f\0\n"s, "a?]0;t?\tb??\n"},
+        Case{"LoneCrShowsAsAQuestionMark", Shown::Terminal, nullptr, "x\r\ny\rz\r", "x\ny?z?"},
+        Case{"RawC1ShowsAsQuestionMarks", Shown::Terminal, nullptr,
+             "\x9b"
+             "2J\x9d\x8d",
+             "?2J??"},
+        Case{"C1InUtf8ShowsAsOneQuestionMark", Shown::Terminal, nullptr,
+             "\xc2\x9b"
+             "2J\xc2\x80\xc2\xa0",
+             "?2J?\xc2\xa0"},
+        Case{"ValidUtf8ShowsAsItself", Shown::Terminal, nullptr, "\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
+             "\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
+        Case{"InvalidUtf8ShowsAsQuestionMarks", Shown::Terminal, nullptr,
+             "\xc3(\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80\xff\xe2\x82", "?(????????????"},
+        Case{"LatinTerminalTakesNoByteOf80To9F", Shown::LatinTerminal, nullptr, "\xc3\xa9\xe2\x82\xac\xc2\x85\x9b",
+             "\xc3\xa9\xe2?\xac??"},
+        Case{"Utf7EscapeIsFilteredAfterDecoding", Shown::Terminal, "UTF-7", "+ABs]0;pwned+AAc-", "?]0;pwned?"},
+        Case{"Utf7PipedDecodesToTheEscape", Shown::Piped, "UTF-7", "+ABs]0;pwned+AAc-", "\x1b]0;pwned\x07"},
+        Case{"Ibm037EscapeAndBell", Shown::Terminal, "IBM037", "\xc8\x85\x93\x93\x96\x27\x2f", "Hello??"},
+        Case{"Utf16SurrogatePairAndCrLf", Shown::Terminal, "UTF-16LE", HI_UTF16 + SMILE_UTF16, "Hi\n\xf0\x9f\x98\x80"},
+        Case{"Utf16PipedCrLfShowsAsLf", Shown::Piped, "UTF-16LE", HI_UTF16, "Hi\n"},
+        Case{"Utf32Text", Shown::Terminal, "UTF-32LE", "O\0\0\0k\0\0\0"s, "Ok"},
+        Case{"Iso2022JpShiftsAcrossTheSplit", Shown::Terminal, "ISO-2022-JP", "a\x1b$B$\"$$\x1b(Bz",
+             "a\xe3\x81\x82\xe3\x81\x84z"},
+        Case{"Cp437BoxAndEscape", Shown::Terminal, "CP437", "\xc9\xcd\xbb\x1b[2J\x81",
+             "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97?[2J\xc3\xbc"},
+        Case{"UnfinishedCharacterAtTheEnd", Shown::Terminal, "UTF-16LE", "A\0B"s, "A?"}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(Printer, UntrustedFieldsAreFilteredOnlyOnATerminal) {
+    int fd = memory_file("");
+    TextStream stream;
+    text_stream_attach_plain(stream, fd);
+    text_put_untrusted(stream, "a\x1b\x9b", 3);
+    stream.interactive = true;
+    // A field ends whole: the start of a character left over shows as '?'.
+    text_put_untrusted(stream, "b\x1b\x9b\xc3", 4);
+    text_put_untrusted(stream, "\xa9", 1);
+    text_flush(stream);
+    lseek(fd, 0, SEEK_SET);
+    EXPECT_EQ(read_all(fd), "a\x1b\x9b"
+                            "b????");
+    close(fd);
+}
+
+} // namespace
