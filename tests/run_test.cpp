@@ -481,8 +481,9 @@ TEST_F(Kwndx, KeywordBytesCannotDriveTheTerminal) {
     EXPECT_NE(seen.find("Keyword=> ?[8m, Position=> 20"), std::string::npos) << seen;
     EXPECT_NE(seen.find("Keyword=> ?[6n?, Position=> 29"), std::string::npos) << seen;
     EXPECT_EQ(seen.find_first_of("\x07\x7f"), std::string::npos);
-    // Only the clearing sequence holds an escape byte.
-    EXPECT_EQ(seen.find('\x1b', CLEAR.size()), std::string::npos) << seen;
+    // Only the clearing sequences hold an escape byte.
+    std::string why;
+    EXPECT_TRUE(terminal_clean(seen, false, why)) << why;
     // The index holds the raw bytes, and so does redirected output.
     EXPECT_EQ(get("HELP.NDX"), index_bytes({{"\x1b]0;pwn\x07", 12}, {"\x1b[8m", 20}, {"\x1b[6n\x7f", 29}}));
     RunResult piped = run({"HELP"});

@@ -1,7 +1,9 @@
 #include "test_support.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -142,14 +144,14 @@ ProgramResult run_program(const char* binary, const std::vector<std::string>& ar
 }
 
 ProgramResult run_on_terminal(const char* binary, const std::vector<std::string>& arguments, const std::string& folder,
-                              const std::string& log) {
+                              const std::string& log, const char* locale) {
     std::vector<std::string> storage;
     std::vector<char*> argv = argument_vector(binary, arguments, storage);
     int master = -1;
     pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
     if (child < 0) throw std::runtime_error("forkpty failed");
     if (child == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(120);
+        if (chdir(folder.c_str()) != 0 || setenv("LC_ALL", locale, 1) != 0) _exit(120);
         if (!log.empty()) {
             int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd < 0 || dup2(fd, 1) < 0) _exit(122);
@@ -218,4 +220,49 @@ std::string write_with_kwndx(const std::vector<Entry>& entries) {
     std::string bytes = read_all(fd);
     close(fd);
     return bytes;
+}
+
+bool terminal_clean(const std::string& seen, bool raw_c1, std::string& why) {
+    static const std::string own[] = {"\x1b[0;37;40m\x1b[2J\x1b[H\x1b[0m", "\x1b[K"};
+    std::size_t i = 0;
+    auto bad = [&](const char* what) {
+        why = std::string(what) + " at byte " + std::to_string(i) + " of: " + seen;
+        return false;
+    };
+    while (i < seen.size()) {
+        bool skipped = false;
+        for (const std::string& sequence : own) {
+            if (seen.compare(i, sequence.size(), sequence) != 0) continue;
+            i += sequence.size();
+            skipped = true;
+        }
+        if (skipped) continue;
+        auto byte = static_cast<unsigned char>(seen[i]);
+        if (raw_c1 && byte >= 0x80) {
+            // Such a terminal takes each byte as one character.
+            if (byte <= 0x9F) return bad("byte 80h to 9Fh");
+            ++i;
+            continue;
+        }
+        if (byte < 0x80) {
+            if ((byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0x7F) return bad("control");
+            ++i;
+            continue;
+        }
+        // Decoded by hand: the length from the lead byte, the value from
+        // the continuation bytes, then the forms that are not UTF-8.
+        std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 0;
+        if (length == 0 || byte > 0xF4 || i + length > seen.size()) return bad("not UTF-8");
+        std::uint32_t value = byte & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            auto next = static_cast<unsigned char>(seen[i + k]);
+            if ((next & 0xC0) != 0x80) return bad("not UTF-8");
+            value = value << 6 | (next & 0x3F);
+        }
+        static const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (value < least[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return bad("not UTF-8");
+        if (value <= 0x9F) return bad("C1 control");
+        i += length;
+    }
+    return true;
 }

@@ -69,8 +69,19 @@ ProgramResult run_program(const char* binary, const std::vector<std::string>& ar
 // Runs `binary` on a pseudo-terminal of its own, in `folder`; with `log`
 // named, standard output goes to that file instead, as in `PROGRAM > log`.
 // Its `out` is what arrived on the terminal; `err` stays empty.
+// The locale is set for it with LC_ALL, so that what a terminal may be
+// shown does not depend on the machine.
 ProgramResult run_on_terminal(const char* binary, const std::vector<std::string>& arguments, const std::string& folder,
-                              const std::string& log = "");
+                              const std::string& log = "", const char* locale = "C.UTF-8");
+
+// Whether `seen`, what a terminal received, holds nothing that drives it
+// besides the programs' own clearing and line-clearing sequences: every
+// other byte is part of valid UTF-8, and no character is a C0 control
+// other than tab, LF and CR, DEL, or a C1 control. With `raw_c1` set, as
+// for a terminal whose character set is not UTF-8, each byte is taken as a
+// character of its own, and none may be 80h to 9Fh.
+// On false, `why` says what and where.
+bool terminal_clean(const std::string& seen, bool raw_c1, std::string& why);
 
 // A new empty folder under /tmp, and its removal.
 std::string make_scratch_folder();
