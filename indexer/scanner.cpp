@@ -195,30 +195,49 @@ std::int16_t scan_message_file(ByteReader& input_stream) {
 
 namespace {
 
-void begin_warning(Inspection& ins, std::int64_t line) {
+bool shown(const Inspection& ins) { return ins.max_warnings == 0 || ins.warnings <= ins.max_warnings; }
+
+// Counts a warning and, while they are shown, begins its line.
+bool begin_warning(Inspection& ins, std::int64_t line) {
+    ++ins.warnings;
+    if (!shown(ins)) return false;
     TextStream& out = *ins.out;
     put_escaped(out, ins.message_name, std::strlen(ins.message_name));
     text_put_byte(out, ':');
     text_put_decimal(out, line);
     text_put_string(out, ": warning: ");
-    ++ins.warnings;
+    return true;
 }
 
 void warn(Inspection& ins, std::int64_t line, const char* what) {
-    begin_warning(ins, line);
+    if (!begin_warning(ins, line)) return;
     text_put_string(*ins.out, what);
     text_put_byte(*ins.out, '\n');
 }
 
-// A warning that quotes a keyword: BEFORE "KEYWORD" AFTER.
-void warn_keyword(Inspection& ins, std::int64_t line, const char* before, const char* keyword, const char* after) {
-    begin_warning(ins, line);
+// A warning that quotes a keyword: BEFORE "KEYWORD" AFTER, and a line
+// number after that when `other_line` is not 0.
+void warn_keyword(Inspection& ins, std::int64_t line, const char* before, const char* keyword, const char* after,
+                  std::int64_t other_line = 0) {
+    if (!begin_warning(ins, line)) return;
     TextStream& out = *ins.out;
     text_put_string(out, before);
     text_put_byte(out, '"');
     put_escaped(out, keyword, std::strlen(keyword));
     text_put_byte(out, '"');
     text_put_string(out, after);
+    if (other_line != 0) text_put_decimal(out, other_line);
+    text_put_byte(out, '\n');
+}
+
+// The line that ends the warnings when some were only counted.
+void say_warnings_not_shown(Inspection& ins) {
+    if (shown(ins)) return;
+    TextStream& out = *ins.out;
+    put_escaped(out, ins.message_name, std::strlen(ins.message_name));
+    text_put_string(out, ": ");
+    text_put_decimal(out, ins.warnings - ins.max_warnings);
+    text_put_string(out, " more warnings not shown (--max-warnings=0 shows all)\n");
 }
 
 // How many bytes the keyword would have without the 10-byte cut.
@@ -238,20 +257,35 @@ bool line_goes_on(const ByteReader& in, std::int64_t start, std::int64_t finish)
     return finish - start == PIECE && *byte_at(in, finish - 1) != '\n' && finish < window_end(in);
 }
 
+// The first entry that holds `keyword`; an entry number not yet taken,
+// `count`, is recorded as its first.
+int first_entry_with(Inspection& ins, const char* keyword, int count) {
+    constexpr std::size_t SLOTS = sizeof ins.first_entry / sizeof ins.first_entry[0];
+    std::uint32_t hash = 2166136261U; // FNV-1a
+    for (const char* c = keyword; *c != '\0'; ++c) hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619U;
+    for (std::size_t slot = hash % SLOTS;; slot = (slot + 1) % SLOTS) {
+        int held = ins.first_entry[slot] - 1;
+        if (held < 0) {
+            ins.first_entry[slot] = static_cast<std::int16_t>(count + 1);
+            return count;
+        }
+        if (std::strcmp(keyword_table[held].keyword, keyword) == 0) return held;
+    }
+}
+
 void check_keyword(Scan& scan, const Piece& piece, std::int64_t at, std::int16_t count, std::int64_t line) {
     Inspection& ins = *scan.inspection;
     const ByteReader& in = scan.in;
     const KeywordEntry& entry = keyword_table[count];
     if (entry.keyword[0] == '\0') warn(ins, line, "empty keyword");
+    if (std::strstr(entry.keyword, "@@") != nullptr)
+        warn_keyword(ins, line, "keyword ", entry.keyword, " holds a marker, which opens no topic of its own");
     if (keyword_run(in, at + 2, piece.finish) > MAX_KEYWORD_LEN)
-        warn_keyword(ins, line, "keyword longer than 10 bytes: kept as ", entry.keyword, "\n");
-    for (int i = 0; i < count; ++i) {
-        if (std::strcmp(keyword_table[i].keyword, entry.keyword) != 0) continue;
-        warn_keyword(ins, line, "duplicate keyword ", entry.keyword, ": a lookup finds the one on line ");
-        text_put_decimal(*ins.out, ins.keyword_line[i]);
-        text_put_byte(*ins.out, '\n');
-        break;
-    }
+        warn_keyword(ins, line, "keyword longer than 10 bytes: kept as ", entry.keyword, "");
+    int first = first_entry_with(ins, entry.keyword, count);
+    if (first != count)
+        warn_keyword(ins, line, "duplicate keyword ", entry.keyword, ": a lookup finds the one on line ",
+                     ins.keyword_line[first]);
     if (line_goes_on(in, piece.start, piece.finish))
         warn(ins, line, "keyword line longer than 255 bytes: the position falls inside it");
     if (entry.position != piece.finish && line_goes_on(in, piece.finish, entry.position)) {
@@ -269,12 +303,17 @@ bool inspect_candidate(Scan& scan, std::int64_t at, std::int16_t count) {
     Piece piece = piece_around(scan, at);
     scan.search = at + 2;
     if (piece.start == ins.piece_done) {
-        warn(ins, line,
-             ins.piece_hidden ? "marker not seen: a NUL byte comes before it in its piece"
-                              : "marker not seen: an earlier marker in the same piece was taken");
         // A pair across the piece's end: its second '@' may open the next
         // piece's marker.
         if (at + 1 >= piece.finish) scan.search = at + 1;
+        // A pair inside the kept keyword is part of it, and was warned of
+        // with it; the others are warned of once a piece.
+        bool in_keyword = !ins.piece_hidden && at + 1 < ins.keyword_end;
+        if (in_keyword || ins.marker_warned == piece.start) return false;
+        ins.marker_warned = piece.start;
+        warn(ins, line,
+             ins.piece_hidden ? "marker not seen: a NUL byte comes before it in its piece"
+                              : "marker not seen: an earlier marker in the same piece was taken");
         return false;
     }
     if (at + 1 >= piece.finish) {
@@ -286,6 +325,7 @@ bool inspect_candidate(Scan& scan, std::int64_t at, std::int16_t count) {
     ins.piece_hidden =
         std::memchr(byte_at(scan.in, piece.start), '\0', static_cast<std::size_t>(at - piece.start)) != nullptr;
     if (ins.piece_hidden) {
+        ins.marker_warned = piece.start;
         warn(ins, line, "marker not seen: a NUL byte comes before it in its piece");
         return false;
     }
@@ -294,8 +334,9 @@ bool inspect_candidate(Scan& scan, std::int64_t at, std::int16_t count) {
     KeywordEntry past_the_limit{};
     KeywordEntry& entry = count < MAX_KEYWORDS ? keyword_table[count] : past_the_limit;
     take_keyword(scan, piece, entry);
+    ins.keyword_end = at + 2 + static_cast<std::int64_t>(std::strlen(entry.keyword));
     if (count >= MAX_KEYWORDS) {
-        warn_keyword(ins, line, "keyword line past the 200th: ", entry.keyword, " is not indexed\n");
+        warn_keyword(ins, line, "keyword line past the 200th: ", entry.keyword, " is not indexed");
         return false;
     }
     check_keyword(scan, piece, at, count, line);
@@ -318,6 +359,7 @@ std::int16_t inspect_message_file(ByteReader& input_stream, Inspection& inspecti
         if (inspect_candidate(scan, at, count)) ++count;
     if (input_stream.at_end && inspection.topic_position == window_end(input_stream))
         warn(inspection, inspection.topic_line, "keyword line with no text after it");
+    say_warnings_not_shown(inspection);
     return count;
 }
 

@@ -40,15 +40,22 @@ void show_progress(int entry_number);
 struct Inspection {
     TextStream* out = nullptr;          // where the warning lines go
     const char* message_name = nullptr; // as the lines name the file
-    long long warnings = 0;
+    long long max_warnings = 100;       // warning lines shown; 0 shows all
+    long long warnings = 0;             // all of them, shown or not
 
     std::int64_t line_number = 1; // of the byte at lines_counted_to
     std::int64_t lines_counted_to = 0;
     std::int64_t piece_done = -1; // a piece whose marker is taken or hidden
     bool piece_hidden = false;    // ... hidden, by a NUL before it
     std::int64_t keyword_line[MAX_KEYWORDS] = {};
+    // Each keyword's first entry, by a hash of its bytes (open addressing,
+    // entry number + 1, 0 for a free slot), so that finding a duplicate
+    // costs one look rather than one per entry.
+    std::int16_t first_entry[4 * MAX_KEYWORDS] = {};
     std::int64_t topic_position = -1; // the last topic's, while its text may be empty
     std::int64_t topic_line = 0;
+    std::int64_t keyword_end = 0;    // where the kept keyword of piece_done ends
+    std::int64_t marker_warned = -1; // a piece whose untaken markers are warned of
 };
 
 // The scan that kwndx runs, finding the same entries of the keyword table
@@ -58,6 +65,8 @@ struct Inspection {
 // keyword line past the 200th, a marker the scan does not see, a keyword or
 // title line that the position falls inside, a topic without text. The
 // lines read "NAME:LINE: warning: WHAT", LINE counted from 1 by LF bytes.
+// Past max_warnings lines the rest are counted, and one last line says how
+// many were not shown.
 std::int16_t inspect_message_file(ByteReader& input_stream, Inspection& inspection);
 
 // Puts bytes for people to read: printable ASCII as it is, any other byte

@@ -108,46 +108,36 @@ void emit(Printer& p, const unsigned char* bytes, std::size_t length) {
     }
 }
 
-// Step 1. An incomplete character at the end is held back for the next
-// bytes, unless these are the last; a byte that is not valid in the set
-// shows as '?'.
+// Step 1, for one block of the field (the last one when `last` is set):
+// an incomplete character at its end is held back for the next block; a
+// byte that is not valid in the set shows as '?'.
 void convert(Printer& p, const unsigned char* bytes, std::size_t length, bool last) {
-    if (p.converter == nullptr) {
-        emit(p, bytes, length);
-        return;
-    }
-    unsigned char input[sizeof p.held + 4096];
-    std::size_t from = 0;
-    do {
-        std::size_t n = p.held_length;
-        std::memcpy(input, p.held, n);
-        p.held_length = 0;
-        std::size_t take = std::min(length - from, sizeof input - n);
-        if (take > 0) std::memcpy(input + n, bytes + from, take);
-        from += take;
-        n += take;
-        bool final_part = last && from == length;
-        char* in = reinterpret_cast<char*>(input);
-        std::size_t in_left = n;
-        while (in_left > 0) {
-            char output[4 * sizeof input];
-            char* out = output;
-            std::size_t out_left = sizeof output;
-            std::size_t converted = iconv(static_cast<iconv_t>(p.converter), &in, &in_left, &out, &out_left);
-            int error = errno;
-            emit(p, reinterpret_cast<unsigned char*>(output), sizeof output - out_left);
-            if (converted != static_cast<std::size_t>(-1)) break;
-            if (error == E2BIG) continue;
-            if (error == EINVAL && !final_part && in_left < sizeof p.held) {
-                std::memcpy(p.held, in, in_left);
-                p.held_length = in_left;
-                break;
-            }
-            emit(p, &SHOWN_INSTEAD, 1);
-            ++in;
-            --in_left;
+    unsigned char input[sizeof p.held + PRINTER_BLOCK_SIZE];
+    std::size_t n = p.held_length;
+    std::memcpy(input, p.held, n);
+    p.held_length = 0;
+    if (length > 0) std::memcpy(input + n, bytes, length);
+    n += length;
+    char* in = reinterpret_cast<char*>(input);
+    std::size_t in_left = n;
+    while (in_left > 0) {
+        char output[4 * sizeof input];
+        char* out = output;
+        std::size_t out_left = sizeof output;
+        std::size_t converted = iconv(static_cast<iconv_t>(p.converter), &in, &in_left, &out, &out_left);
+        int error = errno;
+        emit(p, reinterpret_cast<unsigned char*>(output), sizeof output - out_left);
+        if (converted != static_cast<std::size_t>(-1)) break;
+        if (error == E2BIG) continue;
+        if (error == EINVAL && !last && in_left < sizeof p.held) {
+            std::memcpy(p.held, in, in_left);
+            p.held_length = in_left;
+            break;
         }
-    } while (from < length);
+        emit(p, &SHOWN_INSTEAD, 1);
+        ++in;
+        --in_left;
+    }
 }
 
 // Puts the converter back in its initial shift state, printing what a
@@ -195,12 +185,28 @@ void printer_open_plain(Printer& printer, TextStream& out) {
 }
 
 void printer_put(Printer& printer, const unsigned char* bytes, std::size_t length) {
-    convert(printer, bytes, length, false);
+    if (printer.converter == nullptr) {
+        emit(printer, bytes, length);
+        return;
+    }
+    while (length > 0) {
+        std::size_t take = std::min(length, PRINTER_BLOCK_SIZE - printer.block_length);
+        std::memcpy(printer.block + printer.block_length, bytes, take);
+        printer.block_length += take;
+        bytes += take;
+        length -= take;
+        if (printer.block_length < PRINTER_BLOCK_SIZE) break;
+        convert(printer, printer.block, printer.block_length, false);
+        printer.block_length = 0;
+    }
 }
 
 void printer_finish(Printer& printer) {
-    convert(printer, nullptr, 0, true);
-    reset_converter(printer);
+    if (printer.converter != nullptr) {
+        convert(printer, printer.block, printer.block_length, true);
+        printer.block_length = 0;
+        reset_converter(printer);
+    }
     if (printer.pending_cr) {
         printer.pending_cr = false;
         pass_byte(printer, '\r');

@@ -19,6 +19,8 @@
 
 #include "text_stream.h"
 
+constexpr std::size_t PRINTER_BLOCK_SIZE = 4096;
+
 struct Printer {
     TextStream* out = nullptr;
     void* converter = nullptr;    // iconv's descriptor, or null to pass bytes as they are
@@ -28,6 +30,11 @@ struct Printer {
     bool pending_cr = false;      // a CR whose LF may come with the next bytes
     unsigned char held[8] = {};   // input that ends inside a character, for the next bytes
     std::size_t held_length = 0;
+    // Input waiting for the converter, which always takes it in whole
+    // blocks counted from the start of the field, so that where the
+    // caller's buffers end never changes what it makes of the bytes.
+    unsigned char block[PRINTER_BLOCK_SIZE] = {};
+    std::size_t block_length = 0;
     unsigned char sequence[4] = {}; // a UTF-8 sequence that the filter has begun
     std::size_t sequence_length = 0;
     std::size_t sequence_needed = 0; // its bytes still to come

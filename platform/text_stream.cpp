@@ -1,5 +1,6 @@
 #include "text_stream.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -63,7 +64,26 @@ void text_mark_failed(TextStream& stream, int error) {
 }
 
 void text_put_bytes(TextStream& stream, const char* bytes, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i) text_put_byte(stream, static_cast<unsigned char>(bytes[i]));
+    // Runs without an LF are copied whole; only an LF needs its CR.
+    while (length > 0) {
+        std::size_t run = length;
+        if (stream.text_mode) {
+            const void* lf = std::memchr(bytes, '\n', length);
+            if (lf != nullptr) run = static_cast<std::size_t>(static_cast<const char*>(lf) - bytes);
+        }
+        std::size_t copied = 0;
+        while (copied < run) {
+            if (stream.used == TEXT_STREAM_BUFFER_SIZE) text_flush(stream);
+            std::size_t take = std::min(run - copied, TEXT_STREAM_BUFFER_SIZE - stream.used);
+            std::memcpy(stream.buffer + stream.used, bytes + copied, take);
+            stream.used += take;
+            copied += take;
+        }
+        if (run < length) text_put_byte(stream, '\n');
+        std::size_t done = run < length ? run + 1 : run;
+        bytes += done;
+        length -= done;
+    }
 }
 
 bool text_at_line_start(const TextStream& stream) {

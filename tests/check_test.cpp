@@ -124,11 +124,15 @@ TEST_F(Check, WarnsOfEverythingTheFormatDoesSilently) {
     add("text\n");
     add("a\0b@@HIDDEN\n"s, "marker not seen: a NUL byte comes before it in its piece");
     add(std::string(254, 'x') + "@@SPLIT\n", "marker not seen: split by the 255-byte piece boundary");
-    add("@@K@@L\n", "marker not seen: an earlier marker in the same piece was taken");
+    add("@@K@@L\n", "keyword \"K@@L\" holds a marker, which opens no topic of its own");
+    add("text\n");
+    add("@@0123456789 @@X\n");
+    expected += "HELP.MSG:14: warning: keyword longer than 10 bytes: kept as \"0123456789\"\n"
+                "HELP.MSG:14: warning: marker not seen: an earlier marker in the same piece was taken\n";
     add("text\n");
     add("@@LONG" + std::string(300, 'y') + "\n");
-    expected += "HELP.MSG:14: warning: keyword longer than 10 bytes: kept as \"LONGyyyyyy\"\n"
-                "HELP.MSG:14: warning: keyword line longer than 255 bytes: the position falls inside it\n";
+    expected += "HELP.MSG:16: warning: keyword longer than 10 bytes: kept as \"LONGyyyyyy\"\n"
+                "HELP.MSG:16: warning: keyword line longer than 255 bytes: the position falls inside it\n";
     add("text\n");
     add("@@TITLE\n");
     add("'"s + std::string(300, 'z') + "\n", "title line longer than 255 bytes: the position falls inside it");
@@ -136,8 +140,8 @@ TEST_F(Check, WarnsOfEverythingTheFormatDoesSilently) {
     add("@@EMPTY\n", "keyword line with no text after it");
     add("@@\x1B\xE9\n");
     add("text\n");
-    // 9 keywords so far; 190 more, and the 200th without text.
-    for (int i = 0; i < 190; ++i) {
+    // 10 keywords so far; 189 more, and the 200th without text.
+    for (int i = 0; i < 189; ++i) {
         add("@@K" + std::to_string(i) + "\n");
         add("text\n");
     }

@@ -8,27 +8,33 @@
 // message file. The programs make the shapes that matter likely: markers
 // and line ends in odd places, long lines that cross piece boundaries,
 // apostrophe lines, NULs, and runs of keyword lines past the limit of 200.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 #include "indexer/scanner.h"
 #include "test_support.h"
 
 namespace {
 
-constexpr std::size_t MAX_GENERATED = 64 * 1024;
+constexpr std::size_t MAX_GENERATED = 16 * 1024;
 
 std::string filler(std::size_t length, unsigned seed) {
+    const std::string words = "lorem ipsum dolor sit amet, consectetur adipiscing elit ";
     std::string text;
-    const char* words = "lorem ipsum dolor sit amet, consectetur adipiscing elit ";
-    for (std::size_t i = 0; i < length; ++i) text.push_back(words[(i + seed) % 56]);
+    for (std::size_t at = seed % words.size(); text.size() < length; at = 0)
+        text.append(words, at, std::min(words.size() - at, length - text.size()));
     return text;
 }
 
-std::string generate(const std::uint8_t* data, std::size_t size) {
+// The generator is the fuzzer's own, not what is fuzzed: its branches are
+// left out of the coverage that guides the fuzzing.
+__attribute__((no_sanitize("coverage"))) std::string generate(const std::uint8_t* data, std::size_t size) {
     std::string out;
+    out.reserve(MAX_GENERATED + 4096);
     for (std::size_t i = 0; i < size && out.size() < MAX_GENERATED; ++i) {
         unsigned op = data[i] & 15;
         unsigned arg = data[i] >> 4;
@@ -84,9 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Mostly small windows, so that refills land everywhere.
     std::size_t capacity = (choice & 0x40) ? 256 * 1024 : SCAN_MIN_BUFFER + (choice & 0x3F) * 37;
     ScanOutcome expected = scan_with_reference(bytes);
-    ScanOutcome actual = scan_with_kwndx(bytes, capacity);
+    int fd = memory_file(bytes);
+    ScanOutcome actual = scan_descriptor(fd, capacity);
     // kwndx-check's inspection must find the very same entries.
-    ScanOutcome inspected = inspect_with_kwndx(bytes, capacity);
+    lseek(fd, 0, SEEK_SET);
+    ScanOutcome inspected = inspect_descriptor(fd, capacity);
+    close(fd);
     if (!(actual == expected) || inspected.entries != expected.entries) {
         describe("reference", expected);
         describe("kwndx", actual);

@@ -50,10 +50,12 @@ bool reference_keyword(const unsigned char* line, std::string& keyword) {
 }
 
 void print(std::string& console, const std::string& text) {
-    for (char c : text) {
-        if (c == '\n') console.push_back('\r');
-        console.push_back(c);
+    std::size_t from = 0;
+    for (std::size_t lf = text.find('\n'); lf != std::string::npos; lf = text.find('\n', from)) {
+        console.append(text, from, lf - from).append("\r\n");
+        from = lf + 1;
     }
+    console.append(text, from);
 }
 
 } // namespace

@@ -185,6 +185,12 @@ void remove_scratch_folder(const std::string& folder) { std::filesystem::remove_
 
 ScanOutcome inspect_with_kwndx(const std::string& bytes, std::size_t capacity) {
     int fd = memory_file(bytes);
+    ScanOutcome outcome = inspect_descriptor(fd, capacity);
+    close(fd);
+    return outcome;
+}
+
+ScanOutcome inspect_descriptor(int fd, std::size_t capacity) {
     std::unique_ptr<unsigned char[]> storage(new unsigned char[capacity]);
     ByteReader reader;
     byte_reader_attach(reader, fd, storage.get(), capacity);
@@ -200,7 +206,6 @@ ScanOutcome inspect_with_kwndx(const std::string& bytes, std::size_t capacity) {
     lseek(warnings_fd, 0, SEEK_SET);
     outcome.console = read_all(warnings_fd);
     close(warnings_fd);
-    close(fd);
     for (int i = 0; i < count; ++i) outcome.entries.push_back({keyword_table[i].keyword, keyword_table[i].position});
     outcome.read_error = reader.error;
     return outcome;

@@ -42,6 +42,7 @@ ScanOutcome scan_with_kwndx(const std::string& bytes, std::size_t capacity = 256
 // The same through kwndx-check's inspection of the file: the entries, and
 // the warning lines in place of the console.
 ScanOutcome inspect_with_kwndx(const std::string& bytes, std::size_t capacity = 256 * 1024);
+ScanOutcome inspect_descriptor(int fd, std::size_t capacity);
 
 // The index file that the writer writes for `entries`.
 std::string write_with_kwndx(const std::vector<Entry>& entries);
