@@ -283,9 +283,10 @@ void check_keyword(Scan& scan, const Piece& piece, std::int64_t at, std::int16_t
     if (keyword_run(in, at + 2, piece.finish) > MAX_KEYWORD_LEN)
         warn_keyword(ins, line, "keyword longer than 10 bytes: kept as ", entry.keyword, "");
     int first = first_entry_with(ins, entry.keyword, count);
-    if (first != count)
+    if (first != count) {
         warn_keyword(ins, line, "duplicate keyword ", entry.keyword, ": a lookup finds the one on line ",
                      ins.keyword_line[first]);
+    }
     if (line_goes_on(in, piece.start, piece.finish))
         warn(ins, line, "keyword line longer than 255 bytes: the position falls inside it");
     if (entry.position != piece.finish && line_goes_on(in, piece.finish, entry.position)) {

@@ -80,10 +80,11 @@ void filter_byte(Printer& p, unsigned char byte) {
 }
 
 void pass_byte(Printer& p, unsigned char byte) {
-    if (p.terminal)
+    if (p.terminal) {
         filter_byte(p, byte);
-    else
+    } else {
         text_put_byte(*p.out, byte);
+    }
 }
 
 // Step 2, then step 3.
@@ -160,7 +161,8 @@ bool terminal_takes_raw_c1() {
         locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
         if (user == static_cast<locale_t>(nullptr))
             user = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
-        answer = user == static_cast<locale_t>(nullptr) || std::strcmp(nl_langinfo_l(CODESET, user), "UTF-8") != 0;
+        bool utf8 = user != static_cast<locale_t>(nullptr) && std::strcmp(nl_langinfo_l(CODESET, user), "UTF-8") == 0;
+        answer = utf8 ? 0 : 1;
         if (user != static_cast<locale_t>(nullptr)) freelocale(user);
     }
     return answer == 1;
