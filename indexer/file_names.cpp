@@ -23,6 +23,10 @@ std::string message_file_name(const char* first) { return with_default_extension
 
 std::string index_file_name(const char* first, const char* second) {
     if (second != nullptr) return with_default_extension(second, ".NDX");
+    return name_stem(first) + ".NDX";
+}
+
+std::string name_stem(const char* first) {
     std::string name = first;
-    return name.substr(0, first_dot(name)) + ".NDX";
+    return name.substr(0, first_dot(name));
 }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
@@ -12,6 +12,8 @@
 #include "index_reader.h"
 #include "platform/diagnostics.h"
 #include "platform/files.h"
+#include "platform/options.h"
+#include "platform/printer.h"
 #include "platform/text_stream.h"
 #include "scanner.h"
 
@@ -20,15 +22,24 @@ namespace {
 constexpr char PROGRAM[] = "kwndx-check";
 constexpr std::size_t INPUT_BUFFER_SIZE = std::size_t{256} * 1024;
 
-constexpr char HELP_TEXT[] = "usage: kwndx-check [--strict] filename[.msg] [filename[.ndx]]\n"
+constexpr char HELP_TEXT[] = "usage: kwndx-check [--strict] [--max-warnings=N] filename[.msg] [filename[.ndx]]\n"
                              "Scans the message file as kwndx does, names the same two files as kwndx,\n"
                              "  and tells whether the index file holds exactly what kwndx would write now.\n"
                              "Warns, as NAME:LINE: warning: WHAT, of what the format does silently.\n"
-                             "Exit status: 0 when the index is up to date; 1 when it is malformed or\n"
-                             "  stale, or with --strict on any warning; 2 when a file cannot be opened\n"
-                             "  or read, or for a bad command line.\n"
+                             "--strict           any warning makes the index count as not up to date\n"
+                             "--max-warnings=N   show at most N warning lines (100; 0 shows all)\n"
+                             "Exit status: 0 when the index is up to date; 1 when it is missing,\n"
+                             "  malformed or stale, or with --strict on any warning; 2 when a file\n"
+                             "  cannot be opened or read, or for a bad command line.\n"
                              "See kwndx-check(1).\n";
 constexpr char VERSION_TEXT[] = "kwndx-check " KWNDX_VERSION "\n";
+
+enum { OPTION_STRICT = 1, OPTION_MAX_WARNINGS, OPTION_HELP, OPTION_VERSION };
+const struct option OPTIONS[] = {{"strict", no_argument, nullptr, OPTION_STRICT},
+                                 {"max-warnings", required_argument, nullptr, OPTION_MAX_WARNINGS},
+                                 {"help", no_argument, nullptr, OPTION_HELP},
+                                 {"version", no_argument, nullptr, OPTION_VERSION},
+                                 {nullptr, 0, nullptr, 0}};
 
 unsigned char input_buffer[INPUT_BUFFER_SIZE];
 ByteReader message;
@@ -39,14 +50,18 @@ TextStream& out = console;
 struct Names {
     std::string message;
     std::string index;
+    std::string stem; // the first name, as the hint for a mistaken one gives it
     bool strict = false;
+    long long max_warnings = 100;
 };
 
-int trouble(const std::string& name, int error) {
+int trouble_because(const std::string& name, const char* reason) {
     text_flush(out);
-    print_diagnostic(PROGRAM, name.c_str(), reason_text(error));
+    print_diagnostic(PROGRAM, name.c_str(), reason);
     return CHECK_TROUBLE;
 }
+
+int trouble(const std::string& name, int error) { return trouble_because(name, reason_text(error)); }
 
 void put_name(const std::string& name) { put_escaped(out, name.data(), name.size()); }
 
@@ -124,72 +139,123 @@ int report_differences(const Names& names, int scanned) {
     return differences;
 }
 
+// The verdict, with the command that makes the index current, quoted so
+// that it can be pasted into a shell as it stands.
 void say_stale(const Names& names, const char* verdict) {
     put_name(names.index);
     text_put_string(out, verdict);
     text_put_string(out, ": run kwndx ");
-    put_name(names.message);
+    text_put_shell_word(out, names.message.data(), names.message.size());
     text_put_byte(out, ' ');
-    put_name(names.index);
+    text_put_shell_word(out, names.index.data(), names.index.size());
     text_put_byte(out, '\n');
 }
 
-int bad_command_line() {
-    print_diagnostic(PROGRAM, nullptr, "expected one or two file names (see kwndx-check --help)");
+int bad_command_line(const char* reason = "expected one or two file names (see kwndx-check --help)") {
+    print_diagnostic(PROGRAM, nullptr, reason);
     return CHECK_TROUBLE;
+}
+
+// A count of warning lines: decimal digits, nothing else.
+bool parse_count(const char* text, long long& count) {
+    count = 0;
+    if (*text == '\0') return false;
+    for (; *text != '\0'; ++text) {
+        if (*text < '0' || *text > '9' || count > (LLONG_MAX - (*text - '0')) / 10) return false;
+        count = count * 10 + (*text - '0');
+    }
+    return true;
 }
 
 // Parses the command line into `names`; returns -1 to go on, or the
 // status to end with.
 int parse_command_line(int argument_count, char** argument_list, Names& names) {
-    int first = 1;
-    if (answer_help_or_version(argument_count, argument_list, HELP_TEXT, VERSION_TEXT)) return CHECK_CURRENT;
-    for (; first < argument_count && std::strncmp(argument_list[first], "--", 2) == 0; ++first) {
-        if (std::strcmp(argument_list[first], "--strict") == 0) {
-            names.strict = true;
-            continue;
+    const char* answer = nullptr;
+    for (int code; (code = next_option(PROGRAM, argument_count, argument_list, OPTIONS)) != -1;) {
+        if (code == 0) return CHECK_TROUBLE;
+        if (code == OPTION_STRICT) names.strict = true;
+        if (code == OPTION_HELP) answer = HELP_TEXT;
+        if (code == OPTION_VERSION) answer = VERSION_TEXT;
+        if (code == OPTION_MAX_WARNINGS && !parse_count(optarg, names.max_warnings)) {
+            print_diagnostic(PROGRAM, optarg, "not a count of warnings (see kwndx-check --help)");
+            return CHECK_TROUBLE;
         }
-        if (std::strcmp(argument_list[first], "--") == 0) {
-            ++first; // what follows are names, whatever they look like
-            break;
-        }
-        print_diagnostic(PROGRAM, argument_list[first], "unknown option (see kwndx-check --help)");
-        return CHECK_TROUBLE;
     }
+    if (answer != nullptr) {
+        if (argument_count != 2) return bad_command_line("--help and --version take no other argument");
+        return answer_on_standard_output(PROGRAM, answer);
+    }
+    int first = optind;
     int files = argument_count - first;
     if (files < 1 || files > 2) return bad_command_line();
     names.message = message_file_name(argument_list[first]);
     names.index = index_file_name(argument_list[first], files == 2 ? argument_list[first + 1] : nullptr);
+    names.stem = name_stem(argument_list[first]);
     return -1;
+}
+
+// One name that the user gave for both files.
+int named_twice(const Names& names, bool looks_like_index) {
+    std::string reason = "is the message file itself";
+    if (looks_like_index) {
+        // What kwndx-check needs is the message file, whose stem gives the
+        // index its name.
+        reason += " (an index file: name the message file, as in kwndx-check " + names.stem + ")";
+    }
+    text_flush(out);
+    print_diagnostic(PROGRAM, names.index.c_str(), reason.c_str());
+    return CHECK_TROUBLE;
+}
+
+// Reads the index before the message file is scanned: a missing or
+// mistaken index is told at once. Returns -1 to go on, or the status.
+int read_index_first(const Names& names, const struct stat& message_identity) {
+    bool looks_like_index = false;
+    switch (open_and_read_index(PROGRAM, names.index.c_str(), message_identity, index_file, looks_like_index)) {
+    case IndexOpening::Read: return -1;
+    case IndexOpening::Missing:
+        say_stale(names, " is missing");
+        return text_flush(out) ? CHECK_DIFFERS : trouble("standard output", out.error);
+    case IndexOpening::IsMessageFile: return named_twice(names, looks_like_index);
+    case IndexOpening::Unreadable: break;
+    }
+    return trouble(names.index, errno);
 }
 
 } // namespace
 
 int run_check(int argument_count, char** argument_list) {
-    keep_standard_descriptors_open();
+    bool output_open = keep_standard_descriptors_open();
+    text_stream_attach_plain(out, 1);
+    if (!output_open) return trouble("standard output", EBADF);
     Names names;
     int early = parse_command_line(argument_count, argument_list, names);
     if (early >= 0) return early;
-    text_stream_attach_plain(out, 1);
 
     struct stat identity {};
     int message_fd = open_message_file(names.message.c_str(), &identity);
     if (message_fd < 0) return trouble(names.message, errno);
+    struct stat output_identity {};
+    if (fstat(1, &output_identity) == 0 && same_file(output_identity, identity)) {
+        // Warnings written into the file being scanned could feed the scan.
+        close(message_fd);
+        return trouble_because(names.message, "input file is output file");
+    }
+    early = read_index_first(names, identity);
+    if (early >= 0) {
+        close(message_fd);
+        return early;
+    }
+
     byte_reader_attach(message, message_fd, input_buffer, INPUT_BUFFER_SIZE);
     Inspection inspection;
     inspection.out = &out;
     inspection.message_name = names.message.c_str();
+    inspection.max_warnings = names.max_warnings;
     std::int16_t scanned = inspect_message_file(message, inspection);
     int read_error = message.error;
     byte_reader_close(message);
     if (read_error != 0) return trouble(names.message, read_error);
-
-    int index_fd = open(names.index.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (index_fd < 0) return trouble(names.index, errno);
-    bool read = read_index_file(index_fd, index_file);
-    int index_error = errno;
-    close(index_fd);
-    if (!read) return trouble(names.index, index_error);
 
     int status = CHECK_CURRENT;
     if (!index_file.well_formed) {

@@ -3,7 +3,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/files.h"
 
 namespace {
 
@@ -124,11 +128,13 @@ bool read_index(const unsigned char* bytes, std::size_t length, std::int64_t tot
         if (!entry(c, index.entries[i])) return false;
         index.count = i + 1;
     }
-    std::int64_t after = total_length - static_cast<std::int64_t>(c.at);
+    // An unknown length is at least what was read.
+    std::int64_t known = total_length >= 0 ? total_length : static_cast<std::int64_t>(length);
+    std::int64_t after = known - static_cast<std::int64_t>(c.at);
     if (after > 0) {
         char message[96];
-        std::snprintf(message, sizeof message, "%lld %s after the last entry", static_cast<long long>(after),
-                      after == 1 ? "byte" : "bytes");
+        std::snprintf(message, sizeof message, "%lld %s%s after the last entry", static_cast<long long>(after),
+                      total_length >= 0 ? "" : "or more ", after == 1 && total_length >= 0 ? "byte" : "bytes");
         return fail(c, c.at, message);
     }
     index.well_formed = true;
@@ -137,22 +143,49 @@ bool read_index(const unsigned char* bytes, std::size_t length, std::int64_t tot
 
 bool read_index_file(int fd, IndexReading& index) {
     // One byte more than the longest well-formed index shows whether
-    // anything follows it; the rest is only counted.
+    // anything follows it; what lies beyond is never read.
     static unsigned char bytes[INDEX_MAX_BYTES + 1];
     std::size_t length = 0;
-    std::int64_t total = 0;
-    static unsigned char discard[4096];
-    for (;;) {
-        bool keep = length < sizeof bytes;
-        unsigned char* into = keep ? bytes + length : discard;
-        std::size_t room = keep ? sizeof bytes - length : sizeof discard;
-        ssize_t got = read(fd, into, room);
+    while (length < sizeof bytes) {
+        ssize_t got = read(fd, bytes + length, sizeof bytes - length);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return false;
         if (got == 0) break;
-        if (keep) length += static_cast<std::size_t>(got);
-        total += got;
+        length += static_cast<std::size_t>(got);
     }
+    // A regular file tells its length; anything else is known to be at
+    // least as long as what was read.
+    struct stat identity {};
+    std::int64_t total = length < sizeof bytes ? static_cast<std::int64_t>(length) : -1;
+    if (total < 0 && fstat(fd, &identity) == 0 && S_ISREG(identity.st_mode)) total = identity.st_size;
     read_index(bytes, length, total, index);
     return true;
+}
+
+bool begins_as_index(const unsigned char* bytes, std::size_t length) {
+    return length >= HEADER_LENGTH + 1 && std::memcmp(bytes, HEADER_TEXT, HEADER_LENGTH + 1) == 0;
+}
+
+IndexOpening open_and_read_index(const char* program, const char* name, const struct stat& message, IndexReading& index,
+                                 bool& looks_like_index) {
+    looks_like_index = false;
+    int fd = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? IndexOpening::Missing : IndexOpening::Unreadable;
+    struct stat identity {};
+    IndexOpening result = IndexOpening::Read;
+    if (fstat(fd, &identity) != 0) {
+        result = IndexOpening::Unreadable;
+    } else if (same_file(identity, message)) {
+        unsigned char start[32];
+        ssize_t got = read(fd, start, sizeof start);
+        looks_like_index = got > 0 && begins_as_index(start, static_cast<std::size_t>(got));
+        result = IndexOpening::IsMessageFile;
+    } else {
+        lock_index_for_reading(fd, program, name);
+        if (!read_index_file(fd, index)) result = IndexOpening::Unreadable;
+    }
+    int error = errno;
+    close(fd);
+    errno = error;
+    return result;
 }

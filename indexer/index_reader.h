@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <sys/stat.h>
 
 #include "keyword_table.h"
 
@@ -26,10 +27,31 @@ struct IndexReading {
 };
 
 // Reads an index held in memory. `bytes` holds the first `length` bytes of
-// an index of `total_length` bytes; any deviation lies within the first
-// INDEX_MAX_BYTES + 1 bytes, so that is all it needs to see.
+// an index of `total_length` bytes (-1 when that is not known, and at
+// least `length`); any deviation lies within the first INDEX_MAX_BYTES + 1
+// bytes, so that is all it needs to see.
 bool read_index(const unsigned char* bytes, std::size_t length, std::int64_t total_length, IndexReading& index);
 
-// Reads an index file from its descriptor to its end. Returns false with
-// errno set when it cannot be read; the verdict on the bytes is in `index`.
+// Reads an index file from its descriptor: no further than one byte past
+// the longest well-formed index, so that a file without end (/dev/zero)
+// is judged as promptly as any other. Returns false with errno set when
+// it cannot be read; the verdict on the bytes is in `index`.
 bool read_index_file(int fd, IndexReading& index);
+
+// Whether `bytes` begin as an index file does: the header text and its NUL.
+bool begins_as_index(const unsigned char* bytes, std::size_t length);
+
+// How opening an index file for a reader ended.
+enum class IndexOpening {
+    Read,          // the verdict on its bytes is in the IndexReading
+    Missing,       // there is no such file
+    IsMessageFile, // it is the message file itself
+    Unreadable,    // it cannot be opened or read, errno says why
+};
+
+// Opens the index file `name` for PROGRAM, which reads the message file
+// described by `message`, waits while a run of kwndx writes it (a shared
+// lock) and reads it. For IsMessageFile, `looks_like_index` tells whether
+// that one file begins as an index does: the user named the index twice.
+IndexOpening open_and_read_index(const char* program, const char* name, const struct stat& message, IndexReading& index,
+                                 bool& looks_like_index);

@@ -2,17 +2,18 @@
 
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "diagnostics.h"
+
 namespace {
 
 constexpr int CREATE_MODE = 0666; // less the umask, as for any new file
 constexpr int MAX_LINK_HOPS = 40; // as many as the system itself follows
-
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 void close_keeping_errno(int fd) {
     int saved = errno;
@@ -133,11 +134,36 @@ bool close_index_file(TextStream& stream) {
     return !stream.failed;
 }
 
-void keep_standard_descriptors_open() {
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+bool keep_standard_descriptors_open() {
+    bool output_open = true;
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (fd == 1) output_open = false;
         // open() takes the lowest free number, which is this one.
         int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
         if (opened >= 0 && opened != fd) close(opened);
+    }
+    return output_open;
+}
+
+void lock_index_for_reading(int fd, const char* program, const char* name) {
+    constexpr int TRIES_IN_A_SECOND = 100;
+    const struct timespec pause { 0, 1000L * 1000 * 1000 / TRIES_IN_A_SECOND };
+    for (int tries = 0; flock(fd, LOCK_SH | LOCK_NB) != 0; ++tries) {
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return; // no locks here
+        if (tries < TRIES_IN_A_SECOND) {
+            nanosleep(&pause, nullptr);
+            continue;
+        }
+        if (isatty(2) == 1) {
+            std::string reason = std::string("waiting for ") + name + ", which another program is writing";
+            print_diagnostic(program, nullptr, reason.c_str());
+        }
+        while (flock(fd, LOCK_SH) != 0 && errno == EINTR) {
+        }
+        return;
     }
 }

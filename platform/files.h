@@ -36,4 +36,15 @@ bool close_index_file(TextStream& stream);
 // Opens /dev/null on any of descriptors 0, 1 and 2 that the process was
 // started without, so that no file the run opens takes one of their
 // numbers: console output would otherwise land in the index file.
-void keep_standard_descriptors_open();
+// Returns false when standard output was one of them.
+bool keep_standard_descriptors_open();
+
+// Takes a shared lock (flock) on an index file opened for reading, so that
+// a run of kwndx, which holds an exclusive one while it writes, is waited
+// for and the whole new index read. When the wait passes a second and
+// standard error is a terminal, says once that PROGRAM is waiting for
+// NAME. A file system without locks is read without one.
+void lock_index_for_reading(int fd, const char* program, const char* name);
+
+// Whether two descriptions are of the same file.
+bool same_file(const struct stat& a, const struct stat& b);

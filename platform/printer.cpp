@@ -232,3 +232,75 @@ void text_put_untrusted(TextStream& stream, const char* bytes, std::size_t lengt
     printer_put(printer, reinterpret_cast<const unsigned char*>(bytes), length);
     printer_finish(printer);
 }
+
+namespace {
+
+bool plain_in_a_shell(unsigned char byte) {
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+           std::strchr("_./+-:=@%,", byte) != nullptr;
+}
+
+// The length of the character that begins at `bytes` when it is valid
+// UTF-8 and no control (tab and LF included), else 0.
+std::size_t showable_character(const unsigned char* bytes, std::size_t length) {
+    if (bytes[0] < 0x20) return 0; // not even a tab or an LF, in a word to paste
+    TextStream sink;
+    Printer probe;
+    probe.out = &sink;
+    probe.terminal = true;
+    // The filter keeps a character that it can show and turns anything
+    // else into '?': what it lets through, byte for byte, is showable.
+    for (std::size_t n = 1; n <= 4 && n <= length; ++n) {
+        sink.used = 0;
+        probe.sequence_length = 0;
+        for (std::size_t i = 0; i < n; ++i) filter_byte(probe, bytes[i]);
+        if (probe.sequence_length > 0) continue; // a character still to complete
+        return sink.used == n && std::memcmp(sink.buffer, bytes, n) == 0 ? n : 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+void text_put_shell_word(TextStream& stream, const char* word, std::size_t length) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(word);
+    bool plain = length > 0;
+    bool showable = true;
+    for (std::size_t i = 0; i < length; ++i) {
+        plain = plain && plain_in_a_shell(bytes[i]);
+        std::size_t n = showable_character(bytes + i, length - i);
+        if (n == 0) showable = false;
+        if (n > 1) i += n - 1;
+    }
+    if (plain) {
+        text_put_bytes(stream, word, length);
+        return;
+    }
+    if (showable) {
+        text_put_byte(stream, '\'');
+        for (std::size_t i = 0; i < length; ++i) {
+            if (word[i] == '\'') {
+                text_put_string(stream, "'\\''");
+            } else {
+                text_put_byte(stream, bytes[i]);
+            }
+        }
+        text_put_byte(stream, '\'');
+        return;
+    }
+    text_put_string(stream, "$'");
+    for (std::size_t i = 0; i < length;) {
+        std::size_t n = showable_character(bytes + i, length - i);
+        if (n == 0) {
+            text_put_string(stream, "\\x");
+            text_put_byte(stream, static_cast<unsigned char>("0123456789ABCDEF"[bytes[i] >> 4]));
+            text_put_byte(stream, static_cast<unsigned char>("0123456789ABCDEF"[bytes[i] & 15]));
+            ++i;
+            continue;
+        }
+        if (n == 1 && (bytes[i] == '\'' || bytes[i] == '\\')) text_put_byte(stream, '\\');
+        text_put_bytes(stream, word + i, n);
+        i += n;
+    }
+    text_put_byte(stream, '\'');
+}

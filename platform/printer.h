@@ -69,3 +69,10 @@ void text_put_untrusted(TextStream& stream, const char* bytes, std::size_t lengt
 // unless the locale's character set (LC_CTYPE) is UTF-8. The locale is read
 // once, and only to decide this.
 bool terminal_takes_raw_c1();
+
+// Puts a word so that a shell reads it back as the same bytes: as it is
+// when it holds only characters no shell treats specially, in single
+// quotes when it holds others that a terminal can show, and in $'...'
+// with \xNN for the bytes that cannot be shown (controls, and bytes that
+// are not valid UTF-8).
+void text_put_shell_word(TextStream& stream, const char* word, std::size_t length);

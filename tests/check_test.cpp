@@ -1,6 +1,8 @@
 // End-to-end runs of kwndx-check: the exact lines it prints and its status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -88,19 +90,167 @@ TEST_F(Check, TroubleIsStatusTwo) {
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(missing.err, "kwndx-check: HELP.MSG: No such file or directory\n");
     put("HELP.MSG", WORKED_EXAMPLE);
-    ProgramResult no_index = check({"HELP", "sub.d/OUT"});
-    EXPECT_EQ(no_index.status, 2);
-    EXPECT_EQ(no_index.err, "kwndx-check: sub.d/OUT.NDX: No such file or directory\n");
-    for (std::vector<std::string> arguments : {std::vector<std::string>{}, {"A", "B", "C"}, {"--strict"}}) {
-        ProgramResult bad = check(arguments);
-        EXPECT_EQ(bad.status, 2);
-        EXPECT_EQ(bad.err, "kwndx-check: expected one or two file names (see kwndx-check --help)\n");
-    }
-    EXPECT_EQ(check({"--quiet", "HELP"}).err, "kwndx-check: --quiet: unknown option (see kwndx-check --help)\n");
+    std::filesystem::create_directories(dir + "/sub.d/OUT.NDX");
+    ProgramResult folder = check({"HELP", "sub.d/OUT"});
+    EXPECT_EQ(folder.status, 2);
+    EXPECT_EQ(folder.err, "kwndx-check: sub.d/OUT.NDX: Is a directory\n");
     ProgramResult help = check({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("See kwndx-check(1).\n"), std::string::npos);
     EXPECT_EQ(check({"--version"}).out, "kwndx-check 1.00\n");
+}
+
+// Mistakes a person makes, and the command-line forms of GNU tools.
+struct Mistake {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;
+    std::string err;
+};
+
+void PrintTo(const Mistake& c, std::ostream* os) { *os << c.name; }
+
+class CheckMistake : public Check, public testing::WithParamInterface<Mistake> {};
+
+TEST_P(CheckMistake, GetsAPlainAnswer) {
+    index(WORKED_EXAMPLE);
+    put("my h\xC3\xBClp.MSG", WORKED_EXAMPLE);
+    put("LEDGER.NDX", read_file(dir + "/HELP.NDX"));
+    std::filesystem::create_symlink("HELP.MSG", dir + "/SOFT.NDX");
+    const Mistake& c = GetParam();
+    ProgramResult r = check(c.arguments);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+}
+
+const std::string CURRENT = "HELP.NDX is up to date: 2 keywords.\n";
+const std::string USAGE = "kwndx-check: expected one or two file names (see kwndx-check --help)\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CheckMistake,
+    testing::Values(
+        Mistake{
+            "MessageFileTwice", {"HELP.MSG", "HELP.MSG"}, 2, "", "kwndx-check: HELP.MSG: is the message file itself\n"},
+        Mistake{"IndexLinkedToTheMessageFile",
+                {"HELP", "SOFT.NDX"},
+                2,
+                "",
+                "kwndx-check: SOFT.NDX: is the message file itself\n"},
+        Mistake{"IndexNamedAsTheMessageFile",
+                {"LEDGER.NDX"},
+                2,
+                "",
+                "kwndx-check: LEDGER.NDX: is the message file itself (an index file: name the message file, as in "
+                "kwndx-check LEDGER)\n"},
+        Mistake{"MissingIndex", {"HELP", "NONE"}, 1, "NONE.NDX is missing: run kwndx HELP.MSG NONE.NDX\n", ""},
+        Mistake{"AdviceQuotedForTheShell",
+                {"my h\xC3\xBClp"},
+                1,
+                "my h\\xC3\\xBClp.NDX is missing: run kwndx 'my h\xC3\xBClp.MSG' 'my h\xC3\xBClp.NDX'\n",
+                ""},
+        Mistake{"AdviceQuotesAnApostrophe",
+                {"HELP", "it's"},
+                1,
+                "it's.NDX is missing: run kwndx HELP.MSG 'it'\\''s.NDX'\n",
+                ""},
+        Mistake{"AdviceEscapesWhatCannotBeShown",
+                {"HELP", "a\x1b\xff b'"},
+                1,
+                "a\\x1B\\xFF b'.NDX is missing: run kwndx HELP.MSG $'a\\x1B\\xFF b\\'.NDX'\n",
+                ""},
+        Mistake{"OptionAfterTheNames", {"HELP", "--strict"}, 0, CURRENT, ""},
+        Mistake{"OptionWithItsValueJoined", {"--max-warnings=5", "HELP"}, 0, CURRENT, ""},
+        Mistake{"OptionWithItsValueApart", {"HELP", "--max-warnings", "5"}, 0, CURRENT, ""},
+        Mistake{"DoubleDashEndsTheOptions", {"--", "HELP"}, 0, CURRENT, ""},
+        Mistake{
+            "NameAfterDoubleDash", {"--", "--strict"}, 2, "", "kwndx-check: --strict.MSG: No such file or directory\n"},
+        Mistake{
+            "HelpWithMore", {"--help", "extra"}, 2, "", "kwndx-check: --help and --version take no other argument\n"},
+        Mistake{"UnknownOption",
+                {"--quiet", "HELP"},
+                2,
+                "",
+                "kwndx-check: --quiet: unknown option (see kwndx-check --help)\n"},
+        Mistake{"ValueForAFlag",
+                {"--strict=yes", "HELP"},
+                2,
+                "",
+                "kwndx-check: --strict=yes: takes no value (see kwndx-check --help)\n"},
+        Mistake{"ValueMissing",
+                {"HELP", "--max-warnings"},
+                2,
+                "",
+                "kwndx-check: --max-warnings: needs a value (see kwndx-check --help)\n"},
+        Mistake{"ValueNotACount",
+                {"--max-warnings=x", "HELP"},
+                2,
+                "",
+                "kwndx-check: x: not a count of warnings (see kwndx-check --help)\n"},
+        Mistake{"NoName", {}, 2, "", USAGE}, Mistake{"OnlyAnOption", {"--strict"}, 2, "", USAGE},
+        Mistake{"ThreeNames", {"A", "B", "C"}, 2, "", USAGE}),
+    [](const testing::TestParamInfo<Mistake>& info) { return std::string(info.param.name); });
+
+TEST_F(Check, StandardOutputThatCannotBeWrittenIsTrouble) {
+    index(WORKED_EXAMPLE);
+    ProgramResult closed = run_program_into(KWNDX_CHECK_BINARY, {"HELP"}, dir, nullptr);
+    EXPECT_EQ(closed.status, 2);
+    EXPECT_EQ(closed.err, "kwndx-check: standard output: Bad file descriptor\n");
+    for (const char* option : {"--help", "--version"}) {
+        ProgramResult full = run_program_into(KWNDX_CHECK_BINARY, {option}, dir, "/dev/full");
+        EXPECT_EQ(full.status, 2) << option;
+        EXPECT_EQ(full.err, "kwndx-check: standard output: No space left on device\n") << option;
+    }
+    // Warnings appended to the message file would be scanned in turn.
+    ProgramResult into_input = run_program_into(KWNDX_CHECK_BINARY, {"HELP"}, dir, "HELP.MSG");
+    EXPECT_EQ(into_input.status, 2);
+    EXPECT_EQ(into_input.err, "kwndx-check: HELP.MSG: input file is output file\n");
+    EXPECT_EQ(read_file(dir + "/HELP.MSG"), WORKED_EXAMPLE);
+}
+
+TEST_F(Check, AnIndexWithoutEndIsMalformedAtOnce) {
+    index(WORKED_EXAMPLE);
+    std::filesystem::create_symlink("/dev/zero", dir + "/z.NDX");
+    // A reader that went on reading would end by the run's time limit.
+    ProgramResult r = check({"HELP", "z.NDX"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "z.NDX:0: error: expected the header text \"Number Entries...\"\n"
+                     "z.NDX is malformed: run kwndx HELP.MSG z.NDX\n");
+    // A device whose index is whole, with more after it than is read.
+    std::filesystem::create_symlink("/dev/urandom", dir + "/r.NDX");
+    EXPECT_EQ(check({"HELP", "r.NDX"}).status, 1);
+}
+
+TEST_F(Check, ShowsAHundredWarningsAndCountsTheRest) {
+    // 300 keyword lines of one keyword: 199 duplicates, 100 past the 200th.
+    std::string message;
+    for (int i = 0; i < 300; ++i) message += "@@X\ntext\n";
+    index(message);
+    ProgramResult r = check({"HELP"});
+    EXPECT_EQ(r.status, 0);
+    std::size_t lines = 0;
+    for (std::size_t at = r.out.find(": warning: "); at != std::string::npos; at = r.out.find(": warning: ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 100U);
+    EXPECT_NE(r.out.find("\nHELP.MSG: 199 more warnings not shown (--max-warnings=0 shows all)\n"
+                         "HELP.NDX is up to date: 200 keywords.\n"),
+              std::string::npos)
+        << r.out;
+    ProgramResult all = check({"--max-warnings=0", "HELP"});
+    EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 299 + 1);
+    EXPECT_EQ(check({"--strict", "--max-warnings=1", "HELP"}).status, 1);
+}
+
+TEST_F(Check, MarkersInsideTheKeptKeywordAreOneWarning) {
+    // A line of markers: the keyword is ten '@', and the pairs in it open
+    // no topic; the pairs after it in the piece are one more warning.
+    index(std::string(40, '@') + "\ntext\n");
+    ProgramResult r = check({"HELP"});
+    EXPECT_EQ(r.out, "HELP.MSG:1: warning: keyword \"@@@@@@@@@@\" holds a marker, which opens no topic of its own\n"
+                     "HELP.MSG:1: warning: keyword longer than 10 bytes: kept as \"@@@@@@@@@@\"\n"
+                     "HELP.MSG:1: warning: marker not seen: an earlier marker in the same piece was taken\n"
+                     "HELP.NDX is up to date: 1 keyword.\n");
 }
 
 // A message file that holds every warning, line by line.

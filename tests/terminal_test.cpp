@@ -75,9 +75,14 @@ INSTANTIATE_TEST_SUITE_P(
                     HostileRun{"Check", KWNDX_CHECK_BINARY, {"HOSTILE"}, 0},
                     HostileRun{"CheckReasonName",
                                KWNDX_CHECK_BINARY,
+                               {"miss\x9b"
+                                "2J\x1b]0;x\x07"},
+                               2},
+                    HostileRun{"CheckMissingIndex",
+                               KWNDX_CHECK_BINARY,
                                {"HOSTILE", "miss\x9b"
                                            "2J\x1b]0;x\x07"},
-                               2},
+                               1},
                     HostileRun{"CheckOption", KWNDX_CHECK_BINARY, {"--\x9b\x1b[2J", "HOSTILE"}, 2},
                     HostileRun{"List", KWNDX_SHOW_BINARY, {"HOSTILE"}, 0},
                     HostileRun{"Topic", KWNDX_SHOW_BINARY, {"HOSTILE", "K\x9b\x1b[8m"}, 0},
@@ -116,8 +121,8 @@ TEST_F(Terminal, RedirectedOutputKeepsTheFilesBytes) {
     ProgramResult reason = run_program(KWNDX_SHOW_BINARY, {"--index", "past.NDX", PWNED_NAME}, dir);
     EXPECT_EQ(reason.err,
               "kwndx-show: past.NDX: position 128 of entry 1 is past the end of " + PWNED_NAME + ".MSG (5 bytes)\n");
-    ProgramResult check = run_program(KWNDX_CHECK_BINARY, {"HOSTILE", "miss\x9b"}, dir);
-    EXPECT_EQ(check.err, "kwndx-check: miss\x9b.NDX: No such file or directory\n");
+    ProgramResult check = run_program(KWNDX_CHECK_BINARY, {"miss\x9b"}, dir);
+    EXPECT_EQ(check.err, "kwndx-check: miss\x9b.MSG: No such file or directory\n");
 }
 
 // The lines a terminal shows after it took `bytes`: CR goes to column 0,

@@ -119,6 +119,11 @@ int wait_for_exit(pid_t child) {
 }
 
 ProgramResult run_program(const char* binary, const std::vector<std::string>& arguments, const std::string& folder) {
+    return run_program_into(binary, arguments, folder, "");
+}
+
+ProgramResult run_program_into(const char* binary, const std::vector<std::string>& arguments, const std::string& folder,
+                               const char* output) {
     std::vector<std::string> storage;
     std::vector<char*> argv = argument_vector(binary, arguments, storage);
     int out = memory_file("");
@@ -126,9 +131,16 @@ ProgramResult run_program(const char* binary, const std::vector<std::string>& ar
     pid_t child = fork();
     if (child == 0) {
         setsid();
+        // A program that never ends fails its test rather than hanging it.
+        alarm(RUN_TIME_LIMIT_SECONDS);
         int null = open("/dev/null", O_RDONLY);
         if (null < 0 || dup2(null, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(folder.c_str()) != 0)
             _exit(120);
+        if (output == nullptr) close(1);
+        if (output != nullptr && *output != '\0') {
+            int fd = open(output, O_WRONLY | O_CREAT | O_APPEND, 0644);
+            if (fd < 0 || dup2(fd, 1) < 0) _exit(122);
+        }
         execv(binary, argv.data());
         _exit(121);
     }

@@ -64,8 +64,15 @@ struct ProgramResult {
 int wait_for_exit(pid_t child);
 
 // Runs `binary` with `arguments` in `folder`, in a new session without a
-// terminal, with standard input on /dev/null.
+// terminal, with standard input on /dev/null. A run that lasts longer than
+// RUN_TIME_LIMIT_SECONDS ends by SIGALRM.
 ProgramResult run_program(const char* binary, const std::vector<std::string>& arguments, const std::string& folder);
+constexpr unsigned RUN_TIME_LIMIT_SECONDS = 60;
+
+// The same with standard output closed (`output` null) or appended to the
+// file `output` (as `>> output`; relative to `folder`); "" collects it.
+ProgramResult run_program_into(const char* binary, const std::vector<std::string>& arguments, const std::string& folder,
+                               const char* output);
 
 // Runs `binary` on a pseudo-terminal of its own, in `folder`; with `log`
 // named, standard output goes to that file instead, as in `PROGRAM > log`.
