@@ -81,6 +81,24 @@ void begin_difference(const Names& names, const char* keyword) {
     text_put_string(out, ": ");
 }
 
+// The same for an entry of the message file, which names its line there
+// when its keyword is on more than one: "MESSAGE:LINE: KEYWORD: ".
+void begin_scanned_difference(const Names& names, const Inspection& inspection, int scanned, int entry) {
+    const char* keyword = keyword_table[entry].keyword;
+    int lines = 0;
+    for (int i = 0; i < scanned; ++i) lines += std::strcmp(keyword_table[i].keyword, keyword) == 0 ? 1 : 0;
+    if (lines < 2) {
+        begin_difference(names, keyword);
+        return;
+    }
+    put_name(names.message);
+    text_put_byte(out, ':');
+    text_put_decimal(out, inspection.keyword_line[entry]);
+    text_put_string(out, ": ");
+    put_keyword(keyword);
+    text_put_string(out, ": ");
+}
+
 // The two lists of entries aligned by their keywords (the longest common
 // subsequence), so that a difference reads as what a person did to the
 // message file: a topic added, removed or moved.
@@ -88,7 +106,7 @@ short common_after[MAX_KEYWORDS + 1][MAX_KEYWORDS + 1];
 
 bool same_keyword(const KeywordEntry& a, const KeywordEntry& b) { return std::strcmp(a.keyword, b.keyword) == 0; }
 
-int report_differences(const Names& names, int scanned) {
+int report_differences(const Names& names, const Inspection& inspection, int scanned) {
     const KeywordEntry* now = keyword_table;
     const KeywordEntry* old = index_file.entries;
     int held = index_file.count;
@@ -110,7 +128,7 @@ int report_differences(const Names& names, int scanned) {
         if (i < scanned && j < held && same_keyword(now[i], old[j]) &&
             common_after[i][j] == common_after[i + 1][j + 1] + 1) {
             if (now[i].position != old[j].position) {
-                begin_difference(names, now[i].keyword);
+                begin_scanned_difference(names, inspection, scanned, i);
                 text_put_string(out, "position ");
                 text_put_decimal(out, old[j].position);
                 text_put_string(out, " in the index, ");
@@ -130,7 +148,7 @@ int report_differences(const Names& names, int scanned) {
             ++differences;
             ++j;
         } else {
-            begin_difference(names, now[i].keyword);
+            begin_scanned_difference(names, inspection, scanned, i);
             text_put_string(out, "missing from the index\n");
             ++differences;
             ++i;
@@ -267,7 +285,7 @@ int run_check(int argument_count, char** argument_list) {
         text_put_byte(out, '\n');
         say_stale(names, " is malformed");
         status = CHECK_DIFFERS;
-    } else if (report_differences(names, scanned) > 0) {
+    } else if (report_differences(names, inspection, scanned) > 0) {
         say_stale(names, " is stale");
         status = CHECK_DIFFERS;
     } else {

@@ -193,6 +193,30 @@ std::int16_t scan_message_file(ByteReader& input_stream) {
     return count;
 }
 
+std::int16_t scan_titles(ByteReader& input_stream, std::int64_t last_position, TopicTitle titles[MAX_KEYWORDS]) {
+    Scan scan{input_stream};
+    scan.search = scan.line_start = scan.line_known = input_stream.base;
+    std::int16_t count = 0;
+    std::int64_t at = 0;
+    while (count < MAX_KEYWORDS && next_candidate(scan, at) && at <= last_position) {
+        Piece piece = piece_around(scan, at);
+        scan.search = piece.finish;
+        KeywordEntry& entry = keyword_table[count];
+        if (!take_keyword(scan, piece, entry)) continue;
+        // The window still holds the apostrophe piece that the position
+        // passed over, if any: [piece.finish, entry.position).
+        std::int64_t from = piece.finish + 1;
+        std::int64_t to = entry.position;
+        if (to > from && *byte_at(scan.in, to - 1) == '\n') --to;
+        if (to > from && *byte_at(scan.in, to - 1) == '\r') --to;
+        std::size_t length = to > from ? static_cast<std::size_t>(to - from) : 0;
+        if (length > 0) std::memcpy(titles[count].text, byte_at(scan.in, from), length);
+        titles[count].text[length] = '\0';
+        ++count;
+    }
+    return count;
+}
+
 namespace {
 
 bool shown(const Inspection& ins) { return ins.max_warnings == 0 || ins.warnings <= ins.max_warnings; }
@@ -273,6 +297,26 @@ int first_entry_with(Inspection& ins, const char* keyword, int count) {
     }
 }
 
+// A marker where a person may not have meant one: in the title line of
+// the keyword before, or glued to the text before it on its line.
+void check_marker_place(const Scan& scan, const Piece& piece, std::int64_t at, std::int16_t count, std::int64_t line) {
+    Inspection& ins = *scan.inspection;
+    const KeywordEntry& entry = keyword_table[count];
+    if (piece.start == ins.title_start && ins.title_owner >= 0) {
+        const KeywordEntry& owner = keyword_table[ins.title_owner];
+        bool shared = owner.position == entry.position;
+        warn_keyword(ins, line, "marker in the title line of ", owner.keyword,
+                     shared ? ": the two keywords share one text" : ": its keyword opens a topic of its own");
+        return;
+    }
+    bool text_before = false;
+    for (std::int64_t i = piece.start; i < at && !text_before; ++i) {
+        unsigned char byte = *byte_at(scan.in, i);
+        text_before = byte != ' ' && byte != '\t';
+    }
+    if (text_before) warn_keyword(ins, line, "keyword made by a marker inside text: ", entry.keyword, "");
+}
+
 void check_keyword(Scan& scan, const Piece& piece, std::int64_t at, std::int16_t count, std::int64_t line) {
     Inspection& ins = *scan.inspection;
     const ByteReader& in = scan.in;
@@ -289,6 +333,7 @@ void check_keyword(Scan& scan, const Piece& piece, std::int64_t at, std::int16_t
     }
     if (line_goes_on(in, piece.start, piece.finish))
         warn(ins, line, "keyword line longer than 255 bytes: the position falls inside it");
+    check_marker_place(scan, piece, at, count, line);
     if (entry.position != piece.finish && line_goes_on(in, piece.finish, entry.position)) {
         std::int64_t title_line = line + (*byte_at(in, piece.finish - 1) == '\n' ? 1 : 0);
         warn(ins, title_line, "title line longer than 255 bytes: the position falls inside it");
@@ -341,6 +386,9 @@ bool inspect_candidate(Scan& scan, std::int64_t at, std::int16_t count) {
         return false;
     }
     check_keyword(scan, piece, at, count, line);
+    // The apostrophe piece that this keyword's position passes over.
+    ins.title_start = entry.position != piece.finish ? piece.finish : -1;
+    ins.title_owner = count;
     ins.keyword_line[count] = line;
     ins.topic_position = entry.position;
     ins.topic_line = line;

@@ -27,6 +27,17 @@ constexpr std::size_t SCAN_MIN_BUFFER = 1024;
 // left in input_stream.error for the caller to report.
 std::int16_t scan_message_file(ByteReader& input_stream);
 
+// An entry's title: the apostrophe piece right after its own keyword line,
+// which its position passes over, without the apostrophe and the line end.
+struct TopicTitle {
+    char text[PIECE_MAX + 1]; // NUL-terminated; empty where the position passed over none
+};
+
+// The scan of kwndx, silent, that also keeps each entry's title, and stops
+// once it is past `last_position`: no keyword line after that offset can
+// have a position at or before it.
+std::int16_t scan_titles(ByteReader& input_stream, std::int64_t last_position, TopicTitle titles[MAX_KEYWORDS]);
+
 // Looks for the marker in one piece of `length` bytes, walking from its
 // first byte; a NUL byte ends the walk. On a marker, stores the keyword,
 // NUL-terminated, and returns true.
@@ -55,6 +66,8 @@ struct Inspection {
     std::int64_t topic_position = -1; // the last topic's, while its text may be empty
     std::int64_t topic_line = 0;
     std::int64_t keyword_end = 0;    // where the kept keyword of piece_done ends
+    std::int64_t title_start = -1;   // the title line that the last keyword's position passed over
+    std::int64_t title_owner = -1;   // ... and that keyword's entry
     std::int64_t marker_warned = -1; // a piece whose untaken markers are warned of
 };
 
@@ -63,7 +76,8 @@ struct Inspection {
 // the end of the file and writes a warning line for everything that the
 // format will do silently: a keyword that is cut, empty or a duplicate, a
 // keyword line past the 200th, a marker the scan does not see, a keyword or
-// title line that the position falls inside, a topic without text. The
+// title line that the position falls inside, a topic without text, a
+// marker in a title line or inside a line's text. The
 // lines read "NAME:LINE: warning: WHAT", LINE counted from 1 by LF bytes.
 // Past max_warnings lines the rest are counted, and one last line says how
 // many were not shown.

@@ -1,5 +1,6 @@
 #include "topic_show.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -9,8 +10,10 @@
 
 #include "file_names.h"
 #include "index_reader.h"
+#include "platform/byte_reader.h"
 #include "platform/diagnostics.h"
 #include "platform/files.h"
+#include "platform/options.h"
 #include "platform/printer.h"
 #include "platform/text_stream.h"
 #include "scanner.h"
@@ -32,9 +35,20 @@ constexpr char HELP_TEXT[] = "usage: kwndx-show [--index FILE] [--charset NAME] 
                              "See kwndx-show(1).\n";
 constexpr char VERSION_TEXT[] = "kwndx-show " KWNDX_VERSION "\n";
 
+enum { OPTION_INDEX = 1, OPTION_CHARSET, OPTION_HELP, OPTION_VERSION };
+const struct option OPTIONS[] = {{"index", required_argument, nullptr, OPTION_INDEX},
+                                 {"charset", required_argument, nullptr, OPTION_CHARSET},
+                                 {"help", no_argument, nullptr, OPTION_HELP},
+                                 {"version", no_argument, nullptr, OPTION_VERSION},
+                                 {nullptr, 0, nullptr, 0}};
+
+constexpr std::size_t INPUT_BUFFER_SIZE = std::size_t{256} * 1024;
+
 struct Request {
     std::string message;
     std::string index;
+    std::string stem; // the first name, as the hint for a mistaken one gives it
+    bool index_given = false;
     const char* charset = nullptr;
     const char* keyword = nullptr;
 };
@@ -43,6 +57,12 @@ IndexReading index_file;
 // Standard output, the console that diagnostics follow.
 TextStream& out = console;
 Printer printer;
+// The same conversion into memory, for keywords compared as they are shown.
+TextStream decoded;
+Printer decoder;
+unsigned char input_buffer[INPUT_BUFFER_SIZE];
+TopicTitle titles[MAX_KEYWORDS];
+int title_of[MAX_KEYWORDS]; // each index entry's scanned keyword line, or -1
 
 int trouble(const std::string& name, const char* reason) {
     text_flush(out);
@@ -57,31 +77,27 @@ int usage_trouble(const char* reason) {
 
 // Returns -1 to go on, or the status to end with.
 int parse_command_line(int argument_count, char** argument_list, Request& request) {
-    if (answer_help_or_version(argument_count, argument_list, HELP_TEXT, VERSION_TEXT)) return SHOW_FOUND;
     const char* index = nullptr;
-    int at = 1;
-    for (; at < argument_count && std::strncmp(argument_list[at], "--", 2) == 0; ++at) {
-        const char* option = argument_list[at];
-        if (std::strcmp(option, "--") == 0) {
-            ++at;
-            break;
-        }
-        bool takes_value = std::strcmp(option, "--index") == 0 || std::strcmp(option, "--charset") == 0;
-        if (!takes_value) {
-            print_diagnostic(PROGRAM, option, "unknown option (see kwndx-show --help)");
-            return SHOW_TROUBLE;
-        }
-        if (at + 1 >= argument_count) {
-            print_diagnostic(PROGRAM, option, "needs a value (see kwndx-show --help)");
-            return SHOW_TROUBLE;
-        }
-        (option[2] == 'i' ? index : request.charset) = argument_list[++at];
+    const char* answer = nullptr;
+    for (int code; (code = next_option(PROGRAM, argument_count, argument_list, OPTIONS)) != -1;) {
+        if (code == 0) return SHOW_TROUBLE;
+        if (code == OPTION_INDEX) index = optarg;
+        if (code == OPTION_CHARSET) request.charset = optarg;
+        if (code == OPTION_HELP) answer = HELP_TEXT;
+        if (code == OPTION_VERSION) answer = VERSION_TEXT;
     }
+    if (answer != nullptr) {
+        if (argument_count != 2) return usage_trouble("--help and --version take no other argument");
+        return answer_on_standard_output(PROGRAM, answer);
+    }
+    int at = optind;
     int left = argument_count - at;
     if (left < 1 || left > 2)
         return usage_trouble("expected a file name and at most one keyword (see kwndx-show --help)");
     request.message = message_file_name(argument_list[at]);
     request.index = index != nullptr ? std::string(index) : index_file_name(argument_list[at], nullptr);
+    request.index_given = index != nullptr;
+    request.stem = name_stem(argument_list[at]);
     if (left == 2) request.keyword = argument_list[at + 1];
     return -1;
 }
@@ -94,19 +110,92 @@ void put_field(const char* bytes, std::size_t length) {
     printer_finish(printer);
 }
 
-int list_entries(const Request& request, int message_fd) {
-    std::string title;
+// A keyword as the list shows it: converted with --charset (the terminal
+// filter comes later, where it is printed).
+std::string shown_form(const char* keyword) {
+    if (decoder.converter == nullptr) return keyword;
+    decoded.used = 0;
+    printer_put(decoder, reinterpret_cast<const unsigned char*>(keyword), std::strlen(keyword));
+    printer_finish(decoder);
+    return std::string(reinterpret_cast<const char*>(decoded.buffer), decoded.used);
+}
+
+// The title of each entry: the one its own keyword line has, found by one
+// scan of the message file up to the last position.
+bool find_titles(int message_fd) {
+    std::int64_t last = 0;
+    for (int i = 0; i < index_file.count; ++i) last = std::max(last, index_file.entries[i].position);
+    ByteReader reader;
+    byte_reader_attach(reader, message_fd, input_buffer, INPUT_BUFFER_SIZE);
+    std::int16_t scanned = scan_titles(reader, last, titles);
+    if (reader.error != 0) {
+        errno = reader.error;
+        return false;
+    }
+    // An entry takes the title of the keyword line that gave it, the same
+    // keyword at the same position; the lines come in the index's order.
+    int next = 0;
     for (int i = 0; i < index_file.count; ++i) {
         const KeywordEntry& entry = index_file.entries[i];
-        if (!read_title(message_fd, entry.position, title)) return trouble(request.message, reason_text(errno));
+        title_of[i] = -1;
+        for (int j = next; j < scanned && title_of[i] < 0; ++j) {
+            if (keyword_table[j].position == entry.position &&
+                std::strcmp(keyword_table[j].keyword, entry.keyword) == 0)
+                title_of[i] = j;
+        }
+        if (title_of[i] >= 0) next = title_of[i] + 1;
+    }
+    return true;
+}
+
+int list_entries(const Request& request, int message_fd) {
+    if (!find_titles(message_fd)) return trouble(request.message, reason_text(errno));
+    for (int i = 0; i < index_file.count; ++i) {
+        const KeywordEntry& entry = index_file.entries[i];
         put_field(entry.keyword, std::strlen(entry.keyword));
         text_put_byte(out, '\t');
         text_put_decimal(out, entry.position);
         text_put_byte(out, '\t');
-        put_field(title.data(), title.size());
+        const char* title = title_of[i] >= 0 ? titles[title_of[i]].text : "";
+        put_field(title, std::strlen(title));
         text_put_byte(out, '\n');
     }
     return SHOW_FOUND;
+}
+
+// How an index entry answers a lookup, best first.
+enum Match { EXACT, EXACT_SHOWN, CUT, CUT_SHOWN, NO_MATCH };
+
+Match how_entry_matches(const char* keyword, const char* wanted) {
+    std::size_t length = std::strlen(keyword);
+    std::size_t wanted_length = std::strlen(wanted);
+    if (std::strcmp(keyword, wanted) == 0) return EXACT;
+    std::string shown = shown_form(keyword);
+    if (decoder.converter != nullptr && shown == wanted) return EXACT_SHOWN;
+    // A keyword of 10 bytes may be the start of a longer one, cut there.
+    if (length < static_cast<std::size_t>(MAX_KEYWORD_LEN)) return NO_MATCH;
+    if (wanted_length > length && std::strncmp(keyword, wanted, length) == 0) return CUT;
+    if (decoder.converter != nullptr && wanted_length > shown.size() &&
+        std::strncmp(shown.c_str(), wanted, shown.size()) == 0)
+        return CUT_SHOWN;
+    return NO_MATCH;
+}
+
+// The entry a lookup finds: the first whose keyword is the bytes asked
+// for, as a viewer finds it; else the first whose keyword is what the list
+// shows for it; else the first that the bytes asked for begin with, where
+// they are longer than a keyword can be.
+int find_entry(const char* wanted, Match& how) {
+    int best = -1;
+    how = NO_MATCH;
+    for (int i = 0; i < index_file.count; ++i) {
+        Match match = how_entry_matches(index_file.entries[i].keyword, wanted);
+        if (match < how) {
+            how = match;
+            best = i;
+        }
+    }
+    return best;
 }
 
 int no_topic(const Request& request) {
@@ -115,25 +204,37 @@ int no_topic(const Request& request) {
     text_flush(out);
     text_put_string(err, PROGRAM);
     text_put_string(err, ": no topic \"");
-    put_escaped(err, request.keyword, std::strlen(request.keyword));
+    text_put_untrusted(err, request.keyword, std::strlen(request.keyword));
     text_put_string(err, "\" in ");
-    put_escaped(err, request.index.data(), request.index.size());
+    text_put_untrusted(err, request.index.data(), request.index.size());
     text_put_byte(err, '\n');
+    // What the person may have meant, each keyword once, as the list shows it.
     for (int i = 0; i < index_file.count; ++i) {
         const char* keyword = index_file.entries[i].keyword;
-        if (!keyword_resembles(keyword, request.keyword)) continue;
+        std::string shown = shown_form(keyword);
+        if (!keyword_resembles(shown.c_str(), request.keyword)) continue;
+        bool named_before = false;
+        for (int k = 0; k < i && !named_before; ++k)
+            named_before = std::strcmp(index_file.entries[k].keyword, keyword) == 0;
+        if (named_before) continue;
         text_put_string(err, "  ");
-        put_escaped(err, keyword, std::strlen(keyword));
+        text_put_untrusted(err, shown.data(), shown.size());
         text_put_byte(err, '\n');
     }
     text_flush(err);
     return SHOW_NO_TOPIC;
 }
 
-int show_topic(const Request& request, int message_fd) {
-    int found = find_entry(index_file, request.keyword);
+int show_topic(const Request& request, int message_fd, std::int64_t size) {
+    Match how = NO_MATCH;
+    int found = find_entry(request.keyword, how);
     if (found < 0) return no_topic(request);
-    if (!read_topic(message_fd, index_file.entries[found].position, put_bytes, nullptr))
+    const KeywordEntry& entry = index_file.entries[found];
+    if (how == CUT || how == CUT_SHOWN) {
+        std::string reason = "keywords are cut at 10 bytes: showing " + shown_form(entry.keyword);
+        print_diagnostic(PROGRAM, nullptr, reason.c_str());
+    }
+    if (!read_topic(message_fd, entry.position, size, put_bytes, nullptr))
         return trouble(request.message, reason_text(errno));
     return SHOW_FOUND;
 }
@@ -144,8 +245,64 @@ int check_positions(const Request& request, std::int64_t size) {
     for (int i = 0; i < index_file.count; ++i) {
         std::int64_t position = index_file.entries[i].position;
         if (position >= 0 && position <= size) continue;
-        std::string reason = "position " + std::to_string(position) + " of entry " + std::to_string(i + 1) +
-                             " is past the end of " + request.message + " (" + std::to_string(size) + " bytes)";
+        std::string reason = "position " + std::to_string(position) + " of entry " + std::to_string(i + 1);
+        if (position < 0) {
+            reason += " is negative";
+        } else {
+            reason += " is past the end of " + request.message + " (" + std::to_string(size) + " bytes)";
+        }
+        return trouble(request.index, reason.c_str());
+    }
+    return -1;
+}
+
+// One name that the user gave for both files.
+int named_twice(const Request& request, bool looks_like_index) {
+    std::string reason = "is the message file itself";
+    if (looks_like_index && !request.index_given) {
+        reason += " (an index file: name the message file, as in kwndx-show " + request.stem;
+        if (request.keyword != nullptr) reason += std::string(" ") + request.keyword;
+        reason += ")";
+    }
+    return trouble(request.index, reason.c_str());
+}
+
+// Opens the message file, which a viewer seeks in: a pipe or a device
+// cannot be. O_NONBLOCK keeps the open of a pipe from waiting for a
+// writer. Returns the descriptor, or -1 after reporting why.
+int open_message(const Request& request, struct stat& identity) {
+    int fd = open(request.message.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        trouble(request.message, reason_text(errno));
+        return -1;
+    }
+    if (fstat(fd, &identity) != 0 || !S_ISREG(identity.st_mode)) {
+        int error = S_ISDIR(identity.st_mode) ? EISDIR : ESPIPE;
+        close(fd);
+        trouble(request.message, reason_text(error));
+        return -1;
+    }
+    struct stat output {};
+    if (fstat(1, &output) == 0 && same_file(output, identity)) {
+        // The topic would be appended to the file it is read from.
+        close(fd);
+        trouble(request.message, "input file is output file");
+        return -1;
+    }
+    return fd;
+}
+
+// Reads the index; returns -1 to go on, or the status.
+int read_index_for(const Request& request, const struct stat& message_identity) {
+    bool looks_like_index = false;
+    switch (open_and_read_index(PROGRAM, request.index.c_str(), message_identity, index_file, looks_like_index)) {
+    case IndexOpening::Read: break;
+    case IndexOpening::Missing:
+    case IndexOpening::Unreadable: return trouble(request.index, reason_text(errno));
+    case IndexOpening::IsMessageFile: return named_twice(request, looks_like_index);
+    }
+    if (!index_file.well_formed) {
+        std::string reason = "byte " + std::to_string(index_file.error_offset) + ": " + index_file.error;
         return trouble(request.index, reason.c_str());
     }
     return -1;
@@ -154,40 +311,28 @@ int check_positions(const Request& request, std::int64_t size) {
 } // namespace
 
 int run_show(int argument_count, char** argument_list) {
-    keep_standard_descriptors_open();
+    bool output_open = keep_standard_descriptors_open();
+    text_stream_attach_plain(out, 1);
+    if (!output_open) return trouble("standard output", reason_text(EBADF));
     Request request;
     int early = parse_command_line(argument_count, argument_list, request);
     if (early >= 0) return early;
-    text_stream_attach_plain(out, 1);
-    if (!printer_open(printer, out, request.charset, true))
+    if (!printer_open(printer, out, request.charset, true) || !printer_open(decoder, decoded, request.charset, false))
         return trouble(request.charset, "not a character set that iconv knows");
+    decoder.terminal = false;
 
-    int index_fd = open(request.index.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (index_fd < 0) return trouble(request.index, reason_text(errno));
-    bool read = read_index_file(index_fd, index_file);
-    int index_error = errno;
-    close(index_fd);
-    if (!read) return trouble(request.index, reason_text(index_error));
-    if (!index_file.well_formed) {
-        std::string reason = "byte " + std::to_string(index_file.error_offset) + ": " + index_file.error;
-        return trouble(request.index, reason.c_str());
-    }
-
-    // A viewer seeks in the message file, which a pipe or a device cannot
-    // do; O_NONBLOCK keeps the open of a pipe from waiting for a writer.
     struct stat identity {};
-    int message_fd = open(request.message.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (message_fd < 0) return trouble(request.message, reason_text(errno));
-    if (fstat(message_fd, &identity) != 0 || !S_ISREG(identity.st_mode)) {
-        int error = S_ISDIR(identity.st_mode) ? EISDIR : ESPIPE;
-        close(message_fd);
-        return trouble(request.message, reason_text(error));
+    int message_fd = open_message(request, identity);
+    if (message_fd < 0) return SHOW_TROUBLE;
+    int status = read_index_for(request, identity);
+    if (status < 0) status = check_positions(request, identity.st_size);
+    if (status < 0) {
+        status = request.keyword == nullptr ? list_entries(request, message_fd)
+                                            : show_topic(request, message_fd, identity.st_size);
     }
-    int status = check_positions(request, identity.st_size);
-    if (status < 0)
-        status = request.keyword == nullptr ? list_entries(request, message_fd) : show_topic(request, message_fd);
     close(message_fd);
     printer_close(printer);
+    printer_close(decoder);
     if (!text_flush(out)) return trouble("standard output", reason_text(out.error));
     return status;
 }

@@ -70,6 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
                          "intro\r\n@@FIRST\r\nText one\r\n@@NEW\r\nnew\r\n@@SECOND\r\n'Title\r\nText two\r\n",
                          "HELP.NDX: NEW: missing from the index\n"
                          "HELP.NDX: SECOND: position 44 in the index, 56 in HELP.MSG\n"},
+                    Edit{"DuplicateAdded",
+                         "intro\r\n@@FIRST\r\nText one\r\n@@SECOND\r\n'Title\r\nText two\r\n@@FIRST\r\nagain\r\n",
+                         "HELP.MSG:7: warning: duplicate keyword \"FIRST\": a lookup finds the one on line 2\n"
+                         "HELP.MSG:7: FIRST: missing from the index\n"},
                     Edit{"ChangedKeyword", "intro\r\n@@FIRTS\r\nText one\r\n@@SECOND\r\n'Title\r\nText two\r\n",
                          "HELP.NDX: FIRST: not in HELP.MSG\n"
                          "HELP.NDX: FIRTS: missing from the index\n"}),
@@ -240,6 +244,17 @@ TEST_F(Check, ShowsAHundredWarningsAndCountsTheRest) {
     ProgramResult all = check({"--max-warnings=0", "HELP"});
     EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 299 + 1);
     EXPECT_EQ(check({"--strict", "--max-warnings=1", "HELP"}).status, 1);
+}
+
+TEST_F(Check, WarnsOfMarkersInTitlesAndText) {
+    index("@@A\r\n'Title @@B\r\ntext\r\nmail bob@@example.com\r\nmore\r\n@@C\r\n'T @@D\r\n'its own\r\nd\r\n");
+    ProgramResult r = check({"HELP"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "HELP.MSG:2: warning: marker in the title line of \"A\": the two keywords share one text\n"
+                     "HELP.MSG:4: warning: keyword longer than 10 bytes: kept as \"example.co\"\n"
+                     "HELP.MSG:4: warning: keyword made by a marker inside text: \"example.co\"\n"
+                     "HELP.MSG:7: warning: marker in the title line of \"C\": its keyword opens a topic of its own\n"
+                     "HELP.NDX is up to date: 5 keywords.\n");
 }
 
 TEST_F(Check, MarkersInsideTheKeptKeywordAreOneWarning) {

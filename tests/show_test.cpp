@@ -98,7 +98,7 @@ TEST_F(Show, RefusesAnIndexThatDoesNotFit) {
     EXPECT_EQ(past.err, "kwndx-show: HELP.NDX: position 999 of entry 1 is past the end of HELP.MSG (54 bytes)\n");
     ProgramResult missing = show({"NONE"});
     EXPECT_EQ(missing.status, 2);
-    EXPECT_EQ(missing.err, "kwndx-show: NONE.NDX: No such file or directory\n");
+    EXPECT_EQ(missing.err, "kwndx-show: NONE.MSG: No such file or directory\n");
     ProgramResult bad = show({});
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(bad.err, "kwndx-show: expected a file name and at most one keyword (see kwndx-show --help)\n");
@@ -114,6 +114,119 @@ TEST_F(Show, ControlBytesShowAsQuestionMarksOnATerminal) {
     EXPECT_EQ(terminal.out, "?]0;title?\tred?\r\n");
     // Anywhere else the bytes are the file's.
     EXPECT_EQ(show({"T", "A"}).out, "\x1B]0;title\x07\tred\x7F\n");
+}
+
+TEST_F(Show, AnEntrysTitleIsTheLineAfterItsOwnKeywordLine) {
+    // B is found on A's title line; its own next line is no title.
+    put("T.MSG", "@@A\r\n'Title @@B\r\ntext\r\n@@C\r\n'C's title\r\nc\r\n");
+    ASSERT_EQ(run_program(KWNDX_BINARY, {"T"}, dir).status, 0);
+    EXPECT_EQ(show({"T"}).out, "A\t17\tTitle @@B\nB\t17\t\nC\t40\tC's title\n");
+    // A stale index: an entry that no keyword line gives has no title.
+    put("T.NDX", "Number Entries...\0"s + "2\r\r\nA\0"s + "17\r\r\nGONE\0"s + "40\r\r\n");
+    EXPECT_EQ(show({"T"}).out, "A\t17\tTitle @@B\nGONE\t40\t\n");
+}
+
+TEST_F(Show, LooksUpAKeywordAsTheListShowsIt) {
+    put("DOSMENU.MSG", "@@CAF\x82\r\ncoffee\r\n@@CONFIGURATION\r\nsettings\r\n@@Dup\r\na\r\n@@Dup\r\nb\r\n");
+    ASSERT_EQ(run_program(KWNDX_BINARY, {"DOSMENU"}, dir).status, 0);
+    ProgramResult converted = show({"--charset=CP437", "DOSMENU", "CAF\xC3\xA9"});
+    EXPECT_EQ(converted.status, 0);
+    EXPECT_EQ(converted.out, "coffee\n");
+    EXPECT_EQ(show({"--charset", "CP437", "DOSMENU", "CAF\x82"}).out, "coffee\n");
+    EXPECT_EQ(show({"DOSMENU", "CAF\xC3\xA9"}).status, 1);
+    // A keyword longer than one can be finds the entry of its first 10 bytes.
+    ProgramResult cut = show({"DOSMENU", "CONFIGURATION"});
+    EXPECT_EQ(cut.status, 0);
+    EXPECT_EQ(cut.out, "settings\n");
+    EXPECT_EQ(cut.err, "kwndx-show: keywords are cut at 10 bytes: showing CONFIGURAT\n");
+    EXPECT_EQ(show({"DOSMENU", "CONFIGURAX"}).status, 1);
+    // Each likely keyword is named once, as the list shows it.
+    ProgramResult likely = show({"--charset", "CP437", "DOSMENU", "d"});
+    EXPECT_EQ(likely.status, 1);
+    EXPECT_EQ(likely.err, "kwndx-show: no topic \"d\" in DOSMENU.NDX\n  Dup\n");
+    EXPECT_EQ(show({"--charset", "CP437", "DOSMENU", "caf"}).err,
+              "kwndx-show: no topic \"caf\" in DOSMENU.NDX\n  CAF\xC3\xA9\n");
+}
+
+TEST_F(Show, ADosEndOfFileByteIsNoText) {
+    put("EOF.MSG", "@@A\r\ntext\r\n\x1A");
+    ASSERT_EQ(run_program(KWNDX_BINARY, {"EOF"}, dir).status, 0);
+    EXPECT_EQ(show({"EOF", "A"}).out, "text\n");
+    put("MID.MSG", "@@A\r\nte\x1Axt\r\n");
+    ASSERT_EQ(run_program(KWNDX_BINARY, {"MID"}, dir).status, 0);
+    EXPECT_EQ(show({"MID", "A"}).out, "te\x1Axt\n");
+}
+
+struct ShowMistake {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;
+    std::string err;
+};
+
+void PrintTo(const ShowMistake& c, std::ostream* os) { *os << c.name; }
+
+class ShowMistakes : public Show, public testing::WithParamInterface<ShowMistake> {};
+
+TEST_P(ShowMistakes, GetPlainAnswers) {
+    put("LEDGER.NDX", read_file(dir + "/HELP.NDX"));
+    put("NEG.NDX", "Number Entries...\0"s + "1\r\r\nFIRST\0"s + "-5\r\r\n");
+    const ShowMistake& c = GetParam();
+    ProgramResult r = show(c.arguments);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShowMistakes,
+    testing::Values(
+        ShowMistake{"IndexNamedAsTheMessageFile",
+                    {"LEDGER.NDX", "SAVE"},
+                    2,
+                    "",
+                    "kwndx-show: LEDGER.NDX: is the message file itself (an index file: name the message file, as in "
+                    "kwndx-show LEDGER SAVE)\n"},
+        ShowMistake{"MessageFileAsTheIndex",
+                    {"--index", "HELP.MSG", "HELP"},
+                    2,
+                    "",
+                    "kwndx-show: HELP.MSG: is the message file itself\n"},
+        ShowMistake{"NegativePosition",
+                    {"--index=NEG.NDX", "HELP"},
+                    2,
+                    "",
+                    "kwndx-show: NEG.NDX: position -5 of entry 1 is negative\n"},
+        ShowMistake{"OptionAfterTheNames", {"HELP", "FIRST", "--charset", "CP437"}, 0, "Text one\n", ""},
+        ShowMistake{"DoubleDashBeforeAKeyword",
+                    {"HELP", "--", "--index"},
+                    1,
+                    "",
+                    "kwndx-show: no topic \"--index\" in HELP.NDX\n"},
+        ShowMistake{
+            "HelpWithMore", {"HELP", "--help"}, 2, "", "kwndx-show: --help and --version take no other argument\n"},
+        ShowMistake{
+            "ValueMissing", {"HELP", "--index"}, 2, "", "kwndx-show: --index: needs a value (see kwndx-show --help)\n"},
+        ShowMistake{"UnknownOption",
+                    {"--html=x", "HELP"},
+                    2,
+                    "",
+                    "kwndx-show: --html=x: unknown option (see kwndx-show --help)\n"}),
+    [](const testing::TestParamInfo<ShowMistake>& info) { return std::string(info.param.name); });
+
+TEST_F(Show, StandardOutputThatCannotBeWrittenIsTrouble) {
+    ProgramResult closed = run_program_into(KWNDX_SHOW_BINARY, {"HELP"}, dir, nullptr);
+    EXPECT_EQ(closed.status, 2);
+    EXPECT_EQ(closed.err, "kwndx-show: standard output: Bad file descriptor\n");
+    ProgramResult full = run_program_into(KWNDX_SHOW_BINARY, {"--version"}, dir, "/dev/full");
+    EXPECT_EQ(full.status, 2);
+    EXPECT_EQ(full.err, "kwndx-show: standard output: No space left on device\n");
+    // kwndx-show SELF A >> SELF.MSG would grow the file without end.
+    ProgramResult into_input = run_program_into(KWNDX_SHOW_BINARY, {"HELP", "FIRST"}, dir, "HELP.MSG");
+    EXPECT_EQ(into_input.status, 2);
+    EXPECT_EQ(into_input.err, "kwndx-show: HELP.MSG: input file is output file\n");
+    EXPECT_EQ(read_file(dir + "/HELP.MSG"), WORKED_EXAMPLE);
 }
 
 } // namespace
