@@ -243,21 +243,16 @@ bool plain_in_a_shell(unsigned char byte) {
 // The length of the character that begins at `bytes` when it is valid
 // UTF-8 and no control (tab and LF included), else 0.
 std::size_t showable_character(const unsigned char* bytes, std::size_t length) {
-    if (bytes[0] < 0x20) return 0; // not even a tab or an LF, in a word to paste
-    TextStream sink;
+    if (bytes[0] < 0x20 || bytes[0] == 0x7F) return 0; // not even a tab or an LF, in a word to paste
+    if (bytes[0] < 0x80) return 1;
     Printer probe;
-    probe.out = &sink;
-    probe.terminal = true;
-    // The filter keeps a character that it can show and turns anything
-    // else into '?': what it lets through, byte for byte, is showable.
-    for (std::size_t n = 1; n <= 4 && n <= length; ++n) {
-        sink.used = 0;
-        probe.sequence_length = 0;
-        for (std::size_t i = 0; i < n; ++i) filter_byte(probe, bytes[i]);
-        if (probe.sequence_length > 0) continue; // a character still to complete
-        return sink.used == n && std::memcmp(sink.buffer, bytes, n) == 0 ? n : 0;
-    }
-    return 0;
+    if (!begin_sequence(probe, bytes[0])) return 0;
+    std::size_t n = 1 + probe.sequence_needed;
+    if (n > length || bytes[1] < probe.next_low || bytes[1] > probe.next_high) return 0;
+    for (std::size_t k = 2; k < n; ++k)
+        if ((bytes[k] & 0xC0) != 0x80) return 0;
+    bool c1_control = bytes[0] == 0xC2 && bytes[1] <= 0x9F;
+    return c1_control ? 0 : n;
 }
 
 } // namespace
