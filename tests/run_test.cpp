@@ -576,6 +576,53 @@ TEST_F(Kwndx, RunsOnOneIndexTakeTurns) {
     EXPECT_EQ(get("SHARED.NDX"), index_bytes(fast_entries));
 }
 
+// Until `count` processes wait for a lock.
+bool wait_for_lock_waiters(std::size_t count) {
+    for (int i = 0; i < 2000; ++i) {
+        std::string locks = read_file("/proc/locks");
+        std::size_t waiting = 0;
+        for (std::size_t at = locks.find("-> FLOCK"); at != std::string::npos; at = locks.find("-> FLOCK", at + 1))
+            ++waiting;
+        if (waiting >= count) return true;
+        usleep(5000);
+    }
+    return false;
+}
+
+TEST_F(Kwndx, ReadersWaitForTheRunAndReadTheWholeIndex) {
+    // The run reads a named pipe, which holds it in its scan with the index
+    // emptied and locked; kwndx-check and kwndx-show come meanwhile, with a
+    // copy of the message file.
+    std::string message;
+    for (int i = 0; i < 30; ++i) message += "@@TOPIC" + std::to_string(i) + "\ntext " + std::to_string(i) + "\n";
+    put("COPY.MSG", message);
+    put("HELP.NDX", WORKED_INDEX);
+    ASSERT_EQ(mkfifo(path("HELP.MSG").c_str(), 0600), 0);
+    Started writer = start({"HELP"});
+    int feed = open(path("HELP.MSG").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(feed, 0);
+    std::size_t half = message.size() / 2;
+    ASSERT_EQ(write(feed, message.data(), half), static_cast<ssize_t>(half));
+    ASSERT_TRUE(wait_for_lock_holder(*this, "HELP.NDX"));
+    ProgramResult checked;
+    ProgramResult shown;
+    // On a terminal, a wait past a second is told; elsewhere it is silent.
+    std::thread check([&] { checked = ::run_on_terminal(KWNDX_CHECK_BINARY, {"COPY", "HELP.NDX"}, dir); });
+    std::thread show([&] { shown = run_program(KWNDX_SHOW_BINARY, {"--index", "HELP.NDX", "COPY", "TOPIC29"}, dir); });
+    EXPECT_TRUE(wait_for_lock_waiters(2));
+    ASSERT_EQ(write(feed, message.data() + half, message.size() - half), static_cast<ssize_t>(message.size() - half));
+    close(feed);
+    EXPECT_EQ(finish(writer).status, 0);
+    check.join();
+    show.join();
+    EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+    EXPECT_EQ(checked.out, "kwndx-check: waiting for HELP.NDX, which another program is writing\r\n"
+                           "HELP.NDX is up to date: 30 keywords.\r\n");
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.err, "");
+    EXPECT_EQ(shown.out, "text 29\n");
+}
+
 // 200 topics whose index is larger than one page of memory.
 std::string two_hundred_topics(std::vector<Entry>& entries) {
     // Past a megabyte of preface, every position has seven digits.
