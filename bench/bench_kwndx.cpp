@@ -1,14 +1,16 @@
 // Measures kwndx against the cost of reading the same bytes at all, and
-// kwndx-check against kwndx.
+// kwndx-check and kwndx-show's list against kwndx.
 //
 //   bench_kwndx KWNDX_BINARY DATA_FOLDER [RUNS]
 //
-// Generates message files of 1 MiB, 64 MiB and 1 GiB in DATA_FOLDER (once;
-// they are kept for later runs), warms the page cache, then times whole
-// processes: kwndx, `cat FILE > /dev/null`, `grep -c @@ FILE` and
-// kwndx-check (found beside kwndx) on the index kwndx wrote, RUNS times
-// each, interleaved. Prints the median wall times, the ratios and the peak
-// resident memory of both. It prints figures; it passes or fails nothing.
+// Generates message files in DATA_FOLDER (once; they are kept for later
+// runs): help text of 1 MiB, 64 MiB and 1 GiB, and a 1 GiB file without a
+// single LF whose 200 markers lie near its end. It warms the page cache,
+// then times whole processes: kwndx, `cat FILE > /dev/null`, `grep -c @@
+// FILE`, and kwndx-check and kwndx-show (found beside kwndx) on the index
+// kwndx wrote, RUNS times each, interleaved. Prints the median wall times,
+// the ratios and the peak resident memory. It prints figures; it passes or
+// fails nothing.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -105,6 +107,29 @@ void generate(const std::string& path, std::int64_t size, int topics) {
     std::fclose(out);
 }
 
+// No LF anywhere: 255-byte pieces all through, and 200 topics in the
+// last stretch, each in a piece of its own.
+void generate_without_lf(const std::string& path, std::int64_t size) {
+    struct stat existing {};
+    if (stat(path.c_str(), &existing) == 0 && existing.st_size == size) return;
+    std::fprintf(stderr, "generating %s\n", path.c_str());
+    std::string filler;
+    while (filler.size() < (1u << 20)) filler += "words without any line end, ";
+    filler.resize(1u << 20);
+    std::string tail;
+    for (int i = 0; i < 200; ++i) tail += "@@NLK" + std::to_string(i) + " " + filler.substr(0, 300);
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) std::exit(1);
+    std::int64_t before = size - static_cast<std::int64_t>(tail.size());
+    for (std::int64_t written = 0; written < before;) {
+        std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(before - written, filler.size()));
+        std::fwrite(filler.data(), 1, n, out);
+        written += static_cast<std::int64_t>(n);
+    }
+    std::fwrite(tail.data(), 1, tail.size(), out);
+    std::fclose(out);
+}
+
 // A failed run measures nothing: the benchmark ends there.
 Timing successful(const Timing& timing, const char* program) {
     if (timing.status == 0) return timing;
@@ -136,24 +161,35 @@ int main(int argc, char** argv) {
     std::string kwndx = kwndx_path;
     std::string folder = folder_path;
     std::string check = kwndx.substr(0, kwndx.rfind('/') + 1) + "kwndx-check";
+    std::string show = kwndx.substr(0, kwndx.rfind('/') + 1) + "kwndx-show";
     struct Size {
         const char* label;
         std::int64_t bytes;
-    } sizes[] = {{"1 MiB", 1LL << 20}, {"64 MiB", 64LL << 20}, {"1 GiB", 1LL << 30}};
+        bool line_ends;
+    } sizes[] = {{"1 MiB", 1LL << 20, true},
+                 {"64 MiB", 64LL << 20, true},
+                 {"1 GiB", 1LL << 30, true},
+                 {"1 GiB, no LF", 1LL << 30, false}};
 
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    std::printf("%-7s %10s %10s %10s %10s %10s %10s %11s %12s %12s\n", "file", "kwndx s", "cat s", "grep -c s",
-                "check s", "kwndx/cat", "kwndx/grep", "check/kwndx", "kwndx RSS", "check RSS");
+    std::printf("%-13s %8s %8s %9s %8s %8s %9s %10s %11s %10s %10s %10s %10s\n", "file", "kwndx s", "cat s",
+                "grep -c s", "check s", "list s", "kwndx/cat", "kwndx/grep", "check/kwndx", "list/kwndx", "kwndx RSS",
+                "check RSS", "list RSS");
     for (const Size& size : sizes) {
-        std::string name = "bench" + std::to_string(size.bytes >> 20) + "M.MSG";
+        std::string name = "bench" + std::to_string(size.bytes >> 20) + (size.line_ends ? "M.MSG" : "M-nolf.MSG");
         std::string path = folder + "/" + name;
-        generate(path, size.bytes, 40);
+        if (size.line_ends) {
+            generate(path, size.bytes, 40);
+        } else {
+            generate_without_lf(path, size.bytes);
+        }
         timed_run({"cat", path}, folder); // warm the page cache
-        std::vector<double> own, cat, grep, checked;
+        std::vector<double> own, cat, grep, checked, listed;
         // Opened before the child moves into the folder: the path is whole.
         const std::string grep_output = folder + "/grep.out";
         long rss = 0;
         long check_rss = 0;
+        long list_rss = 0;
         for (int i = 0; i < runs; ++i) {
             Timing t = successful(timed_run({kwndx, name, "bench.NDX"}, folder), "kwndx");
             own.push_back(t.seconds);
@@ -163,10 +199,13 @@ int main(int argc, char** argv) {
             Timing c = successful(timed_run({check, name, "bench.NDX"}, folder), "kwndx-check");
             checked.push_back(c.seconds);
             check_rss = std::max(check_rss, c.max_rss_kib);
+            Timing l = successful(timed_run({show, "--index", "bench.NDX", name}, folder), "kwndx-show");
+            listed.push_back(l.seconds);
+            list_rss = std::max(list_rss, l.max_rss_kib);
         }
-        double k = median(own), c = median(cat), g = median(grep), x = median(checked);
-        std::printf("%-7s %10.4f %10.4f %10.4f %10.4f %10.2f %10.2f %11.2f %8ld KiB %8ld KiB\n", size.label, k, c, g, x,
-                    k / c, k / g, x / k, rss, check_rss);
+        double k = median(own), c = median(cat), g = median(grep), x = median(checked), l = median(listed);
+        std::printf("%-13s %8.4f %8.4f %9.4f %8.4f %8.4f %9.2f %10.2f %11.2f %10.2f %6ld KiB %6ld KiB %6ld KiB\n",
+                    size.label, k, c, g, x, l, k / c, k / g, x / k, l / k, rss, check_rss, list_rss);
     }
     std::printf("%d runs each, medians of whole-process wall time, page cache warm, %ld cores\n", runs,
                 sysconf(_SC_NPROCESSORS_ONLN));

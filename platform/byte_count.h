@@ -1,4 +1,6 @@
-// Counting one byte value in a buffer, at about the speed memchr finds one.
+// Counting one byte value in a buffer, at about the speed memchr finds one:
+// 64 bytes a step where the processor has AVX2 (chosen at run time), 16
+// with SSE2.
 #pragma once
 
 #include <cstddef>
