@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "indexer/run.h"
+#include "test_support.h"
 
 namespace {
 
@@ -54,5 +56,75 @@ INSTANTIATE_TEST_SUITE_P(
         NamingCase{{"/a.b/c.d/e.f.g"}, "/a.b/c.d/e.f.g", "/a.b/c.d/e.NDX"},
         // Names far longer than the old 73-character room are kept whole.
         NamingCase{{std::string(300, 'n')}, std::string(300, 'n') + ".MSG", std::string(300, 'n') + ".NDX"}));
+
+// The README's table and kwndx(1)'s, as rows of three fields.
+using Rows = std::vector<std::vector<std::string>>;
+
+Rows readme_table(const std::string& text) {
+    Rows rows;
+    std::istringstream lines(text.substr(text.find("| Arguments ")));
+    for (std::string line; std::getline(lines, line) && line.rfind("|", 0) == 0;) {
+        std::vector<std::string> fields;
+        for (std::size_t open = line.find('`'); open != std::string::npos; open = line.find('`', open + 1)) {
+            std::size_t close = line.find('`', open + 1);
+            fields.push_back(line.substr(open + 1, close - open - 1));
+            open = close;
+        }
+        if (!fields.empty()) rows.push_back(fields);
+    }
+    return rows;
+}
+
+// Undoes the two escapes the page uses: \& (nothing) and \e (a backslash).
+std::string unescape_roff(const std::string& text) {
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == '&' || text[i + 1] == 'e')) {
+            if (text[++i] == 'e') plain += '\\';
+            continue;
+        }
+        plain += text[i];
+    }
+    return plain;
+}
+
+Rows manual_table(const std::string& text) {
+    Rows rows;
+    std::istringstream lines(text.substr(text.find("Arguments          Message file")));
+    std::string line;
+    std::getline(lines, line); // the heading
+    while (std::getline(lines, line) && line != ".EE") {
+        // Fields are apart by two spaces or more; a field holds one at most.
+        std::vector<std::string> fields;
+        std::size_t at = 0;
+        while (at < line.size()) {
+            std::size_t gap = line.find("  ", at);
+            fields.push_back(unescape_roff(line.substr(at, gap - at)));
+            if (gap == std::string::npos) break;
+            at = line.find_first_not_of(' ', gap);
+        }
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+TEST(DocumentedNames, TheReadmeAndTheManualHoldOneTableThatTheToolFollows) {
+    Rows readme = readme_table(read_file(KWNDX_SOURCE_DIR "/README.md"));
+    Rows manual = manual_table(read_file(KWNDX_SOURCE_DIR "/man/kwndx.1"));
+    ASSERT_GT(readme.size(), 10U);
+    EXPECT_EQ(readme, manual);
+    for (const std::vector<std::string>& row : readme) {
+        ASSERT_EQ(row.size(), 3U);
+        std::vector<std::string> storage = {"kwndx"};
+        std::istringstream words(row[0]);
+        for (std::string word; words >> word;) storage.push_back(word);
+        std::vector<char*> argv;
+        for (std::string& word : storage) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        derive_file_names(static_cast<int>(storage.size()), argv.data());
+        EXPECT_EQ(input_name, row[1]) << row[0];
+        EXPECT_EQ(output_name, row[2]) << row[0];
+    }
+}
 
 } // namespace
