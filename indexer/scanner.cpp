@@ -21,6 +21,8 @@ namespace {
 constexpr std::int64_t PIECE = static_cast<std::int64_t>(PIECE_MAX);
 constexpr std::int64_t LOOKAHEAD = 2 * PIECE + 2;
 
+constexpr unsigned char DOS_END_OF_FILE = 0x1A;
+
 constexpr char LIMIT_MESSAGE[] = "\n\r* * * Maximum of 200 keywords have been indexed. * * *\n\r";
 
 struct Scan {
@@ -29,6 +31,9 @@ struct Scan {
     std::int64_t line_start = 0; // start of the line holding line_known
     std::int64_t line_known = 0; // no LF in [line_start, line_known)
     Inspection* inspection = nullptr;
+    TextSink text = nullptr; // a walk's bytes, up to `emitted` so far
+    void* text_context = nullptr;
+    std::int64_t emitted = 0;
 };
 
 // One piece of the message file: [start, finish).
@@ -65,12 +70,20 @@ void count_lines_to(Scan& scan, std::int64_t offset) {
     ins.lines_counted_to = offset;
 }
 
+// Hands a walk's text sink the bytes up to `upto`.
+void emit_text(Scan& scan, std::int64_t upto) {
+    if (scan.text == nullptr || upto <= scan.emitted) return;
+    scan.text(byte_at(scan.in, scan.emitted), static_cast<std::size_t>(upto - scan.emitted), scan.text_context);
+    scan.emitted = upto;
+}
+
 // Moves the window on, keeping what a candidate at or after scan.search
-// may still need to look back at.
+// may still need to look back at: no keyword line begins before `keep`.
 void refill(Scan& scan) {
     std::int64_t keep = std::max(scan.search - PIECE, scan.in.base);
     advance_line_start(scan, keep);
     if (scan.inspection != nullptr) count_lines_to(scan, keep);
+    emit_text(scan, keep);
     byte_reader_refill(scan.in, static_cast<std::size_t>(keep - scan.in.base));
 }
 
@@ -193,28 +206,37 @@ std::int16_t scan_message_file(ByteReader& input_stream) {
     return count;
 }
 
-std::int16_t scan_titles(ByteReader& input_stream, std::int64_t last_position, TopicTitle titles[MAX_KEYWORDS]) {
+void walk_keyword_lines(ByteReader& input_stream, KeywordLineSink lines, TextSink text, void* context) {
     Scan scan{input_stream};
-    scan.search = scan.line_start = scan.line_known = input_stream.base;
-    std::int16_t count = 0;
+    scan.search = scan.line_start = scan.line_known = scan.emitted = input_stream.base;
+    scan.text = text;
+    scan.text_context = context;
     std::int64_t at = 0;
-    while (count < MAX_KEYWORDS && next_candidate(scan, at) && at <= last_position) {
+    while (next_candidate(scan, at)) {
         Piece piece = piece_around(scan, at);
         scan.search = piece.finish;
-        KeywordEntry& entry = keyword_table[count];
+        KeywordEntry entry{};
         if (!take_keyword(scan, piece, entry)) continue;
+        KeywordLine line{piece.start, piece.finish, entry.position, {}, -1, nullptr, 0};
+        std::memcpy(line.keyword, entry.keyword, sizeof line.keyword);
         // The window still holds the apostrophe piece that the position
         // passed over, if any: [piece.finish, entry.position).
-        std::int64_t from = piece.finish + 1;
-        std::int64_t to = entry.position;
-        if (to > from && *byte_at(scan.in, to - 1) == '\n') --to;
-        if (to > from && *byte_at(scan.in, to - 1) == '\r') --to;
-        std::size_t length = to > from ? static_cast<std::size_t>(to - from) : 0;
-        if (length > 0) std::memcpy(titles[count].text, byte_at(scan.in, from), length);
-        titles[count].text[length] = '\0';
-        ++count;
+        if (entry.position != piece.finish) {
+            std::int64_t from = piece.finish + 1;
+            std::int64_t to = entry.position;
+            if (to > from && *byte_at(scan.in, to - 1) == '\n') --to;
+            if (to > from && *byte_at(scan.in, to - 1) == '\r') --to;
+            line.title_start = piece.finish;
+            line.title = byte_at(scan.in, from);
+            line.title_length = to > from ? static_cast<std::size_t>(to - from) : 0;
+        }
+        emit_text(scan, piece.start);
+        if (!lines(line, context)) return;
     }
-    return count;
+    if (input_stream.error != 0) return;
+    std::int64_t end = window_end(input_stream);
+    if (end > scan.emitted && *byte_at(input_stream, end - 1) == DOS_END_OF_FILE) --end;
+    emit_text(scan, end);
 }
 
 namespace {

@@ -27,16 +27,35 @@ constexpr std::size_t SCAN_MIN_BUFFER = 1024;
 // left in input_stream.error for the caller to report.
 std::int16_t scan_message_file(ByteReader& input_stream);
 
-// An entry's title: the apostrophe piece right after its own keyword line,
-// which its position passes over, without the apostrophe and the line end.
-struct TopicTitle {
-    char text[PIECE_MAX + 1]; // NUL-terminated; empty where the position passed over none
+// One keyword line, as the scan finds it.
+struct KeywordLine {
+    std::int64_t start;    // where its piece begins
+    std::int64_t finish;   // where its piece ends
+    std::int64_t position; // its entry's position
+    char keyword[MAX_KEYWORD_LEN + 1];
+    // Its title: the apostrophe piece that its position passes over, from
+    // its apostrophe (at title_start, -1 for none), and the title's text
+    // without the apostrophe and the line end, valid during the call.
+    std::int64_t title_start;
+    const unsigned char* title;
+    std::size_t title_length;
 };
 
-// The scan of kwndx, silent, that also keeps each entry's title, and stops
-// once it is past `last_position`: no keyword line after that offset can
-// have a position at or before it.
-std::int16_t scan_titles(ByteReader& input_stream, std::int64_t last_position, TopicTitle titles[MAX_KEYWORDS]);
+// Receives each keyword line; returns false to end the walk.
+using KeywordLineSink = bool (*)(const KeywordLine& line, void* context);
+// Receives the bytes of the walk, in order, a stretch at a time.
+using TextSink = void (*)(const unsigned char* bytes, std::size_t length, void* context);
+
+// Walks the message file from the reader's offset, which must be where a
+// piece begins (the start of the file, or a position), and finds its
+// keyword lines as kwndx's scan does but without the limit of 200, and
+// silently. Each keyword line goes to `lines`; when `text` is not null it
+// receives every byte before it first (so a walk that `lines` ends at the
+// first keyword line hands `text` exactly a topic's text, as a viewer
+// reads it), and the rest of the file when no line ends the walk, less a
+// DOS end-of-file byte (1Ah) that is the file's last. A read error ends
+// the walk and stays in input_stream.error.
+void walk_keyword_lines(ByteReader& input_stream, KeywordLineSink lines, TextSink text, void* context);
 
 // Looks for the marker in one piece of `length` bytes, walking from its
 // first byte; a NUL byte ends the walk. On a marker, stores the keyword,

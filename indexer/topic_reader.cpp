@@ -5,28 +5,51 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "scanner.h"
+#include "platform/byte_reader.h"
 
 namespace {
 
-constexpr std::int64_t PIECE = static_cast<std::int64_t>(PIECE_MAX);
-constexpr std::size_t CHUNK = std::size_t{64} * 1024;
-constexpr unsigned char DOS_END_OF_FILE = 0x1A;
+// Enough that a topic is read in few calls, small enough that reading
+// ahead past a short topic costs little.
+constexpr std::size_t TOPIC_BUFFER_SIZE = std::size_t{64} * 1024;
+constexpr std::size_t TITLES_BUFFER_SIZE = std::size_t{256} * 1024;
 
-unsigned char chunk[CHUNK];
+unsigned char topic_buffer[TOPIC_BUFFER_SIZE];
+unsigned char titles_buffer[TITLES_BUFFER_SIZE];
 
-// Reads [offset, offset + length) into `into`; returns the bytes read,
-// fewer only at the end of the file, or -1.
-std::int64_t read_at(int fd, std::int64_t offset, unsigned char* into, std::size_t length) {
-    std::size_t got = 0;
-    while (got < length) {
-        ssize_t n = pread(fd, into + got, length - got, offset + static_cast<std::int64_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
+// A reader over `fd` from `offset` on.
+bool attach_at(ByteReader& reader, int fd, std::int64_t offset, unsigned char* storage, std::size_t capacity) {
+    if (lseek(fd, offset, SEEK_SET) < 0) return false;
+    byte_reader_attach(reader, fd, storage, capacity);
+    reader.base = offset;
+    return true;
+}
+
+bool stop_at_first_line(const KeywordLine&, void*) { return false; }
+
+struct TitleSearch {
+    const IndexReading* index;
+    TopicTitle* titles;
+    int by_position[MAX_KEYWORDS]; // entry numbers, by position, then index order
+    bool found[MAX_KEYWORDS];
+    std::int64_t last_position;
+};
+
+bool take_title(const KeywordLine& line, void* context) {
+    auto& search = *static_cast<TitleSearch*>(context);
+    const IndexReading& index = *search.index;
+    if (line.start > search.last_position) return false; // no later line gives an entry
+    const int* first = std::lower_bound(search.by_position, search.by_position + index.count, line.position,
+                                        [&](int entry, std::int64_t p) { return index.entries[entry].position < p; });
+    for (const int* e = first; e != search.by_position + index.count && index.entries[*e].position == line.position;
+         ++e) {
+        if (search.found[*e] || std::strcmp(index.entries[*e].keyword, line.keyword) != 0) continue;
+        search.found[*e] = true;
+        std::memcpy(search.titles[*e].text, line.title, line.title_length);
+        search.titles[*e].text[line.title_length] = '\0';
+        break;
     }
-    return static_cast<std::int64_t>(got);
+    return true;
 }
 
 } // namespace
@@ -39,33 +62,30 @@ bool keyword_resembles(const char* keyword, const char* wanted) {
     return true;
 }
 
-bool read_topic(int fd, std::int64_t position, std::int64_t size, TopicSink sink, void* context) {
-    std::int64_t base = position; // file offset of chunk[0]
-    std::size_t length = 0;       // bytes in chunk
-    std::size_t at = 0;           // start of the next piece in chunk
-    bool at_end = false;
-    char keyword[MAX_KEYWORD_LEN + 1];
-    for (;;) {
-        // A whole piece must be in the chunk, unless the file ends first.
-        if (!at_end && length - at < PIECE_MAX) {
-            std::memmove(chunk, chunk + at, length - at);
-            base += static_cast<std::int64_t>(at);
-            length -= at;
-            at = 0;
-            std::int64_t got = read_at(fd, base + static_cast<std::int64_t>(length), chunk + length, CHUNK - length);
-            if (got < 0) return false;
-            length += static_cast<std::size_t>(got);
-            at_end = length < CHUNK;
-        }
-        if (at >= length) return true;
-        std::size_t limit = std::min(length - at, PIECE_MAX);
-        const void* lf = std::memchr(chunk + at, '\n', limit);
-        std::size_t piece =
-            lf != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - (chunk + at)) + 1 : limit;
-        if (extract_keyword(chunk + at, piece, keyword)) return true;
-        std::int64_t piece_end = base + static_cast<std::int64_t>(at + piece);
-        std::size_t shown = piece_end == size && chunk[at + piece - 1] == DOS_END_OF_FILE ? piece - 1 : piece;
-        sink(chunk + at, shown, context);
-        at += piece;
+bool read_topic(int fd, std::int64_t position, TextSink sink, void* context) {
+    ByteReader reader;
+    if (!attach_at(reader, fd, position, topic_buffer, TOPIC_BUFFER_SIZE)) return false;
+    walk_keyword_lines(reader, stop_at_first_line, sink, context);
+    errno = reader.error;
+    return reader.error == 0;
+}
+
+bool find_titles(int fd, const IndexReading& index, TopicTitle titles[MAX_KEYWORDS]) {
+    static TitleSearch search;
+    search.index = &index;
+    search.titles = titles;
+    search.last_position = -1;
+    for (int i = 0; i < index.count; ++i) {
+        search.by_position[i] = i;
+        search.found[i] = false;
+        titles[i].text[0] = '\0';
+        search.last_position = std::max(search.last_position, index.entries[i].position);
     }
+    std::stable_sort(search.by_position, search.by_position + index.count,
+                     [&](int a, int b) { return index.entries[a].position < index.entries[b].position; });
+    ByteReader reader;
+    if (!attach_at(reader, fd, 0, titles_buffer, TITLES_BUFFER_SIZE)) return false;
+    walk_keyword_lines(reader, take_title, nullptr, &search);
+    errno = reader.error;
+    return reader.error == 0;
 }

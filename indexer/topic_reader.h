@@ -1,21 +1,31 @@
 // Reading a message file at the offsets an index gives, as a help viewer
-// does: no fresh scan, only the pieces from a position on.
+// does: the pieces from a position on, and each entry's title.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "index_reader.h"
+#include "scanner.h"
 
-// Receives a topic's text, a piece at a time.
-using TopicSink = void (*)(const unsigned char* bytes, std::size_t length, void* context);
+// An entry's title: the apostrophe line right after its own keyword line,
+// which its position passes over, without the apostrophe and the line end.
+struct TopicTitle {
+    char text[PIECE_MAX + 1]; // NUL-terminated; empty where there is none
+};
 
 // Whether `keyword` equals `wanted` ignoring ASCII case, or starts with it:
 // what a person who mistyped a keyword may have meant.
 bool keyword_resembles(const char* keyword, const char* wanted);
 
 // Hands `sink` the topic's text: the pieces from `position` up to the next
-// piece that holds a marker, or the end of the file, `size` bytes long. A
-// DOS end-of-file byte (1Ah) that is the file's last byte is not text.
-// False, with errno set, when the file cannot be read.
-bool read_topic(int fd, std::int64_t position, std::int64_t size, TopicSink sink, void* context);
+// piece that holds a marker, or the end of the file (less a DOS
+// end-of-file byte, 1Ah, that is its last byte). False, with errno set,
+// when the file cannot be read.
+bool read_topic(int fd, std::int64_t position, TextSink sink, void* context);
+
+// Finds each entry's title, from the keyword line that gave it: the same
+// keyword at the same position. An entry that no keyword line gives (a
+// stale index) has none. One pass from the start of the file, up to the
+// last position. False, with errno set, when the file cannot be read.
+bool find_titles(int fd, const IndexReading& index, TopicTitle titles[MAX_KEYWORDS]);

@@ -10,7 +10,6 @@
 
 #include "file_names.h"
 #include "index_reader.h"
-#include "platform/byte_reader.h"
 #include "platform/diagnostics.h"
 #include "platform/files.h"
 #include "platform/options.h"
@@ -42,8 +41,6 @@ const struct option OPTIONS[] = {{"index", required_argument, nullptr, OPTION_IN
                                  {"version", no_argument, nullptr, OPTION_VERSION},
                                  {nullptr, 0, nullptr, 0}};
 
-constexpr std::size_t INPUT_BUFFER_SIZE = std::size_t{256} * 1024;
-
 struct Request {
     std::string message;
     std::string index;
@@ -60,9 +57,7 @@ Printer printer;
 // The same conversion into memory, for keywords compared as they are shown.
 TextStream decoded;
 Printer decoder;
-unsigned char input_buffer[INPUT_BUFFER_SIZE];
 TopicTitle titles[MAX_KEYWORDS];
-int title_of[MAX_KEYWORDS]; // each index entry's scanned keyword line, or -1
 
 int trouble(const std::string& name, const char* reason) {
     text_flush(out);
@@ -120,44 +115,15 @@ std::string shown_form(const char* keyword) {
     return std::string(reinterpret_cast<const char*>(decoded.buffer), decoded.used);
 }
 
-// The title of each entry: the one its own keyword line has, found by one
-// scan of the message file up to the last position.
-bool find_titles(int message_fd) {
-    std::int64_t last = 0;
-    for (int i = 0; i < index_file.count; ++i) last = std::max(last, index_file.entries[i].position);
-    ByteReader reader;
-    byte_reader_attach(reader, message_fd, input_buffer, INPUT_BUFFER_SIZE);
-    std::int16_t scanned = scan_titles(reader, last, titles);
-    if (reader.error != 0) {
-        errno = reader.error;
-        return false;
-    }
-    // An entry takes the title of the keyword line that gave it, the same
-    // keyword at the same position; the lines come in the index's order.
-    int next = 0;
-    for (int i = 0; i < index_file.count; ++i) {
-        const KeywordEntry& entry = index_file.entries[i];
-        title_of[i] = -1;
-        for (int j = next; j < scanned && title_of[i] < 0; ++j) {
-            if (keyword_table[j].position == entry.position &&
-                std::strcmp(keyword_table[j].keyword, entry.keyword) == 0)
-                title_of[i] = j;
-        }
-        if (title_of[i] >= 0) next = title_of[i] + 1;
-    }
-    return true;
-}
-
 int list_entries(const Request& request, int message_fd) {
-    if (!find_titles(message_fd)) return trouble(request.message, reason_text(errno));
+    if (!find_titles(message_fd, index_file, titles)) return trouble(request.message, reason_text(errno));
     for (int i = 0; i < index_file.count; ++i) {
         const KeywordEntry& entry = index_file.entries[i];
         put_field(entry.keyword, std::strlen(entry.keyword));
         text_put_byte(out, '\t');
         text_put_decimal(out, entry.position);
         text_put_byte(out, '\t');
-        const char* title = title_of[i] >= 0 ? titles[title_of[i]].text : "";
-        put_field(title, std::strlen(title));
+        put_field(titles[i].text, std::strlen(titles[i].text));
         text_put_byte(out, '\n');
     }
     return SHOW_FOUND;
@@ -225,7 +191,7 @@ int no_topic(const Request& request) {
     return SHOW_NO_TOPIC;
 }
 
-int show_topic(const Request& request, int message_fd, std::int64_t size) {
+int show_topic(const Request& request, int message_fd) {
     Match how = NO_MATCH;
     int found = find_entry(request.keyword, how);
     if (found < 0) return no_topic(request);
@@ -234,7 +200,7 @@ int show_topic(const Request& request, int message_fd, std::int64_t size) {
         std::string reason = "keywords are cut at 10 bytes: showing " + shown_form(entry.keyword);
         print_diagnostic(PROGRAM, nullptr, reason.c_str());
     }
-    if (!read_topic(message_fd, entry.position, size, put_bytes, nullptr))
+    if (!read_topic(message_fd, entry.position, put_bytes, nullptr))
         return trouble(request.message, reason_text(errno));
     return SHOW_FOUND;
 }
@@ -327,8 +293,7 @@ int run_show(int argument_count, char** argument_list) {
     int status = read_index_for(request, identity);
     if (status < 0) status = check_positions(request, identity.st_size);
     if (status < 0) {
-        status = request.keyword == nullptr ? list_entries(request, message_fd)
-                                            : show_topic(request, message_fd, identity.st_size);
+        status = request.keyword == nullptr ? list_entries(request, message_fd) : show_topic(request, message_fd);
     }
     close(message_fd);
     printer_close(printer);

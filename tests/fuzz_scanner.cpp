@@ -1,7 +1,7 @@
 // libFuzzer target: the fast scanner must yield exactly what the plain
 // scanner yields (entries, keyword bytes, positions and console bytes) for
-// any message file, through any window size, and kwndx-check's inspection
-// the same entries.
+// any message file, through any window size; kwndx-check's inspection and
+// kwndx-show's walk the same entries, and the walk every byte of the file.
 //
 // The first input byte picks the window and the form of the rest: taken as
 // the message file's raw bytes, or decoded as a program that writes a
@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr std::size_t MAX_GENERATED = 16 * 1024;
+constexpr std::size_t MAX_GENERATED = 8 * 1024;
 
 std::string filler(std::size_t length, unsigned seed) {
     const std::string words = "lorem ipsum dolor sit amet, consectetur adipiscing elit ";
@@ -91,15 +92,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t capacity = (choice & 0x40) ? 256 * 1024 : SCAN_MIN_BUFFER + (choice & 0x3F) * 37;
     ScanOutcome expected = scan_with_reference(bytes);
     int fd = memory_file(bytes);
-    ScanOutcome actual = scan_descriptor(fd, capacity);
+    // One window's storage for the three readers, of exactly its size.
+    std::unique_ptr<unsigned char[]> storage(new unsigned char[capacity]);
+    ScanOutcome actual = scan_descriptor(fd, capacity, storage.get());
     // kwndx-check's inspection must find the very same entries.
     lseek(fd, 0, SEEK_SET);
-    ScanOutcome inspected = inspect_descriptor(fd, capacity);
+    ScanOutcome inspected = inspect_descriptor(fd, capacity, storage.get());
+    // kwndx-show's walk: the same entries, and every byte handed on but a
+    // DOS end-of-file byte that ends the file.
+    lseek(fd, 0, SEEK_SET);
+    std::string text;
+    ScanOutcome walked = walk_descriptor(fd, capacity, text, storage.get());
     close(fd);
-    if (!(actual == expected) || inspected.entries != expected.entries) {
+    std::string all_text = bytes;
+    if (!all_text.empty() && all_text.back() == '\x1A') all_text.pop_back();
+    if (!(actual == expected) || inspected.entries != expected.entries || walked.entries != expected.entries ||
+        text != all_text) {
         describe("reference", expected);
         describe("kwndx", actual);
         describe("inspection", inspected);
+        describe("walk", walked);
+        std::fprintf(stderr, "walk text %zu bytes of %zu\n", text.size(), all_text.size());
         std::fprintf(stderr, "window %zu, %zu bytes\n", capacity, bytes.size());
         std::abort();
     }

@@ -70,12 +70,12 @@ void write_file(const std::string& path, const std::string& bytes) {
     close(fd);
 }
 
-ScanOutcome scan_descriptor(int fd, std::size_t capacity) {
+ScanOutcome scan_descriptor(int fd, std::size_t capacity, unsigned char* storage) {
     // Exactly `capacity` bytes and left uninitialised, so that the
     // sanitizers see any read outside what the reader filled.
-    std::unique_ptr<unsigned char[]> storage(new unsigned char[capacity]);
+    std::unique_ptr<unsigned char[]> own(storage == nullptr ? new unsigned char[capacity] : nullptr);
     ByteReader reader;
-    byte_reader_attach(reader, fd, storage.get(), capacity);
+    byte_reader_attach(reader, fd, storage != nullptr ? storage : own.get(), capacity);
     int console_fd = memory_file("");
     text_stream_attach(console, console_fd);
     std::int16_t count = scan_message_file(reader);
@@ -92,7 +92,7 @@ ScanOutcome scan_descriptor(int fd, std::size_t capacity) {
 
 ScanOutcome scan_with_kwndx(const std::string& bytes, std::size_t capacity) {
     int fd = memory_file(bytes);
-    ScanOutcome outcome = scan_descriptor(fd, capacity);
+    ScanOutcome outcome = scan_descriptor(fd, capacity, nullptr);
     close(fd);
     return outcome;
 }
@@ -197,15 +197,15 @@ void remove_scratch_folder(const std::string& folder) { std::filesystem::remove_
 
 ScanOutcome inspect_with_kwndx(const std::string& bytes, std::size_t capacity) {
     int fd = memory_file(bytes);
-    ScanOutcome outcome = inspect_descriptor(fd, capacity);
+    ScanOutcome outcome = inspect_descriptor(fd, capacity, nullptr);
     close(fd);
     return outcome;
 }
 
-ScanOutcome inspect_descriptor(int fd, std::size_t capacity) {
-    std::unique_ptr<unsigned char[]> storage(new unsigned char[capacity]);
+ScanOutcome inspect_descriptor(int fd, std::size_t capacity, unsigned char* storage) {
+    std::unique_ptr<unsigned char[]> own(storage == nullptr ? new unsigned char[capacity] : nullptr);
     ByteReader reader;
-    byte_reader_attach(reader, fd, storage.get(), capacity);
+    byte_reader_attach(reader, fd, storage != nullptr ? storage : own.get(), capacity);
     int warnings_fd = memory_file("");
     TextStream warnings;
     text_stream_attach_plain(warnings, warnings_fd);
@@ -282,4 +282,35 @@ bool terminal_clean(const std::string& seen, bool raw_c1, std::string& why) {
         i += length;
     }
     return true;
+}
+
+namespace {
+
+struct Walked {
+    ScanOutcome* outcome;
+    std::string* text;
+};
+
+bool walked_line(const KeywordLine& line, void* context) {
+    auto& walked = *static_cast<Walked*>(context);
+    if (walked.outcome->entries.size() < MAX_KEYWORDS) walked.outcome->entries.push_back({line.keyword, line.position});
+    return true;
+}
+
+void walked_text(const unsigned char* bytes, std::size_t length, void* context) {
+    static_cast<Walked*>(context)->text->append(reinterpret_cast<const char*>(bytes), length);
+}
+
+} // namespace
+
+ScanOutcome walk_descriptor(int fd, std::size_t capacity, std::string& text, unsigned char* storage) {
+    std::unique_ptr<unsigned char[]> own(storage == nullptr ? new unsigned char[capacity] : nullptr);
+    ByteReader reader;
+    byte_reader_attach(reader, fd, storage != nullptr ? storage : own.get(), capacity);
+    ScanOutcome outcome;
+    text.clear();
+    Walked walked{&outcome, &text};
+    walk_keyword_lines(reader, walked_line, walked_text, &walked);
+    outcome.read_error = reader.error;
+    return outcome;
 }

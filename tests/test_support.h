@@ -36,13 +36,18 @@ void write_file(const std::string& path, const std::string& bytes);
 
 // Runs the indexer's scanner over `bytes` read from `fd` through a reader
 // of `capacity` bytes, with the console captured.
-ScanOutcome scan_descriptor(int fd, std::size_t capacity);
+// The reader's storage is `storage` when it is not null, else its own.
+ScanOutcome scan_descriptor(int fd, std::size_t capacity, unsigned char* storage = nullptr);
 ScanOutcome scan_with_kwndx(const std::string& bytes, std::size_t capacity = 256 * 1024);
 
 // The same through kwndx-check's inspection of the file: the entries, and
 // the warning lines in place of the console.
 ScanOutcome inspect_with_kwndx(const std::string& bytes, std::size_t capacity = 256 * 1024);
-ScanOutcome inspect_descriptor(int fd, std::size_t capacity);
+ScanOutcome inspect_descriptor(int fd, std::size_t capacity, unsigned char* storage = nullptr);
+
+// The walk that kwndx-show takes through a message file: the first 200
+// keyword lines as entries, and in `text` every byte it handed over.
+ScanOutcome walk_descriptor(int fd, std::size_t capacity, std::string& text, unsigned char* storage = nullptr);
 
 // The index file that the writer writes for `entries`.
 std::string write_with_kwndx(const std::vector<Entry>& entries);
