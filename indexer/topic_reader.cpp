@@ -45,8 +45,9 @@ bool take_title(const KeywordLine& line, void* context) {
          ++e) {
         if (search.found[*e] || std::strcmp(index.entries[*e].keyword, line.keyword) != 0) continue;
         search.found[*e] = true;
-        std::memcpy(search.titles[*e].text, line.title, line.title_length);
+        if (line.title_length > 0) std::memcpy(search.titles[*e].text, line.title, line.title_length);
         search.titles[*e].text[line.title_length] = '\0';
+        search.titles[*e].start = line.title_start;
         break;
     }
     return true;
@@ -79,6 +80,7 @@ bool find_titles(int fd, const IndexReading& index, TopicTitle titles[MAX_KEYWOR
         search.by_position[i] = i;
         search.found[i] = false;
         titles[i].text[0] = '\0';
+        titles[i].start = -1;
         search.last_position = std::max(search.last_position, index.entries[i].position);
     }
     std::stable_sort(search.by_position, search.by_position + index.count,

@@ -12,6 +12,7 @@
 // which its position passes over, without the apostrophe and the line end.
 struct TopicTitle {
     char text[PIECE_MAX + 1]; // NUL-terminated; empty where there is none
+    std::int64_t start;       // where its line begins (the apostrophe), -1 for none
 };
 
 // Whether `keyword` equals `wanted` ignoring ASCII case, or starts with it:

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "file_names.h"
+#include "help_page.h"
 #include "index_reader.h"
 #include "platform/diagnostics.h"
 #include "platform/files.h"
@@ -17,26 +18,34 @@
 #include "platform/text_stream.h"
 #include "scanner.h"
 #include "topic_reader.h"
+#include "topic_search.h"
 
 namespace {
 
 constexpr char PROGRAM[] = "kwndx-show";
 
 constexpr char HELP_TEXT[] = "usage: kwndx-show [--index FILE] [--charset NAME] filename[.msg] [KEYWORD]\n"
+                             "       kwndx-show [--index FILE] [--charset NAME] --html filename[.msg]\n"
+                             "       kwndx-show [--index FILE] [--charset NAME] --search WORD filename[.msg]\n"
                              "Shows what a help viewer shows, from the offsets in the index: without a\n"
                              "  keyword, each entry's keyword, position and title, separated by tabs;\n"
                              "  with one, that topic's text.\n"
+                             "--html writes the whole help as one HTML page.\n"
+                             "--search WORD lists the lines of titles and topics that hold WORD.\n"
                              "The index is filename.NDX by kwndx's naming rule, or --index FILE.\n"
                              "--charset NAME converts the text from that character set (as CP437) to UTF-8.\n"
-                             "Exit status: 0 when shown; 1 when the index has no such topic; 2 when a\n"
-                             "  file cannot be opened or read, the index is malformed or points past\n"
-                             "  the message file, or for a bad command line.\n"
+                             "Exit status: 0 when shown (or found); 1 when the index has no such topic\n"
+                             "  (or no line holds WORD); 2 when a file cannot be opened or read, the\n"
+                             "  index is malformed or points past the message file, or for a bad\n"
+                             "  command line.\n"
                              "See kwndx-show(1).\n";
 constexpr char VERSION_TEXT[] = "kwndx-show " KWNDX_VERSION "\n";
 
-enum { OPTION_INDEX = 1, OPTION_CHARSET, OPTION_HELP, OPTION_VERSION };
+enum { OPTION_INDEX = 1, OPTION_CHARSET, OPTION_HTML, OPTION_SEARCH, OPTION_HELP, OPTION_VERSION };
 const struct option OPTIONS[] = {{"index", required_argument, nullptr, OPTION_INDEX},
                                  {"charset", required_argument, nullptr, OPTION_CHARSET},
+                                 {"html", no_argument, nullptr, OPTION_HTML},
+                                 {"search", required_argument, nullptr, OPTION_SEARCH},
                                  {"help", no_argument, nullptr, OPTION_HELP},
                                  {"version", no_argument, nullptr, OPTION_VERSION},
                                  {nullptr, 0, nullptr, 0}};
@@ -48,6 +57,8 @@ struct Request {
     bool index_given = false;
     const char* charset = nullptr;
     const char* keyword = nullptr;
+    bool html = false;
+    const char* search = nullptr;
 };
 
 IndexReading index_file;
@@ -78,6 +89,8 @@ int parse_command_line(int argument_count, char** argument_list, Request& reques
         if (code == 0) return SHOW_TROUBLE;
         if (code == OPTION_INDEX) index = optarg;
         if (code == OPTION_CHARSET) request.charset = optarg;
+        if (code == OPTION_HTML) request.html = true;
+        if (code == OPTION_SEARCH) request.search = optarg;
         if (code == OPTION_HELP) answer = HELP_TEXT;
         if (code == OPTION_VERSION) answer = VERSION_TEXT;
     }
@@ -87,6 +100,10 @@ int parse_command_line(int argument_count, char** argument_list, Request& reques
     }
     int at = optind;
     int left = argument_count - at;
+    if (request.html && request.search != nullptr)
+        return usage_trouble("--html and --search go apart (see kwndx-show --help)");
+    if ((request.html || request.search != nullptr) && left != 1)
+        return usage_trouble("expected a file name alone with --html or --search (see kwndx-show --help)");
     if (left < 1 || left > 2)
         return usage_trouble("expected a file name and at most one keyword (see kwndx-show --help)");
     request.message = message_file_name(argument_list[at]);
@@ -205,6 +222,24 @@ int show_topic(const Request& request, int message_fd) {
     return SHOW_FOUND;
 }
 
+int write_page(const Request& request, int message_fd) {
+    if (!find_titles(message_fd, index_file, titles)) return trouble(request.message, reason_text(errno));
+    printer_set_html(printer);
+    Printer name;
+    printer_open_plain(name, out);
+    printer_set_html(name);
+    if (!write_help_page(out, printer, name, request.message, message_fd, index_file, titles))
+        return trouble(request.message, reason_text(errno));
+    return SHOW_FOUND;
+}
+
+int search(const Request& request, int message_fd) {
+    if (!find_titles(message_fd, index_file, titles)) return trouble(request.message, reason_text(errno));
+    std::int64_t found = search_help(out, printer, request.message, message_fd, index_file, titles, request.search);
+    if (found < 0) return trouble(request.message, reason_text(errno));
+    return found > 0 ? SHOW_FOUND : SHOW_NO_TOPIC;
+}
+
 // Every position must lie within the message file, as a viewer seeks to
 // it: one past the end means the index belongs to another file.
 int check_positions(const Request& request, std::int64_t size) {
@@ -292,9 +327,10 @@ int run_show(int argument_count, char** argument_list) {
     if (message_fd < 0) return SHOW_TROUBLE;
     int status = read_index_for(request, identity);
     if (status < 0) status = check_positions(request, identity.st_size);
-    if (status < 0) {
+    if (status < 0 && request.html) status = write_page(request, message_fd);
+    if (status < 0 && request.search != nullptr) status = search(request, message_fd);
+    if (status < 0)
         status = request.keyword == nullptr ? list_entries(request, message_fd) : show_topic(request, message_fd);
-    }
     close(message_fd);
     printer_close(printer);
     printer_close(decoder);

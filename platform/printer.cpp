@@ -10,15 +10,41 @@
 namespace {
 
 constexpr unsigned char SHOWN_INSTEAD = '?';
+constexpr char REPLACEMENT_CHARACTER[] = "\xEF\xBF\xBD"; // U+FFFD, what a page shows instead
 
 bool is_c0_control(unsigned char byte) { return (byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7F; }
 
-// Step 3, the terminal filter: prints a UTF-8 sequence that is complete.
+// What stands for a byte or a character that cannot be shown.
+void put_replacement(Printer& p) {
+    if (p.html) {
+        text_put_bytes(*p.out, REPLACEMENT_CHARACTER, sizeof REPLACEMENT_CHARACTER - 1);
+    } else {
+        text_put_byte(*p.out, SHOWN_INSTEAD);
+    }
+}
+
+// An ASCII byte that can be shown: on a page, the five that markup gives a
+// meaning to are written as references.
+void put_shown_ascii(Printer& p, unsigned char byte) {
+    if (p.html) {
+        switch (byte) {
+        case '&': text_put_string(*p.out, "&amp;"); return;
+        case '<': text_put_string(*p.out, "&lt;"); return;
+        case '>': text_put_string(*p.out, "&gt;"); return;
+        case '"': text_put_string(*p.out, "&quot;"); return;
+        case '\'': text_put_string(*p.out, "&#39;"); return;
+        default: break;
+        }
+    }
+    text_put_byte(*p.out, byte);
+}
+
+// Step 3, the filter: prints a UTF-8 sequence that is complete.
 void emit_sequence(Printer& p) {
     TextStream& out = *p.out;
     // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
     if (p.sequence_length == 2 && p.sequence[0] == 0xC2 && p.sequence[1] <= 0x9F) {
-        text_put_byte(out, SHOWN_INSTEAD);
+        put_replacement(p);
     } else {
         for (std::size_t i = 0; i < p.sequence_length; ++i) {
             unsigned char byte = p.sequence[i];
@@ -30,7 +56,7 @@ void emit_sequence(Printer& p) {
 
 // A sequence that breaks off: none of its bytes is part of a character.
 void drop_sequence(Printer& p) {
-    for (std::size_t i = 0; i < p.sequence_length; ++i) text_put_byte(*p.out, SHOWN_INSTEAD);
+    for (std::size_t i = 0; i < p.sequence_length; ++i) put_replacement(p);
     p.sequence_length = 0;
 }
 
@@ -73,14 +99,39 @@ void filter_byte(Printer& p, unsigned char byte) {
         drop_sequence(p); // and the byte starts afresh
     }
     if (byte < 0x80) {
-        text_put_byte(*p.out, is_c0_control(byte) ? SHOWN_INSTEAD : byte);
+        if (is_c0_control(byte)) {
+            put_replacement(p);
+        } else {
+            put_shown_ascii(p, byte);
+        }
         return;
     }
-    if (!begin_sequence(p, byte)) text_put_byte(*p.out, SHOWN_INSTEAD);
+    if (!begin_sequence(p, byte)) put_replacement(p);
+}
+
+// Bytes that every setting passes as they are, where no character and no
+// CR is pending: printable ASCII but the five that markup uses, tab, LF.
+constexpr bool PLAIN[256] = {
+    false, false, false, false, false, false, false, false, false, true,  true,  false, false, false, false, false,
+    false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false,
+    true,  true,  false, true,  true,  true,  false, false, true,  true,  true,  true,  true,  true,  true,  true,
+    true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  false, true,  false, true,
+    true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,
+    true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,
+    true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,
+    true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  false,
+};
+
+// The length of the run at `bytes` that passes as it is.
+std::size_t plain_run(const Printer& p, const unsigned char* bytes, std::size_t length) {
+    if (p.sequence_length > 0 || p.pending_cr) return 0;
+    std::size_t n = 0;
+    while (n < length && PLAIN[bytes[n]]) ++n;
+    return n;
 }
 
 void pass_byte(Printer& p, unsigned char byte) {
-    if (p.terminal) {
+    if (p.terminal || p.html) {
         filter_byte(p, byte);
     } else {
         text_put_byte(*p.out, byte);
@@ -89,11 +140,17 @@ void pass_byte(Printer& p, unsigned char byte) {
 
 // Step 2, then step 3.
 void emit(Printer& p, const unsigned char* bytes, std::size_t length) {
-    if (!p.terminal && !p.lf_line_ends) {
+    if (!p.terminal && !p.html && !p.lf_line_ends) {
         for (std::size_t i = 0; i < length; ++i) text_put_byte(*p.out, bytes[i]);
         return;
     }
     for (std::size_t i = 0; i < length; ++i) {
+        std::size_t run = plain_run(p, bytes + i, length - i);
+        if (run > 0) {
+            text_put_bytes(*p.out, reinterpret_cast<const char*>(bytes + i), run);
+            i += run - 1;
+            continue;
+        }
         unsigned char byte = bytes[i];
         if (p.lf_line_ends) {
             if (p.pending_cr) {
@@ -184,6 +241,12 @@ void printer_open_plain(Printer& printer, TextStream& out) {
     printer.out = &out;
     printer.terminal = out.interactive;
     printer.raw_c1_controls = printer.terminal && terminal_takes_raw_c1();
+}
+
+void printer_set_html(Printer& printer) {
+    printer.html = true;
+    printer.terminal = false;
+    printer.raw_c1_controls = false;
 }
 
 void printer_put(Printer& printer, const unsigned char* bytes, std::size_t length) {

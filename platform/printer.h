@@ -26,6 +26,7 @@ struct Printer {
     void* converter = nullptr;    // iconv's descriptor, or null to pass bytes as they are
     bool lf_line_ends = false;    // CR LF shows as LF
     bool terminal = false;        // the filter is on
+    bool html = false;            // ... for a page: U+FFFD instead, and markup escaped
     bool raw_c1_controls = false; // ... and bytes 80h to 9Fh are controls where it shows
     bool pending_cr = false;      // a CR whose LF may come with the next bytes
     unsigned char held[8] = {};   // input that ends inside a character, for the next bytes
@@ -49,6 +50,11 @@ bool printer_open(Printer& printer, TextStream& out, const char* charset, bool l
 
 // Sets the printer up for `out` with no conversion, as for a file name.
 void printer_open_plain(Printer& printer, TextStream& out);
+
+// Makes the printer write text for an HTML page, whatever `out` is: the
+// filter of a terminal, with U+FFFD for what cannot be shown, and & < > " '
+// as character references, so that no byte becomes markup.
+void printer_set_html(Printer& printer);
 
 // Prints bytes, in as many calls as the caller likes: the output is the
 // same as for all of them at once.

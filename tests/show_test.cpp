@@ -209,10 +209,25 @@ INSTANTIATE_TEST_SUITE_P(
         ShowMistake{
             "ValueMissing", {"HELP", "--index"}, 2, "", "kwndx-show: --index: needs a value (see kwndx-show --help)\n"},
         ShowMistake{"UnknownOption",
+                    {"--quiet", "HELP"},
+                    2,
+                    "",
+                    "kwndx-show: --quiet: unknown option (see kwndx-show --help)\n"},
+        ShowMistake{"ValueForAFlag",
                     {"--html=x", "HELP"},
                     2,
                     "",
-                    "kwndx-show: --html=x: unknown option (see kwndx-show --help)\n"}),
+                    "kwndx-show: --html=x: takes no value (see kwndx-show --help)\n"},
+        ShowMistake{"KeywordWithAPage",
+                    {"--html", "HELP", "FIRST"},
+                    2,
+                    "",
+                    "kwndx-show: expected a file name alone with --html or --search (see kwndx-show --help)\n"},
+        ShowMistake{"PageAndSearch",
+                    {"--html", "--search=x", "HELP"},
+                    2,
+                    "",
+                    "kwndx-show: --html and --search go apart (see kwndx-show --help)\n"}),
     [](const testing::TestParamInfo<ShowMistake>& info) { return std::string(info.param.name); });
 
 TEST_F(Show, StandardOutputThatCannotBeWrittenIsTrouble) {
@@ -228,5 +243,89 @@ TEST_F(Show, StandardOutputThatCannotBeWrittenIsTrouble) {
     EXPECT_EQ(into_input.err, "kwndx-show: HELP.MSG: input file is output file\n");
     EXPECT_EQ(read_file(dir + "/HELP.MSG"), WORKED_EXAMPLE);
 }
+
+TEST_F(Show, PublishesTheSampleAsOnePage) {
+    put("SAMPLE.MSG", read_file(KWNDX_EXAMPLE));
+    ASSERT_EQ(run_program(KWNDX_BINARY, {"SAMPLE"}, dir).status, 0);
+    ProgramResult page = show({"--html", "SAMPLE"});
+    EXPECT_EQ(page.status, 0);
+    EXPECT_EQ(page.err, "");
+    std::string golden = read_file(KWNDX_SOURCE_DIR "/tests/golden/HELP.html");
+    // The page names the message file as it was given.
+    std::string expected = golden;
+    for (std::size_t at; (at = expected.find("HELP.MSG</")) != std::string::npos;) expected.replace(at, 4, "SAMPLE");
+    EXPECT_EQ(page.out, expected);
+}
+
+TEST_F(Show, APageHoldsTheHelpAsTextOnly) {
+    put("BAD.MSG", "@@<b>\r\n'\"><img src=x onerror=alert(1)>\r\n</pre><script>alert(1)</script> & \xff\x1b\r\n"
+                   "@@\"onmouseover=\r\nx\r\n@@<b>\r\ndup\r\n@@\r\nempty\r\n@@A B\r\n'Title @@C\r\nshared\r\n");
+    ASSERT_EQ(run_program(KWNDX_BINARY, {"BAD"}, dir).status, 0);
+    ProgramResult page = show({"--html", "BAD"});
+    ASSERT_EQ(page.status, 0);
+    for (const char* made : {"<b>", "<img", "<script", "</pre><"})
+        EXPECT_EQ(page.out.find(made), std::string::npos) << made;
+    for (const char* text :
+         {"<section id=\"k-_3Cb_3E\">", "<section id=\"k-_3Cb_3E.2\">", "<section id=\"k-_22onmouseov\">",
+          "<section id=\"k-\">", "<section id=\"k-A_20B\">", "<h2 id=\"k-C\">", "href=\"#k-C\"",
+          "<span class=\"title\">&quot;&gt;&lt;img src=x onerror=alert(1)&gt;</span>",
+          "<pre>&lt;/pre&gt;&lt;script&gt;alert(1)&lt;/script&gt; &amp; \xEF\xBF\xBD\xEF\xBF\xBD\n</pre>",
+          "<span class=\"keyword\">&quot;&quot;</span>"})
+        EXPECT_NE(page.out.find(text), std::string::npos) << text;
+    // A and C share one position, and so one section: five sections for six entries.
+    std::size_t sections = 0;
+    for (std::size_t at = page.out.find("<section"); at != std::string::npos; at = page.out.find("<section", at + 1))
+        ++sections;
+    EXPECT_EQ(sections, 5U);
+}
+
+TEST_F(Show, APageFailsAsTheListDoes) {
+    put("HELP.NDX", "Number Entries...\0"s + "2\r\r\nFIRST\0"s + "16\r\r\n");
+    ProgramResult malformed = show({"--html", "HELP"});
+    EXPECT_EQ(malformed.status, 2);
+    EXPECT_EQ(malformed.out, "");
+    put("HELP.NDX", "Number Entries...\0"s + "1\r\r\nFIRST\0"s + "999\r\r\n");
+    EXPECT_EQ(show({"--html", "HELP"}).out, "");
+    ProgramResult charset = show({"--html", "--charset=NO-SUCH-SET", "HELP"});
+    EXPECT_EQ(charset.status, 2);
+    EXPECT_EQ(charset.out, "");
+}
+
+struct SearchCase {
+    const char* name;
+    const char* word;
+    int status;
+    std::string out;
+};
+
+void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
+
+class ShowSearch : public Show, public testing::WithParamInterface<SearchCase> {};
+
+const std::string LONG_LINE = std::string(250, 'x') + "needle" + std::string(10, 'y');
+
+TEST_P(ShowSearch, ListsTheLinesThatHoldTheWord) {
+    put("S.MSG", "intro Word here\r\n@@ALPHA\r\n'Title with WORD\r\nfirst word line\r\nWoRd twice word\r\n"
+                 "@@BETA word\r\nbeta text\r\n" +
+                     LONG_LINE + "\r\n");
+    ASSERT_EQ(run_program(KWNDX_BINARY, {"S"}, dir).status, 0);
+    const SearchCase& c = GetParam();
+    ProgramResult r = show({"--search", c.word, "S"});
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShowSearch,
+    testing::Values(SearchCase{"TitleAndTextEachLineOnce", "word", 0,
+                               "S.MSG:3: ALPHA: 'Title with WORD\nS.MSG:4: ALPHA: first word line\n"
+                               "S.MSG:5: ALPHA: WoRd twice word\n"},
+                    SearchCase{"IgnoresCase", "TWICE", 0, "S.MSG:5: ALPHA: WoRd twice word\n"},
+                    SearchCase{"NotInAKeywordLine", "alpha", 1, ""},
+                    SearchCase{"NotBeforeTheFirstTopic", "here", 1, ""},
+                    SearchCase{"AcrossThePieceBoundary", "needle", 0, "S.MSG:8: BETA word: " + LONG_LINE + "\n"},
+                    SearchCase{"NoMatch", "gamma", 1, ""}),
+    [](const testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
 
 } // namespace
