@@ -1,14 +1,15 @@
 // libFuzzer target for the output path: any bytes, from any character set
 // of a short list, handed over in pieces of any sizes. On a terminal no
-// control reaches it; anywhere, the pieces print exactly what the bytes
-// print whole.
+// control reaches it; on a page, no control and no markup; anywhere, the
+// pieces print exactly what the bytes print whole.
 //
 // The first input byte picks the set, the second the setting (piped, a
-// UTF-8 terminal, a terminal whose set is not UTF-8), the third how the
-// rest is cut into pieces.
+// UTF-8 terminal, a terminal whose set is not UTF-8, a page), the third
+// how the rest is cut into pieces.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -36,6 +37,7 @@ std::string print(const char* charset, int setting, const unsigned char* bytes, 
     Printer printer;
     if (!printer_open(printer, stream, charset, true)) std::abort();
     printer.raw_c1_controls = setting == 2;
+    if (setting == 3) printer_set_html(printer);
     std::size_t at = 0;
     while (at < length) {
         std::size_t take = cut == 0 ? length - at : std::min(cut, length - at);
@@ -49,12 +51,33 @@ std::string print(const char* charset, int setting, const unsigned char* bytes, 
     return read_all(output_fd);
 }
 
+// Text that no browser reads as markup: none of < > " ' and no & but one
+// that begins a character reference of the five.
+bool page_text_only(const std::string& text, std::string& why) {
+    static const char* const references[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&#39;"};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '<' || c == '>' || c == '"' || c == '\'') {
+            why = "markup byte at " + std::to_string(i);
+            return false;
+        }
+        if (c != '&') continue;
+        bool known = false;
+        for (const char* r : references) known = known || text.compare(i, std::strlen(r), r) == 0;
+        if (!known) {
+            why = "bare & at " + std::to_string(i);
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 3) return 0;
     const char* charset = CHARSETS[data[0] % CHARSET_COUNT];
-    int setting = data[1] % 3;
+    int setting = data[1] % 4;
     std::size_t cut = 1 + (data[2] & 15);
     std::size_t growth = data[2] >> 4;
     const unsigned char* bytes = data + 3;
@@ -65,6 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (whole != pieces) {
         std::fprintf(stderr, "%s, setting %d, cut %zu + %zu: whole %zu bytes, pieces %zu bytes\n",
                      charset != nullptr ? charset : "no set", setting, cut, growth, whole.size(), pieces.size());
+        std::abort();
+    }
+    if (setting == 3 && !page_text_only(whole, why)) {
+        std::fprintf(stderr, "%s: %s\n", charset != nullptr ? charset : "no set", why.c_str());
         std::abort();
     }
     if (setting != 0 && !terminal_clean(whole, setting == 2, why)) {
