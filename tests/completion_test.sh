@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Checks the bash completion: sources it as bash-completion would, sets
+# COMP_WORDS and COMP_CWORD, calls the function that `complete -p` names
+# for each program and compares COMPREPLY.
+#
+#   completion_test.sh COMPLETIONS_FOLDER PROGRAMS_FOLDER
+#
+# COMPLETIONS_FOLDER holds a file for each program (kwndx, kwndx-check,
+# kwndx-show); PROGRAMS_FOLDER the three programs, which the keywords are
+# listed with.
+set -uo pipefail
+completions=$(realpath "$1")
+PATH=$(realpath "$2"):$PATH
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failures=0
+
+printf '@@INTRO\r\nintro\r\n@@MY TOPIC\r\ntext\r\n@@MY TOPIC\r\nagain\r\n@@\r\nempty\r\n' >HELP.MSG
+cp HELP.MSG other.msg
+mkdir sub.d
+: >HELP.TXT
+setsid -w kwndx HELP </dev/null >/dev/null || exit 1
+cp HELP.NDX other.NDX
+
+# expect PROGRAM WORD... -- REPLY...: completes the last word.
+expect() {
+    local -a words=() wanted=()
+    while [[ $1 != -- ]]; do words+=("$1"); shift; done
+    shift
+    wanted=("$@")
+    # shellcheck source=/dev/null
+    source "$completions/${words[0]}" || { echo "cannot source $completions/${words[0]}"; failures=$((failures + 1)); return; }
+    local function
+    function=$(complete -p "${words[0]}" | sed -n 's/.*-F \([^ ]*\).*/\1/p')
+    COMP_WORDS=("${words[@]}")
+    COMP_CWORD=$((${#words[@]} - 1))
+    COMP_LINE="${words[*]}"
+    COMP_POINT=${#COMP_LINE}
+    COMPREPLY=()
+    "$function" 2>/dev/null
+    if [[ "${COMPREPLY[*]}" != "${wanted[*]}" ]]; then
+        printf 'FAIL: %s\n  wanted: %s\n  got:    %s\n' "${words[*]}" "${wanted[*]}" "${COMPREPLY[*]}"
+        failures=$((failures + 1))
+    fi
+}
+
+expect kwndx "" -- HELP.MSG other.msg sub.d
+expect kwndx H -- HELP.MSG
+expect kwndx HELP "" -- HELP.NDX other.NDX sub.d
+expect kwndx-check --s -- --strict
+expect kwndx-check --max -- --max-warnings=
+expect kwndx-check --strict "" -- HELP.MSG other.msg sub.d
+expect kwndx-check HELP --strict o -- other.NDX
+expect kwndx-show - -- --index --charset --html --search --help --version
+expect kwndx-show --h -- --html --help
+expect kwndx-show --charset CP43 -- CP437
+expect kwndx-show --charset = CP43 -- CP437
+expect kwndx-show --index o -- other.NDX
+expect kwndx-show HELP "" -- INTRO 'MY\ TOPIC' "''"
+expect kwndx-show HELP M -- 'MY\ TOPIC'
+expect kwndx-show HELP 'MY\ T' -- 'MY\ TOPIC'
+expect kwndx-show --index other.NDX other.msg I -- INTRO
+expect kwndx-show --html HELP "" --
+expect kwndx-show --search word "" -- HELP.MSG other.msg sub.d
+expect kwndx-show HELP INTRO "" --
+
+if ((failures)); then
+    echo "$failures completion checks failed"
+    exit 1
+fi
+echo "all completion checks passed"
