@@ -6,7 +6,8 @@ namespace {
 
 // Readable on a phone (the viewport, the measure, code that scrolls rather
 // than wraps) and in dark mode (the browser's own colours for either), with
-// monospace fonts whose box-drawing characters join from line to line.
+// monospace fonts whose box-drawing characters join from line to line (their
+// glyphs are 1.16 em high, so the lines of a text are no further apart).
 constexpr char PAGE_HEAD[] =
     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
     "<style>\n"
@@ -20,7 +21,7 @@ constexpr char PAGE_HEAD[] =
     ".title { font-weight: normal; opacity: .75; }\n"
     "nav ol { padding-left: 2rem; }\n"
     "section { border-top: 1px solid rgba(128, 128, 128, .3); }\n"
-    "pre { margin: 0 0 1rem; padding: .75rem; overflow-x: auto; line-height: 1.2;"
+    "pre { margin: 0 0 1rem; padding: .75rem; overflow-x: auto; line-height: 1.15;"
     " background: rgba(128, 128, 128, .1); border-radius: .25rem; }\n"
     "</style>\n";
 
@@ -92,7 +93,9 @@ bool put_section(TextStream& out, Printer& text, int fd, const IndexReading& ind
         put_title(out, text, titles[i].text);
         text_put_string(out, "</h2>\n");
     }
-    text_put_string(out, "<pre>");
+    // A browser drops the LF right after <pre>: this one, so that a text
+    // that begins with a blank line keeps it.
+    text_put_string(out, "<pre>\n");
     TopicText sink{&text};
     bool read = read_topic(fd, position, put_text, &sink);
     printer_finish(text);

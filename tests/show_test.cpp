@@ -269,7 +269,7 @@ TEST_F(Show, APageHoldsTheHelpAsTextOnly) {
          {"<section id=\"k-_3Cb_3E\">", "<section id=\"k-_3Cb_3E.2\">", "<section id=\"k-_22onmouseov\">",
           "<section id=\"k-\">", "<section id=\"k-A_20B\">", "<h2 id=\"k-C\">", "href=\"#k-C\"",
           "<span class=\"title\">&quot;&gt;&lt;img src=x onerror=alert(1)&gt;</span>",
-          "<pre>&lt;/pre&gt;&lt;script&gt;alert(1)&lt;/script&gt; &amp; \xEF\xBF\xBD\xEF\xBF\xBD\n</pre>",
+          "<pre>\n&lt;/pre&gt;&lt;script&gt;alert(1)&lt;/script&gt; &amp; \xEF\xBF\xBD\xEF\xBF\xBD\n</pre>",
           "<span class=\"keyword\">&quot;&quot;</span>"})
         EXPECT_NE(page.out.find(text), std::string::npos) << text;
     // A and C share one position, and so one section: five sections for six entries.
