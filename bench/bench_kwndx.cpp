@@ -1,5 +1,5 @@
 // Measures kwndx against the cost of reading the same bytes at all, and
-// kwndx-check and kwndx-show's list against kwndx.
+// kwndx-check, kwndx-show's list and its page (--html) against kwndx.
 //
 //   bench_kwndx KWNDX_BINARY DATA_FOLDER [RUNS]
 //
@@ -7,8 +7,8 @@
 // runs): help text of 1 MiB, 64 MiB and 1 GiB, and a 1 GiB file without a
 // single LF whose 200 markers lie near its end. It warms the page cache,
 // then times whole processes: kwndx, `cat FILE > /dev/null`, `grep -c @@
-// FILE`, and kwndx-check and kwndx-show (found beside kwndx) on the index
-// kwndx wrote, RUNS times each, interleaved. Prints the median wall times,
+// FILE`, and kwndx-check, kwndx-show and kwndx-show --html (found beside
+// kwndx) on the index kwndx wrote, RUNS times each, interleaved. Prints the median wall times,
 // the ratios and the peak resident memory. It prints figures; it passes or
 // fails nothing.
 #include <algorithm>
@@ -172,9 +172,9 @@ int main(int argc, char** argv) {
                  {"1 GiB, no LF", 1LL << 30, false}};
 
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    std::printf("%-13s %8s %8s %9s %8s %8s %9s %10s %11s %10s %10s %10s %10s\n", "file", "kwndx s", "cat s",
-                "grep -c s", "check s", "list s", "kwndx/cat", "kwndx/grep", "check/kwndx", "list/kwndx", "kwndx RSS",
-                "check RSS", "list RSS");
+    std::printf("%-13s %8s %8s %9s %8s %8s %8s %9s %10s %11s %10s %10s %10s %10s %10s %10s\n", "file", "kwndx s",
+                "cat s", "grep -c s", "check s", "list s", "page s", "kwndx/cat", "kwndx/grep", "check/kwndx",
+                "list/kwndx", "page/kwndx", "kwndx RSS", "check RSS", "list RSS", "page RSS");
     for (const Size& size : sizes) {
         std::string name = "bench" + std::to_string(size.bytes >> 20) + (size.line_ends ? "M.MSG" : "M-nolf.MSG");
         std::string path = folder + "/" + name;
@@ -184,12 +184,13 @@ int main(int argc, char** argv) {
             generate_without_lf(path, size.bytes);
         }
         timed_run({"cat", path}, folder); // warm the page cache
-        std::vector<double> own, cat, grep, checked, listed;
+        std::vector<double> own, cat, grep, checked, listed, paged;
         // Opened before the child moves into the folder: the path is whole.
         const std::string grep_output = folder + "/grep.out";
         long rss = 0;
         long check_rss = 0;
         long list_rss = 0;
+        long page_rss = 0;
         for (int i = 0; i < runs; ++i) {
             Timing t = successful(timed_run({kwndx, name, "bench.NDX"}, folder), "kwndx");
             own.push_back(t.seconds);
@@ -202,10 +203,17 @@ int main(int argc, char** argv) {
             Timing l = successful(timed_run({show, "--index", "bench.NDX", name}, folder), "kwndx-show");
             listed.push_back(l.seconds);
             list_rss = std::max(list_rss, l.max_rss_kib);
+            Timing h =
+                successful(timed_run({show, "--html", "--index", "bench.NDX", name}, folder), "kwndx-show --html");
+            paged.push_back(h.seconds);
+            page_rss = std::max(page_rss, h.max_rss_kib);
         }
-        double k = median(own), c = median(cat), g = median(grep), x = median(checked), l = median(listed);
-        std::printf("%-13s %8.4f %8.4f %9.4f %8.4f %8.4f %9.2f %10.2f %11.2f %10.2f %6ld KiB %6ld KiB %6ld KiB\n",
-                    size.label, k, c, g, x, l, k / c, k / g, x / k, l / k, rss, check_rss, list_rss);
+        double k = median(own), c = median(cat), g = median(grep), x = median(checked), l = median(listed),
+               h = median(paged);
+        std::printf("%-13s %8.4f %8.4f %9.4f %8.4f %8.4f %8.4f %9.2f %10.2f %11.2f %10.2f %10.2f %6ld KiB %6ld KiB "
+                    "%6ld KiB %6ld KiB\n",
+                    size.label, k, c, g, x, l, h, k / c, k / g, x / k, l / k, h / k, rss, check_rss, list_rss,
+                    page_rss);
     }
     std::printf("%d runs each, medians of whole-process wall time, page cache warm, %ld cores\n", runs,
                 sysconf(_SC_NPROCESSORS_ONLN));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/byte_reader.h"
@@ -53,6 +54,61 @@ bool take_title(const KeywordLine& line, void* context) {
     return true;
 }
 
+// What decides a title lies in the two pieces before its position.
+constexpr std::int64_t PIECE = static_cast<std::int64_t>(PIECE_MAX);
+constexpr std::int64_t NEARBY = 2 * PIECE + 2;
+
+// The start of the piece that ends at `end`, from the bytes at and after
+// `from` that `near` holds: after the last LF before the piece's last byte,
+// and every 255 bytes on. -1 when no LF is there and `from` is not the
+// file's start, so that the line may begin further back.
+std::int64_t piece_start_before(const unsigned char* near, std::int64_t from, std::int64_t end) {
+    std::int64_t line = from;
+    const void* lf = memrchr(near, '\n', static_cast<std::size_t>(end - 1 - from));
+    if (lf != nullptr) {
+        line = from + (static_cast<const unsigned char*>(lf) - near) + 1;
+    } else if (from != 0) {
+        return -1;
+    }
+    return line + (end - 1 - line) / PIECE * PIECE;
+}
+
+// The title of `entry` from the bytes just before its position, as the
+// scan from the start of the file would find it: the piece ending there
+// begins with an apostrophe, and the piece before it is a keyword line of
+// the same keyword. False when those bytes cannot tell (a line longer
+// than a piece begins further back).
+bool title_nearby(int fd, std::int64_t size, const KeywordEntry& entry, TopicTitle& title) {
+    title.text[0] = '\0';
+    title.start = -1;
+    std::int64_t end = entry.position;
+    if (end <= 0) return true;
+    std::int64_t from = std::max<std::int64_t>(0, end - NEARBY);
+    unsigned char near[NEARBY];
+    std::size_t wanted = static_cast<std::size_t>(end - from);
+    if (pread(fd, near, wanted, from) != static_cast<ssize_t>(wanted)) return false;
+    std::int64_t title_start = piece_start_before(near, from, end);
+    if (title_start < 0) return false;
+    const unsigned char* piece = near + (title_start - from);
+    bool whole = near[end - 1 - from] == '\n' || end - title_start == PIECE || end == size;
+    if (!whole || piece[0] != '\'' || title_start == 0) return true;
+    std::int64_t keyword_start = piece_start_before(near + 0, from, title_start);
+    if (keyword_start < 0) return false;
+    char keyword[MAX_KEYWORD_LEN + 1];
+    if (!extract_keyword(near + (keyword_start - from), static_cast<std::size_t>(title_start - keyword_start),
+                         keyword) ||
+        std::strcmp(keyword, entry.keyword) != 0)
+        return true;
+    std::int64_t to = end;
+    if (to > title_start + 1 && near[to - 1 - from] == '\n') --to;
+    if (to > title_start + 1 && near[to - 1 - from] == '\r') --to;
+    std::size_t length = static_cast<std::size_t>(to - title_start - 1);
+    std::memcpy(title.text, piece + 1, length);
+    title.text[length] = '\0';
+    title.start = title_start;
+    return true;
+}
+
 } // namespace
 
 bool keyword_resembles(const char* keyword, const char* wanted) {
@@ -72,6 +128,14 @@ bool read_topic(int fd, std::int64_t position, TextSink sink, void* context) {
 }
 
 bool find_titles(int fd, const IndexReading& index, TopicTitle titles[MAX_KEYWORDS]) {
+    // Most help is in short lines: the bytes just before each position
+    // tell its title, and nothing else need be read.
+    struct stat identity {};
+    bool nearby = fstat(fd, &identity) == 0;
+    for (int i = 0; i < index.count && nearby; ++i)
+        nearby = title_nearby(fd, identity.st_size, index.entries[i], titles[i]);
+    if (nearby) return true;
+    // Else one pass from the start, which finds where every line begins.
     static TitleSearch search;
     search.index = &index;
     search.titles = titles;

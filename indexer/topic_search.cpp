@@ -79,11 +79,14 @@ int owner_of_line(Search& s, std::int64_t offset) {
 // ones began.
 void match_in(Search& s, const unsigned char* bytes, std::size_t length) {
     if (s.line_owner < 0 || s.line_matched || length == 0) return;
-    s.scratch = s.tail;
-    for (std::size_t i = 0; i < length; ++i) s.scratch += lower(static_cast<char>(bytes[i]));
+    s.scratch.resize(s.tail.size() + length);
+    std::copy(s.tail.begin(), s.tail.end(), s.scratch.begin());
+    std::transform(bytes, bytes + length, s.scratch.begin() + static_cast<std::ptrdiff_t>(s.tail.size()),
+                   [](unsigned char c) { return lower(static_cast<char>(c)); });
     s.line_matched = s.scratch.find(s.word) != std::string::npos;
     std::size_t keep = std::min(s.scratch.size(), s.word.size() - 1);
-    s.tail.assign(s.scratch, s.scratch.size() - keep, keep);
+    s.tail.resize(keep);
+    std::copy(s.scratch.end() - static_cast<std::ptrdiff_t>(keep), s.scratch.end(), s.tail.begin());
 }
 
 // Prints the line [start, end) of the file, read again, through the text
@@ -162,8 +165,9 @@ std::int64_t search_help(TextStream& out, Printer& text, const std::string& mess
     s.fd = message_fd;
     s.index = &index;
     s.titles = titles;
-    for (const char* c = word; *c != '\0'; ++c) s.word += lower(*c);
-    if (s.word.empty()) s.word = "\n"; // an empty word is in no line: none holds an LF
+    s.word.assign(word);
+    std::transform(s.word.begin(), s.word.end(), s.word.begin(), lower);
+    if (s.word.empty()) s.word.assign(1, '\n'); // an empty word is in no line: none holds an LF
     for (int i = 0; i < index.count; ++i) {
         bool seen = false;
         for (int j = 0; j < s.topics && !seen; ++j)

@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr std::size_t TEXT_STREAM_BUFFER_SIZE = 4096;
+// Large enough that a page of help, tens of megabytes, goes out in few
+// system calls.
+constexpr std::size_t TEXT_STREAM_BUFFER_SIZE = std::size_t{64} * 1024;
 
 struct TextStream {
     int fd = -1;

@@ -91,6 +91,36 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"UnfinishedCharacterAtTheEnd", Shown::Terminal, "UTF-16LE", "A\0B"s, "A?"}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// Long plain runs go through sixteen or 32 bytes at a time: a byte that
+// is not plain, at every place in and around such a block, still leaves
+// them where it is.
+TEST(Printer, APageEscapesWhereverTheByteFalls) {
+    for (const std::string& odd : {"&"s, "<"s, "\r\n"s, "\r"s, "\x1b"s, "\xc3\xa9"s, "\xff"s}) {
+        for (std::size_t at = 0; at < 70; ++at) {
+            std::string text = std::string(at, 'a') + odd + std::string(80, 'b') + "\r\nc";
+            std::string shown = odd == "&"      ? "&amp;"
+                                : odd == "<"    ? "&lt;"
+                                : odd == "\r\n" ? "\n"
+                                : odd == "\r"   ? "\xEF\xBF\xBD"
+                                : odd == "\x1b" ? "\xEF\xBF\xBD"
+                                : odd == "\xff" ? "\xEF\xBF\xBD"
+                                                : odd;
+            int fd = memory_file("");
+            TextStream stream;
+            text_stream_attach_plain(stream, fd);
+            Printer printer;
+            ASSERT_TRUE(printer_open(printer, stream, nullptr, true));
+            printer_set_html(printer);
+            printer_put(printer, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+            printer_close(printer);
+            text_flush(stream);
+            lseek(fd, 0, SEEK_SET);
+            EXPECT_EQ(read_all(fd), std::string(at, 'a') + shown + std::string(80, 'b') + "\nc") << at;
+            close(fd);
+        }
+    }
+}
+
 TEST(Printer, UntrustedFieldsAreFilteredOnlyOnATerminal) {
     int fd = memory_file("");
     TextStream stream;
