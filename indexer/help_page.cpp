@@ -58,12 +58,9 @@ void put_contents(TextStream& out, Printer& text, const IndexReading& index, con
     text_put_string(out, "</ol>\n</nav>\n");
 }
 
-struct TopicText {
-    Printer* text;
-};
-
+// The topic's text, through the printer that `context` is.
 void put_text(const unsigned char* bytes, std::size_t length, void* context) {
-    printer_put(*static_cast<TopicText*>(context)->text, bytes, length);
+    printer_put(*static_cast<Printer*>(context), bytes, length);
 }
 
 bool earlier_entry_at(const IndexReading& index, int entry) {
@@ -96,8 +93,7 @@ bool put_section(TextStream& out, Printer& text, int fd, const IndexReading& ind
     // A browser drops the LF right after <pre>: this one, so that a text
     // that begins with a blank line keeps it.
     text_put_string(out, "<pre>\n");
-    TopicText sink{&text};
-    bool read = read_topic(fd, position, put_text, &sink);
+    bool read = read_topic(fd, position, put_text, &text);
     printer_finish(text);
     text_put_string(out, "</pre>\n</section>\n");
     return read;

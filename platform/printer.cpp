@@ -47,14 +47,13 @@ void put_shown_ascii(Printer& p, unsigned char byte) {
 
 // Step 3, the filter: prints a UTF-8 sequence that is complete.
 void emit_sequence(Printer& p) {
-    TextStream& out = *p.out;
     // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
     if (p.sequence_length == 2 && p.sequence[0] == 0xC2 && p.sequence[1] <= 0x9F) {
         put_replacement(p);
     } else {
         for (std::size_t i = 0; i < p.sequence_length; ++i) {
             unsigned char byte = p.sequence[i];
-            text_put_byte(out, p.raw_c1_controls && byte >= 0x80 && byte <= 0x9F ? SHOWN_INSTEAD : byte);
+            text_put_byte(*p.out, p.raw_c1_controls && byte >= 0x80 && byte <= 0x9F ? SHOWN_INSTEAD : byte);
         }
     }
     p.sequence_length = 0;
@@ -181,7 +180,7 @@ put_plain_avx2(const Printer& p, TextStream& out, const unsigned char* bytes, st
 bool has_avx2() {
     static const bool answer = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
+        return static_cast<bool>(__builtin_cpu_supports("avx2"));
     }();
     return answer;
 }
