@@ -105,24 +105,14 @@ TEST_F(Check, TroubleIsStatusTwo) {
 }
 
 // Mistakes a person makes, and the command-line forms of GNU tools.
-struct Mistake {
-    const char* name;
-    std::vector<std::string> arguments;
-    int status;
-    std::string out;
-    std::string err;
-};
-
-void PrintTo(const Mistake& c, std::ostream* os) { *os << c.name; }
-
-class CheckMistake : public Check, public testing::WithParamInterface<Mistake> {};
+class CheckMistake : public Check, public testing::WithParamInterface<RunCase> {};
 
 TEST_P(CheckMistake, GetsAPlainAnswer) {
     index(WORKED_EXAMPLE);
     put("my h\xC3\xBClp.MSG", WORKED_EXAMPLE);
     put("LEDGER.NDX", read_file(dir + "/HELP.NDX"));
     std::filesystem::create_symlink("HELP.MSG", dir + "/SOFT.NDX");
-    const Mistake& c = GetParam();
+    const RunCase& c = GetParam();
     ProgramResult r = check(c.arguments);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
@@ -135,66 +125,66 @@ const std::string USAGE = "kwndx-check: expected one or two file names (see kwnd
 INSTANTIATE_TEST_SUITE_P(
     Table, CheckMistake,
     testing::Values(
-        Mistake{
+        RunCase{
             "MessageFileTwice", {"HELP.MSG", "HELP.MSG"}, 2, "", "kwndx-check: HELP.MSG: is the message file itself\n"},
-        Mistake{"IndexLinkedToTheMessageFile",
+        RunCase{"IndexLinkedToTheMessageFile",
                 {"HELP", "SOFT.NDX"},
                 2,
                 "",
                 "kwndx-check: SOFT.NDX: is the message file itself\n"},
-        Mistake{"IndexNamedAsTheMessageFile",
+        RunCase{"IndexNamedAsTheMessageFile",
                 {"LEDGER.NDX"},
                 2,
                 "",
                 "kwndx-check: LEDGER.NDX: is the message file itself (an index file: name the message file, as in "
                 "kwndx-check LEDGER)\n"},
-        Mistake{"MissingIndex", {"HELP", "NONE"}, 1, "NONE.NDX is missing: run kwndx HELP.MSG NONE.NDX\n", ""},
-        Mistake{"AdviceQuotedForTheShell",
+        RunCase{"MissingIndex", {"HELP", "NONE"}, 1, "NONE.NDX is missing: run kwndx HELP.MSG NONE.NDX\n", ""},
+        RunCase{"AdviceQuotedForTheShell",
                 {"my h\xC3\xBClp"},
                 1,
                 "my h\\xC3\\xBClp.NDX is missing: run kwndx 'my h\xC3\xBClp.MSG' 'my h\xC3\xBClp.NDX'\n",
                 ""},
-        Mistake{"AdviceQuotesAnApostrophe",
+        RunCase{"AdviceQuotesAnApostrophe",
                 {"HELP", "it's"},
                 1,
                 "it's.NDX is missing: run kwndx HELP.MSG 'it'\\''s.NDX'\n",
                 ""},
-        Mistake{"AdviceEscapesWhatCannotBeShown",
+        RunCase{"AdviceEscapesWhatCannotBeShown",
                 {"HELP", "a\x1b\xff b'"},
                 1,
                 "a\\x1B\\xFF b'.NDX is missing: run kwndx HELP.MSG $'a\\x1B\\xFF b\\'.NDX'\n",
                 ""},
-        Mistake{"OptionAfterTheNames", {"HELP", "--strict"}, 0, CURRENT, ""},
-        Mistake{"OptionWithItsValueJoined", {"--max-warnings=5", "HELP"}, 0, CURRENT, ""},
-        Mistake{"OptionWithItsValueApart", {"HELP", "--max-warnings", "5"}, 0, CURRENT, ""},
-        Mistake{"DoubleDashEndsTheOptions", {"--", "HELP"}, 0, CURRENT, ""},
-        Mistake{
+        RunCase{"OptionAfterTheNames", {"HELP", "--strict"}, 0, CURRENT, ""},
+        RunCase{"OptionWithItsValueJoined", {"--max-warnings=5", "HELP"}, 0, CURRENT, ""},
+        RunCase{"OptionWithItsValueApart", {"HELP", "--max-warnings", "5"}, 0, CURRENT, ""},
+        RunCase{"DoubleDashEndsTheOptions", {"--", "HELP"}, 0, CURRENT, ""},
+        RunCase{
             "NameAfterDoubleDash", {"--", "--strict"}, 2, "", "kwndx-check: --strict.MSG: No such file or directory\n"},
-        Mistake{
+        RunCase{
             "HelpWithMore", {"--help", "extra"}, 2, "", "kwndx-check: --help and --version take no other argument\n"},
-        Mistake{"UnknownOption",
+        RunCase{"UnknownOption",
                 {"--quiet", "HELP"},
                 2,
                 "",
                 "kwndx-check: --quiet: unknown option (see kwndx-check --help)\n"},
-        Mistake{"ValueForAFlag",
+        RunCase{"ValueForAFlag",
                 {"--strict=yes", "HELP"},
                 2,
                 "",
                 "kwndx-check: --strict=yes: takes no value (see kwndx-check --help)\n"},
-        Mistake{"ValueMissing",
+        RunCase{"ValueMissing",
                 {"HELP", "--max-warnings"},
                 2,
                 "",
                 "kwndx-check: --max-warnings: needs a value (see kwndx-check --help)\n"},
-        Mistake{"ValueNotACount",
+        RunCase{"ValueNotACount",
                 {"--max-warnings=x", "HELP"},
                 2,
                 "",
                 "kwndx-check: x: not a count of warnings (see kwndx-check --help)\n"},
-        Mistake{"NoName", {}, 2, "", USAGE}, Mistake{"OnlyAnOption", {"--strict"}, 2, "", USAGE},
-        Mistake{"ThreeNames", {"A", "B", "C"}, 2, "", USAGE}),
-    [](const testing::TestParamInfo<Mistake>& info) { return std::string(info.param.name); });
+        RunCase{"NoName", {}, 2, "", USAGE}, RunCase{"OnlyAnOption", {"--strict"}, 2, "", USAGE},
+        RunCase{"ThreeNames", {"A", "B", "C"}, 2, "", USAGE}),
+    run_case_name<testing::TestParamInfo<RunCase>>);
 
 TEST_F(Check, StandardOutputThatCannotBeWrittenIsTrouble) {
     index(WORKED_EXAMPLE);

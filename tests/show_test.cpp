@@ -157,22 +157,12 @@ TEST_F(Show, ADosEndOfFileByteIsNoText) {
     EXPECT_EQ(show({"MID", "A"}).out, "te\x1Axt\n");
 }
 
-struct ShowMistake {
-    const char* name;
-    std::vector<std::string> arguments;
-    int status;
-    std::string out;
-    std::string err;
-};
-
-void PrintTo(const ShowMistake& c, std::ostream* os) { *os << c.name; }
-
-class ShowMistakes : public Show, public testing::WithParamInterface<ShowMistake> {};
+class ShowMistakes : public Show, public testing::WithParamInterface<RunCase> {};
 
 TEST_P(ShowMistakes, GetPlainAnswers) {
     put("LEDGER.NDX", read_file(dir + "/HELP.NDX"));
     put("NEG.NDX", "Number Entries...\0"s + "1\r\r\nFIRST\0"s + "-5\r\r\n");
-    const ShowMistake& c = GetParam();
+    const RunCase& c = GetParam();
     ProgramResult r = show(c.arguments);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
@@ -182,53 +172,52 @@ TEST_P(ShowMistakes, GetPlainAnswers) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ShowMistakes,
     testing::Values(
-        ShowMistake{"IndexNamedAsTheMessageFile",
-                    {"LEDGER.NDX", "SAVE"},
-                    2,
-                    "",
-                    "kwndx-show: LEDGER.NDX: is the message file itself (an index file: name the message file, as in "
-                    "kwndx-show LEDGER SAVE)\n"},
-        ShowMistake{"MessageFileAsTheIndex",
-                    {"--index", "HELP.MSG", "HELP"},
-                    2,
-                    "",
-                    "kwndx-show: HELP.MSG: is the message file itself\n"},
-        ShowMistake{"NegativePosition",
-                    {"--index=NEG.NDX", "HELP"},
-                    2,
-                    "",
-                    "kwndx-show: NEG.NDX: position -5 of entry 1 is negative\n"},
-        ShowMistake{"OptionAfterTheNames", {"HELP", "FIRST", "--charset", "CP437"}, 0, "Text one\n", ""},
-        ShowMistake{"DoubleDashBeforeAKeyword",
-                    {"HELP", "--", "--index"},
-                    1,
-                    "",
-                    "kwndx-show: no topic \"--index\" in HELP.NDX\n"},
-        ShowMistake{
-            "HelpWithMore", {"HELP", "--help"}, 2, "", "kwndx-show: --help and --version take no other argument\n"},
-        ShowMistake{
+        RunCase{"IndexNamedAsTheMessageFile",
+                {"LEDGER.NDX", "SAVE"},
+                2,
+                "",
+                "kwndx-show: LEDGER.NDX: is the message file itself (an index file: name the message file, as in "
+                "kwndx-show LEDGER SAVE)\n"},
+        RunCase{"MessageFileAsTheIndex",
+                {"--index", "HELP.MSG", "HELP"},
+                2,
+                "",
+                "kwndx-show: HELP.MSG: is the message file itself\n"},
+        RunCase{"NegativePosition",
+                {"--index=NEG.NDX", "HELP"},
+                2,
+                "",
+                "kwndx-show: NEG.NDX: position -5 of entry 1 is negative\n"},
+        RunCase{"OptionAfterTheNames", {"HELP", "FIRST", "--charset", "CP437"}, 0, "Text one\n", ""},
+        RunCase{"DoubleDashBeforeAKeyword",
+                {"HELP", "--", "--index"},
+                1,
+                "",
+                "kwndx-show: no topic \"--index\" in HELP.NDX\n"},
+        RunCase{"HelpWithMore", {"HELP", "--help"}, 2, "", "kwndx-show: --help and --version take no other argument\n"},
+        RunCase{
             "ValueMissing", {"HELP", "--index"}, 2, "", "kwndx-show: --index: needs a value (see kwndx-show --help)\n"},
-        ShowMistake{"UnknownOption",
-                    {"--quiet", "HELP"},
-                    2,
-                    "",
-                    "kwndx-show: --quiet: unknown option (see kwndx-show --help)\n"},
-        ShowMistake{"ValueForAFlag",
-                    {"--html=x", "HELP"},
-                    2,
-                    "",
-                    "kwndx-show: --html=x: takes no value (see kwndx-show --help)\n"},
-        ShowMistake{"KeywordWithAPage",
-                    {"--html", "HELP", "FIRST"},
-                    2,
-                    "",
-                    "kwndx-show: expected a file name alone with --html or --search (see kwndx-show --help)\n"},
-        ShowMistake{"PageAndSearch",
-                    {"--html", "--search=x", "HELP"},
-                    2,
-                    "",
-                    "kwndx-show: --html and --search go apart (see kwndx-show --help)\n"}),
-    [](const testing::TestParamInfo<ShowMistake>& info) { return std::string(info.param.name); });
+        RunCase{"UnknownOption",
+                {"--quiet", "HELP"},
+                2,
+                "",
+                "kwndx-show: --quiet: unknown option (see kwndx-show --help)\n"},
+        RunCase{"ValueForAFlag",
+                {"--html=x", "HELP"},
+                2,
+                "",
+                "kwndx-show: --html=x: takes no value (see kwndx-show --help)\n"},
+        RunCase{"KeywordWithAPage",
+                {"--html", "HELP", "FIRST"},
+                2,
+                "",
+                "kwndx-show: expected a file name alone with --html or --search (see kwndx-show --help)\n"},
+        RunCase{"PageAndSearch",
+                {"--html", "--search=x", "HELP"},
+                2,
+                "",
+                "kwndx-show: --html and --search go apart (see kwndx-show --help)\n"}),
+    run_case_name<testing::TestParamInfo<RunCase>>);
 
 TEST_F(Show, StandardOutputThatCannotBeWrittenIsTrouble) {
     ProgramResult closed = run_program_into(KWNDX_SHOW_BINARY, {"HELP"}, dir, nullptr);

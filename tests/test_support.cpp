@@ -314,3 +314,5 @@ ScanOutcome walk_descriptor(int fd, std::size_t capacity, std::string& text, uns
     outcome.read_error = reader.error;
     return outcome;
 }
+
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }

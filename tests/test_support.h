@@ -64,6 +64,21 @@ struct ProgramResult {
     std::string err;
 };
 
+// A row of a table of runs: a program's arguments and the status, standard
+// output and standard error it must give. Named by `name` in test names.
+struct RunCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;
+    std::string err;
+};
+
+void PrintTo(const RunCase& c, std::ostream* os);
+
+// The test name of a row: its `name`.
+template <class Info> std::string run_case_name(const Info& info) { return info.param.name; }
+
 // Waits for `child` to end: its exit status, or 1000 + the signal that
 // ended it.
 int wait_for_exit(pid_t child);
