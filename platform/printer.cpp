@@ -243,7 +243,8 @@ void emit(Printer& p, const unsigned char* bytes, std::size_t length) {
         if (i == length) break;
         // The CR LF that ends most lines, where it shows as LF, need not
         // take the long way.
-        if (p.lf_line_ends && !p.pending_cr && bytes[i] == '\r' && i + 1 < length && bytes[i + 1] == '\n') {
+        bool clear = !p.pending_cr && p.sequence_length == 0;
+        if (p.lf_line_ends && clear && bytes[i] == '\r' && i + 1 < length && bytes[i + 1] == '\n') {
             text_put_byte(*p.out, '\n');
             i += 2;
             continue;

@@ -76,6 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
              "\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
         Case{"InvalidUtf8ShowsAsQuestionMarks", Shown::Terminal, nullptr,
              "\xc3(\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80\xff\xe2\x82", "?(????????????"},
+        Case{"BrokenCharacterBeforeACrLf", Shown::Terminal, nullptr, "\xe2\x82\r\nx", "??\nx"},
         Case{"LatinTerminalTakesNoByteOf80To9F", Shown::LatinTerminal, nullptr, "\xc3\xa9\xe2\x82\xac\xc2\x85\x9b",
              "\xc3\xa9\xe2?\xac??"},
         Case{"Utf7EscapeIsFilteredAfterDecoding", Shown::Terminal, "UTF-7", "+ABs]0;pwned+AAc-", "?]0;pwned?"},
