@@ -76,9 +76,11 @@ ScanOutcome scan_with_reference(const std::string& bytes) {
         if (got && line[0] == '\'') position = static_cast<long long>(source.offset);
         int number = static_cast<int>(outcome.entries.size());
         outcome.entries.push_back({keyword, position});
-        char progress[128];
-        std::snprintf(progress, sizeof progress, ", Position=> %lld, Keyword # %d\r", position, number);
-        print(outcome.console, std::string(45, ' ') + "\r" + "Keyword=> " + keyword + progress);
+        // The progress line holds no LF: it goes into the console as it is.
+        char progress[160];
+        int length = std::snprintf(progress, sizeof progress, "%45s\rKeyword=> %s, Position=> %lld, Keyword # %d\r", "",
+                                   keyword.c_str(), position, number);
+        outcome.console.append(progress, static_cast<std::size_t>(length));
         if (outcome.entries.size() == 200) {
             print(outcome.console, "\n\r* * * Maximum of 200 keywords have been indexed. * * *\n\r");
             break;
