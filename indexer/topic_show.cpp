@@ -1,6 +1,5 @@
 #include "topic_show.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
