@@ -92,7 +92,7 @@ bool title_nearby(int fd, std::int64_t size, const KeywordEntry& entry, TopicTit
     const unsigned char* piece = near + (title_start - from);
     bool whole = near[end - 1 - from] == '\n' || end - title_start == PIECE || end == size;
     if (!whole || piece[0] != '\'' || title_start == 0) return true;
-    std::int64_t keyword_start = piece_start_before(near + 0, from, title_start);
+    std::int64_t keyword_start = piece_start_before(near, from, title_start);
     if (keyword_start < 0) return false;
     char keyword[MAX_KEYWORD_LEN + 1];
     if (!extract_keyword(near + (keyword_start - from), static_cast<std::size_t>(title_start - keyword_start),
