@@ -126,6 +126,14 @@ TEST_F(Show, AnEntrysTitleIsTheLineAfterItsOwnKeywordLine) {
     EXPECT_EQ(show({"T"}).out, "A\t17\tTitle @@B\nGONE\t40\t\n");
 }
 
+TEST_F(Show, TitlesAfterALongKeywordLineAreFoundFromTheStart) {
+    // The keyword line is the third piece of a line of 600 bytes and more:
+    // where that line begins lies too far back to be seen from the title.
+    put("LONG.MSG", "@@SHORT\r\n'Short title\r\ns\r\n" + std::string(600, 'x') + "@@LONG\r\n'Long title\r\nlong\r\n");
+    ASSERT_EQ(run_program(KWNDX_BINARY, {"LONG"}, dir).status, 0);
+    EXPECT_EQ(show({"LONG"}).out, "SHORT\t23\tShort title\nLONG\t647\tLong title\n");
+}
+
 TEST_F(Show, LooksUpAKeywordAsTheListShowsIt) {
     put("DOSMENU.MSG", "@@CAF\x82\r\ncoffee\r\n@@CONFIGURATION\r\nsettings\r\n@@Dup\r\na\r\n@@Dup\r\nb\r\n");
     ASSERT_EQ(run_program(KWNDX_BINARY, {"DOSMENU"}, dir).status, 0);
