@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -166,9 +167,18 @@ bool begins_as_index(const unsigned char* bytes, std::size_t length) {
     return length >= HEADER_LENGTH + 1 && std::memcmp(bytes, HEADER_TEXT, HEADER_LENGTH + 1) == 0;
 }
 
-IndexOpening open_and_read_index(const char* program, const char* name, const struct stat& message, IndexReading& index,
-                                 bool& looks_like_index) {
+namespace {
+
+// A run of kwndx creates a missing index before it can lock it: a reader
+// that comes in between finds it empty. An empty index is never well
+// formed, so it is looked at again for a while before it is judged.
+constexpr int EMPTY_INDEX_LOOKS = 50;
+constexpr long EMPTY_INDEX_PAUSE_NS = 10L * 1000 * 1000;
+
+IndexOpening open_and_read_once(const char* program, const char* name, const struct stat& message,
+                                IndexReading& index, bool& looks_like_index, bool& empty) {
     looks_like_index = false;
+    empty = false;
     int fd = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? IndexOpening::Missing : IndexOpening::Unreadable;
     struct stat identity {};
@@ -183,9 +193,25 @@ IndexOpening open_and_read_index(const char* program, const char* name, const st
     } else {
         lock_index_for_reading(fd, program, name);
         if (!read_index_file(fd, index)) result = IndexOpening::Unreadable;
+        empty = result == IndexOpening::Read && S_ISREG(identity.st_mode) && fstat(fd, &identity) == 0 &&
+                identity.st_size == 0;
     }
     int error = errno;
     close(fd);
     errno = error;
+    return result;
+}
+
+} // namespace
+
+IndexOpening open_and_read_index(const char* program, const char* name, const struct stat& message, IndexReading& index,
+                                 bool& looks_like_index) {
+    bool empty = false;
+    IndexOpening result = open_and_read_once(program, name, message, index, looks_like_index, empty);
+    const struct timespec pause {0, EMPTY_INDEX_PAUSE_NS};
+    for (int look = 1; empty && look < EMPTY_INDEX_LOOKS; ++look) {
+        nanosleep(&pause, nullptr);
+        result = open_and_read_once(program, name, message, index, looks_like_index, empty);
+    }
     return result;
 }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "test_support.h"
@@ -201,6 +203,27 @@ TEST_F(Check, StandardOutputThatCannotBeWrittenIsTrouble) {
     EXPECT_EQ(into_input.status, 2);
     EXPECT_EQ(into_input.err, "kwndx-check: HELP.MSG: input file is output file\n");
     EXPECT_EQ(read_file(dir + "/HELP.MSG"), WORKED_EXAMPLE);
+}
+
+TEST_F(Check, AnIndexJustCreatedIsWaitedFor) {
+    // A run of kwndx creates a missing index before it locks it: a reader
+    // that opens it in between finds it empty, and looks again.
+    index(WORKED_EXAMPLE);
+    std::string whole = read_file(dir + "/HELP.NDX");
+    put("HELP.NDX", "");
+    ProgramResult checked;
+    std::thread reader([&] { checked = check({"HELP"}); });
+    usleep(100 * 1000);
+    put("HELP.NDX", whole);
+    reader.join();
+    EXPECT_EQ(checked.status, 0) << checked.out;
+    EXPECT_EQ(checked.out, "HELP.NDX is up to date: 2 keywords.\n");
+    // One that stays empty is judged, after that while.
+    put("HELP.NDX", "");
+    ProgramResult empty = check({"HELP"});
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.out, "HELP.NDX:0: error: expected the header text \"Number Entries...\"\n"
+                         "HELP.NDX is malformed: run kwndx HELP.MSG HELP.NDX\n");
 }
 
 TEST_F(Check, AnIndexWithoutEndIsMalformedAtOnce) {

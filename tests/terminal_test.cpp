@@ -93,7 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
                     HostileRun{"Ibm037Topic", KWNDX_SHOW_BINARY, {"--charset", "IBM037", "EBC", "E"}, 0},
                     HostileRun{"Utf16Topic", KWNDX_SHOW_BINARY, {"--charset", "UTF-16LE", "U16", "U"}, 0},
                     HostileRun{"Cp437Topic", KWNDX_SHOW_BINARY, {"--charset", "CP437", "DOS", "BOX"}, 0},
-                    HostileRun{"Cp437List", KWNDX_SHOW_BINARY, {"--charset", "CP437", "DOS"}, 0}),
+                    HostileRun{"Cp437List", KWNDX_SHOW_BINARY, {"--charset", "CP437", "DOS"}, 0},
+                    HostileRun{"Search", KWNDX_SHOW_BINARY, {"--search", "text", "HOSTILE"}, 0},
+                    HostileRun{"SearchUtf7", KWNDX_SHOW_BINARY, {"--charset", "UTF-7", "--search", "+", "U7"}, 0}),
     [](const testing::TestParamInfo<HostileRun>& info) { return std::string(info.param.name); });
 
 TEST_F(Terminal, TextIsShownAsMeant) {
