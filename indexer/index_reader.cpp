@@ -175,8 +175,8 @@ namespace {
 constexpr int EMPTY_INDEX_LOOKS = 50;
 constexpr long EMPTY_INDEX_PAUSE_NS = 10L * 1000 * 1000;
 
-IndexOpening open_and_read_once(const char* program, const char* name, const struct stat& message,
-                                IndexReading& index, bool& looks_like_index, bool& empty) {
+IndexOpening open_and_read_once(const char* program, const char* name, const struct stat& message, IndexReading& index,
+                                bool& looks_like_index, bool& empty) {
     looks_like_index = false;
     empty = false;
     int fd = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
@@ -208,7 +208,7 @@ IndexOpening open_and_read_index(const char* program, const char* name, const st
                                  bool& looks_like_index) {
     bool empty = false;
     IndexOpening result = open_and_read_once(program, name, message, index, looks_like_index, empty);
-    const struct timespec pause {0, EMPTY_INDEX_PAUSE_NS};
+    const struct timespec pause { 0, EMPTY_INDEX_PAUSE_NS };
     for (int look = 1; empty && look < EMPTY_INDEX_LOOKS; ++look) {
         nanosleep(&pause, nullptr);
         result = open_and_read_once(program, name, message, index, looks_like_index, empty);
