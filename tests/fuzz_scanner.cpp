@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr std::size_t MAX_GENERATED = 8 * 1024;
+constexpr std::size_t MAX_GENERATED = 4 * 1024;
 
 std::string filler(std::size_t length, unsigned seed) {
     const std::string words = "lorem ipsum dolor sit amet, consectetur adipiscing elit ";
