@@ -25,10 +25,7 @@ constexpr char PAGE_HEAD[] =
     " background: rgba(128, 128, 128, .1); border-radius: .25rem; }\n"
     "</style>\n";
 
-void put_field(Printer& printer, const char* bytes) {
-    printer_put(printer, reinterpret_cast<const unsigned char*>(bytes), std::strlen(bytes));
-    printer_finish(printer);
-}
+void put_field(Printer& printer, const char* bytes) { printer_put_field(printer, bytes, std::strlen(bytes)); }
 
 // A keyword as a page shows it; an empty one as "" so that it can be seen.
 void put_keyword(TextStream& out, Printer& text, const char* keyword) {

@@ -115,19 +115,12 @@ int parse_command_line(int argument_count, char** argument_list, Request& reques
 
 void put_bytes(const unsigned char* bytes, std::size_t length, void*) { printer_put(printer, bytes, length); }
 
-// Prints one field of a line whole, through the printer.
-void put_field(const char* bytes, std::size_t length) {
-    printer_put(printer, reinterpret_cast<const unsigned char*>(bytes), length);
-    printer_finish(printer);
-}
-
 // A keyword as the list shows it: converted with --charset (the terminal
 // filter comes later, where it is printed).
 std::string shown_form(const char* keyword) {
     if (decoder.converter == nullptr) return keyword;
     decoded.used = 0;
-    printer_put(decoder, reinterpret_cast<const unsigned char*>(keyword), std::strlen(keyword));
-    printer_finish(decoder);
+    printer_put_field(decoder, keyword, std::strlen(keyword));
     return std::string(reinterpret_cast<const char*>(decoded.buffer), decoded.used);
 }
 
@@ -135,11 +128,11 @@ int list_entries(const Request& request, int message_fd) {
     if (!find_titles(message_fd, index_file, titles)) return trouble(request.message, reason_text(errno));
     for (int i = 0; i < index_file.count; ++i) {
         const KeywordEntry& entry = index_file.entries[i];
-        put_field(entry.keyword, std::strlen(entry.keyword));
+        printer_put_field(printer, entry.keyword, std::strlen(entry.keyword));
         text_put_byte(out, '\t');
         text_put_decimal(out, entry.position);
         text_put_byte(out, '\t');
-        put_field(titles[i].text, std::strlen(titles[i].text));
+        printer_put_field(printer, titles[i].text, std::strlen(titles[i].text));
         text_put_byte(out, '\n');
     }
     return SHOW_FOUND;

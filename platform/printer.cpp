@@ -381,6 +381,11 @@ void printer_close(Printer& printer) {
     printer.converter = nullptr;
 }
 
+void printer_put_field(Printer& printer, const char* bytes, std::size_t length) {
+    printer_put(printer, reinterpret_cast<const unsigned char*>(bytes), length);
+    printer_finish(printer);
+}
+
 void text_put_untrusted(TextStream& stream, const char* bytes, std::size_t length) {
     if (!stream.interactive) {
         text_put_bytes(stream, bytes, length);
@@ -388,8 +393,7 @@ void text_put_untrusted(TextStream& stream, const char* bytes, std::size_t lengt
     }
     Printer printer;
     printer_open_plain(printer, stream);
-    printer_put(printer, reinterpret_cast<const unsigned char*>(bytes), length);
-    printer_finish(printer);
+    printer_put_field(printer, bytes, length);
 }
 
 namespace {

@@ -64,6 +64,9 @@ void printer_put(Printer& printer, const unsigned char* bytes, std::size_t lengt
 // character that no more bytes will complete) and starts afresh.
 void printer_finish(Printer& printer);
 
+// Prints one field whole: its bytes, then printer_finish().
+void printer_put_field(Printer& printer, const char* bytes, std::size_t length);
+
 // Ends the last field and releases the converter.
 void printer_close(Printer& printer);
 
