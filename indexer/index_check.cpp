@@ -253,8 +253,7 @@ int run_check(int argument_count, char** argument_list) {
     struct stat identity {};
     int message_fd = open_message_file(names.message.c_str(), &identity);
     if (message_fd < 0) return trouble(names.message, errno);
-    struct stat output_identity {};
-    if (fstat(1, &output_identity) == 0 && same_file(output_identity, identity)) {
+    if (standard_output_is(identity)) {
         // Warnings written into the file being scanned could feed the scan.
         close(message_fd);
         return trouble_because(names.message, "input file is output file");

@@ -275,8 +275,7 @@ int open_message(const Request& request, struct stat& identity) {
         trouble(request.message, reason_text(error));
         return -1;
     }
-    struct stat output {};
-    if (fstat(1, &output) == 0 && same_file(output, identity)) {
+    if (standard_output_is(identity)) {
         // The topic would be appended to the file it is read from.
         close(fd);
         trouble(request.message, "input file is output file");

@@ -136,6 +136,11 @@ bool close_index_file(TextStream& stream) {
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+bool standard_output_is(const struct stat& identity) {
+    struct stat output {};
+    return fstat(1, &output) == 0 && same_file(output, identity);
+}
+
 bool keep_standard_descriptors_open() {
     bool output_open = true;
     for (int fd = 0; fd <= 2; ++fd) {

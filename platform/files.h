@@ -48,3 +48,7 @@ void lock_index_for_reading(int fd, const char* program, const char* name);
 
 // Whether two descriptions are of the same file.
 bool same_file(const struct stat& a, const struct stat& b);
+
+// Whether standard output is the file that `identity` describes, as in
+// `PROGRAM FILE >> FILE`: what is read would grow by what is written.
+bool standard_output_is(const struct stat& identity);
