@@ -73,14 +73,25 @@ using Counter = std::int64_t (*)(const unsigned char*, std::size_t, unsigned cha
 // Chosen once, for the processor the program runs on.
 Counter best_counter() {
 #if KWNDX_X86
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? count_avx2 : count_sse2;
+    return processor_has_avx2() ? count_avx2 : count_sse2;
 #else
     return count_tail;
 #endif
 }
 
 } // namespace
+
+bool processor_has_avx2() {
+#if KWNDX_X86
+    static const bool answer = [] {
+        __builtin_cpu_init();
+        return static_cast<bool>(__builtin_cpu_supports("avx2"));
+    }();
+    return answer;
+#else
+    return false;
+#endif
+}
 
 std::int64_t count_byte(const unsigned char* bytes, std::size_t length, unsigned char value) {
     static const Counter counter = best_counter();

@@ -7,3 +7,7 @@
 #include <cstdint>
 
 std::int64_t count_byte(const unsigned char* bytes, std::size_t length, unsigned char value);
+
+// Whether the processor the program runs on has AVX2, asked once; false
+// on a processor that is not x86.
+bool processor_has_avx2();

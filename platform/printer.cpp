@@ -13,6 +13,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "byte_count.h"
+
 namespace {
 
 constexpr unsigned char SHOWN_INSTEAD = '?';
@@ -176,14 +178,6 @@ put_plain_avx2(const Printer& p, TextStream& out, const unsigned char* bytes, st
     ended = false;
     return n;
 }
-
-bool has_avx2() {
-    static const bool answer = [] {
-        __builtin_cpu_init();
-        return static_cast<bool>(__builtin_cpu_supports("avx2"));
-    }();
-    return answer;
-}
 #endif
 
 // Puts the run of plain bytes at `bytes`, which pass as they are, and
@@ -195,7 +189,7 @@ std::size_t put_plain_run(Printer& p, const unsigned char* bytes, std::size_t le
     TextStream& out = *p.out;
     std::size_t n = 0;
 #if defined(__x86_64__)
-    if (!out.text_mode && has_avx2()) {
+    if (!out.text_mode && processor_has_avx2()) {
         bool ended = false;
         n = put_plain_avx2(p, out, bytes, length, ended);
         if (ended) return n;
