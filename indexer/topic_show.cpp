@@ -64,7 +64,8 @@ IndexReading index_file;
 // Standard output, the console that diagnostics follow.
 TextStream& out = console;
 Printer printer;
-// The same conversion into memory, for keywords compared as they are shown.
+// The same conversion into memory, for keywords compared as they are shown;
+// memory is no terminal, so nothing is filtered there.
 TextStream decoded;
 Printer decoder;
 TopicTitle titles[MAX_KEYWORDS];
@@ -311,7 +312,6 @@ int run_show(int argument_count, char** argument_list) {
     if (early >= 0) return early;
     if (!printer_open(printer, out, request.charset, true) || !printer_open(decoder, decoded, request.charset, false))
         return trouble(request.charset, "not a character set that iconv knows");
-    decoder.terminal = false;
 
     struct stat identity {};
     int message_fd = open_message(request, identity);
