@@ -257,8 +257,11 @@ void emit(Printer& p, const unsigned char* bytes, std::size_t length) {
 }
 
 // Step 1, for one block of the field (the last one when `last` is set):
-// an incomplete character at its end is held back for the next block; a
-// byte that is not valid in the set shows as '?'.
+// an incomplete character at its end is held back for the next block, and
+// shows as '?' at the end of the field; a byte that is not valid in the
+// set shows as '?'. Every failure of iconv is taken for what it says: some
+// converters fail having taken the last byte (a shift with nothing after
+// it), and then there is no byte left to step over.
 void convert(Printer& p, const unsigned char* bytes, std::size_t length, bool last) {
     unsigned char input[sizeof p.held + PRINTER_BLOCK_SIZE];
     std::size_t n = p.held_length;
@@ -276,13 +279,17 @@ void convert(Printer& p, const unsigned char* bytes, std::size_t length, bool la
         int error = errno;
         emit(p, reinterpret_cast<unsigned char*>(output), sizeof output - out_left);
         if (converted != static_cast<std::size_t>(-1)) break;
-        if (error == E2BIG) continue;
+        bool made_output = out != output;
+        if (error == E2BIG && made_output) continue;
         if (error == EINVAL && !last && in_left < sizeof p.held) {
             std::memcpy(p.held, in, in_left);
             p.held_length = in_left;
             break;
         }
         emit(p, &SHOWN_INSTEAD, 1);
+        // Nothing left: the failure was about bytes already taken. An
+        // incomplete character at the end of the field is one '?'.
+        if (in_left == 0 || (error == EINVAL && last)) break;
         ++in;
         --in_left;
     }

@@ -1,15 +1,18 @@
 // libFuzzer target for the output path: any bytes, from any character set
-// of a short list, handed over in pieces of any sizes. On a terminal no
+// that iconv knows, handed over in pieces of any sizes. On a terminal no
 // control reaches it; on a page, no control and no markup; anywhere, the
 // pieces print exactly what the bytes print whole.
 //
-// The first input byte picks the set, the second the setting (piped, a
-// UTF-8 terminal, a terminal whose set is not UTF-8, a page), the third
-// how the rest is cut into pieces.
+// The input begins with the set's name and an LF (an empty name: no set;
+// a name iconv does not know: the input is rejected), then one byte picks
+// the setting (piped, a UTF-8 terminal, a terminal whose set is not UTF-8,
+// a page) and one how the rest is cut into pieces.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iconv.h>
 #include <string>
 #include <unistd.h>
 
@@ -18,9 +21,7 @@
 
 namespace {
 
-const char* const CHARSETS[] = {nullptr,  "UTF-7",       "IBM037", "UTF-16LE", "UTF-16BE",  "UTF-32LE",
-                                "UTF-16", "ISO-2022-JP", "CP437",  "UTF-8",    "SHIFT_JIS", "EUC-JP"};
-constexpr std::size_t CHARSET_COUNT = sizeof CHARSETS / sizeof CHARSETS[0];
+constexpr std::size_t LONGEST_NAME = 64;
 
 int output_fd = -1;
 
@@ -51,37 +52,27 @@ std::string print(const char* charset, int setting, const unsigned char* bytes, 
     return read_all(output_fd);
 }
 
-// Text that no browser reads as markup: none of < > " ' and no & but one
-// that begins a character reference of the five.
-bool page_text_only(const std::string& text, std::string& why) {
-    static const char* const references[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&#39;"};
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '<' || c == '>' || c == '"' || c == '\'') {
-            why = "markup byte at " + std::to_string(i);
-            return false;
-        }
-        if (c != '&') continue;
-        bool known = false;
-        for (const char* r : references) known = known || text.compare(i, std::strlen(r), r) == 0;
-        if (!known) {
-            why = "bare & at " + std::to_string(i);
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 3) return 0;
-    const char* charset = CHARSETS[data[0] % CHARSET_COUNT];
-    int setting = data[1] % 4;
-    std::size_t cut = 1 + (data[2] & 15);
-    std::size_t growth = data[2] >> 4;
-    const unsigned char* bytes = data + 3;
-    std::size_t length = size - 3;
+    const auto* name_end = static_cast<const std::uint8_t*>(std::memchr(data, '\n', std::min(size, LONGEST_NAME)));
+    if (name_end == nullptr) return -1;
+    std::string name(reinterpret_cast<const char*>(data), static_cast<std::size_t>(name_end - data));
+    if (name.find('\0') != std::string::npos) return -1;
+    const char* charset = name.empty() ? nullptr : name.c_str();
+    if (charset != nullptr) {
+        iconv_t probe = iconv_open("UTF-8", charset);
+        if (probe == reinterpret_cast<iconv_t>(-1)) return -1; // NOLINT(performance-no-int-to-ptr)
+        iconv_close(probe);
+    }
+    data = name_end + 1;
+    size -= name.size() + 1;
+    if (size < 2) return 0;
+    int setting = data[0] % 4;
+    std::size_t cut = 1 + (data[1] & 15);
+    std::size_t growth = data[1] >> 4;
+    const unsigned char* bytes = data + 2;
+    std::size_t length = size - 2;
     std::string whole = print(charset, setting, bytes, length, 0, 0);
     std::string pieces = print(charset, setting, bytes, length, cut, growth);
     std::string why;

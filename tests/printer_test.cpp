@@ -89,7 +89,12 @@ INSTANTIATE_TEST_SUITE_P(
              "a\xe3\x81\x82\xe3\x81\x84z"},
         Case{"Cp437BoxAndEscape", Shown::Terminal, "CP437", "\xc9\xcd\xbb\x1b[2J\x81",
              "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97?[2J\xc3\xbc"},
-        Case{"UnfinishedCharacterAtTheEnd", Shown::Terminal, "UTF-16LE", "A\0B"s, "A?"}),
+        Case{"UnfinishedCharacterAtTheEnd", Shown::Terminal, "UTF-16LE", "A\0B"s, "A?"},
+        Case{"UnfinishedUtf8CharacterAtTheEndIsOneMark", Shown::Piped, "UTF-8", "a\xe2\x82", "a?"},
+        // This converter fails on a shift with nothing after it having
+        // taken the byte: nothing is left to step over.
+        Case{"LoneShiftOutAtTheEnd", Shown::Piped, "ISO-2022-CN-EXT", "A\x0e", "A?"},
+        Case{"LoneShiftOutBeforeACrLf", Shown::Terminal, "ISO-2022-CN-EXT", "t\x0e\r\nx\x0e", "t?\nx?"}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // Long plain runs go through sixteen or 32 bytes at a time: a byte that

@@ -316,3 +316,22 @@ ScanOutcome walk_descriptor(int fd, std::size_t capacity, std::string& text, uns
 }
 
 void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
+bool page_text_only(const std::string& text, std::string& why) {
+    static const char* const references[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&#39;"};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '<' || c == '>' || c == '"' || c == '\'') {
+            why = "markup byte at " + std::to_string(i);
+            return false;
+        }
+        if (c != '&') continue;
+        bool known = false;
+        for (const char* r : references) known = known || text.compare(i, std::strlen(r), r) == 0;
+        if (!known) {
+            why = "bare & at " + std::to_string(i);
+            return false;
+        }
+    }
+    return true;
+}

@@ -111,6 +111,11 @@ ProgramResult run_on_terminal(const char* binary, const std::vector<std::string>
 // On false, `why` says what and where.
 bool terminal_clean(const std::string& seen, bool raw_c1, std::string& why);
 
+// Whether `text`, written for a page, is text that no browser reads as
+// markup: none of < > " ' and no & but one that begins a character
+// reference of the five. On false, `why` says what and where.
+bool page_text_only(const std::string& text, std::string& why);
+
 // A new empty folder under /tmp, and its removal.
 std::string make_scratch_folder();
 void remove_scratch_folder(const std::string& folder);
