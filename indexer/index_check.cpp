@@ -251,7 +251,7 @@ int run_check(int argument_count, char** argument_list) {
     if (early >= 0) return early;
 
     struct stat identity {};
-    int message_fd = open_message_file(names.message.c_str(), &identity);
+    int message_fd = open_regular_file(names.message.c_str(), &identity);
     if (message_fd < 0) return trouble(names.message, errno);
     if (standard_output_is(identity)) {
         // Warnings written into the file being scanned could feed the scan.

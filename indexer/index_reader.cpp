@@ -179,13 +179,11 @@ IndexOpening open_and_read_once(const char* program, const char* name, const str
                                 bool& looks_like_index, bool& empty) {
     looks_like_index = false;
     empty = false;
-    int fd = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? IndexOpening::Missing : IndexOpening::Unreadable;
     struct stat identity {};
+    int fd = open_regular_file(name, &identity);
+    if (fd < 0) return errno == ENOENT ? IndexOpening::Missing : IndexOpening::Unreadable;
     IndexOpening result = IndexOpening::Read;
-    if (fstat(fd, &identity) != 0) {
-        result = IndexOpening::Unreadable;
-    } else if (same_file(identity, message)) {
+    if (same_file(identity, message)) {
         unsigned char start[32];
         ssize_t got = read(fd, start, sizeof start);
         looks_like_index = got > 0 && begins_as_index(start, static_cast<std::size_t>(got));
@@ -193,8 +191,7 @@ IndexOpening open_and_read_once(const char* program, const char* name, const str
     } else {
         lock_index_for_reading(fd, program, name);
         if (!read_index_file(fd, index)) result = IndexOpening::Unreadable;
-        empty = result == IndexOpening::Read && S_ISREG(identity.st_mode) && fstat(fd, &identity) == 0 &&
-                identity.st_size == 0;
+        empty = result == IndexOpening::Read && fstat(fd, &identity) == 0 && identity.st_size == 0;
     }
     int error = errno;
     close(fd);

@@ -262,18 +262,11 @@ int named_twice(const Request& request, bool looks_like_index) {
 }
 
 // Opens the message file, which a viewer seeks in: a pipe or a device
-// cannot be. O_NONBLOCK keeps the open of a pipe from waiting for a
-// writer. Returns the descriptor, or -1 after reporting why.
+// cannot be. Returns the descriptor, or -1 after reporting why.
 int open_message(const Request& request, struct stat& identity) {
-    int fd = open(request.message.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = open_regular_file(request.message.c_str(), &identity);
     if (fd < 0) {
         trouble(request.message, reason_text(errno));
-        return -1;
-    }
-    if (fstat(fd, &identity) != 0 || !S_ISREG(identity.st_mode)) {
-        int error = S_ISDIR(identity.st_mode) ? EISDIR : ESPIPE;
-        close(fd);
-        trouble(request.message, reason_text(error));
         return -1;
     }
     if (standard_output_is(identity)) {

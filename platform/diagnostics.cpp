@@ -35,4 +35,4 @@ bool answer_help_or_version(int argument_count, char** argument_list, const char
     return true;
 }
 
-const char* reason_text(int error) { return std::strerror(error); }
+const char* reason_text(int error) { return error == NOT_A_REGULAR_FILE ? "not a regular file" : std::strerror(error); }

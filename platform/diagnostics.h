@@ -13,5 +13,9 @@ void print_diagnostic(const char* program, const char* name, const char* reason)
 // be written changes nothing, as for any console output of these programs.
 bool answer_help_or_version(int argument_count, char** argument_list, const char* help, const char* version);
 
+// The errno value of open_regular_file() for a file that is not regular,
+// which no system call gives: its reason_text() is "not a regular file".
+constexpr int NOT_A_REGULAR_FILE = -1000;
+
 // The system's text for an errno value, as "No such file or directory".
 const char* reason_text(int error);

@@ -70,6 +70,25 @@ int open_message_file(const char* name, struct stat* identity) {
     return fd;
 }
 
+int open_regular_file(const char* name, struct stat* identity) {
+    int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int error = 0;
+    if (fstat(fd, identity) != 0) {
+        error = errno;
+    } else if (S_ISDIR(identity->st_mode)) {
+        error = EISDIR;
+    } else if (!S_ISREG(identity->st_mode)) {
+        error = NOT_A_REGULAR_FILE;
+    } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        error = errno;
+    }
+    if (error == 0) return fd;
+    close(fd);
+    errno = error;
+    return -1;
+}
+
 int create_index_file(const char* name, const struct stat& message_identity) {
     // No O_TRUNC: the file must be known not to be the message file, and
     // no other run may be writing it, before it is emptied. Write-only, so

@@ -5,11 +5,19 @@
 
 #include <sys/stat.h>
 
+#include "diagnostics.h"
 #include "text_stream.h"
 
 // Opens a message file for reading. A directory is refused (EISDIR): it
 // can be opened on this system but holds no bytes to read.
 int open_message_file(const char* name, struct stat* identity);
+
+// Opens a file that a reader (kwndx-check, kwndx-show) takes as a whole and
+// seeks in: never waiting on the open (a named pipe without a writer), and
+// only a regular file. A directory gives EISDIR; any other file that is
+// not regular (a pipe, a device such as /dev/zero, which would never end)
+// gives NOT_A_REGULAR_FILE in errno.
+int open_regular_file(const char* name, struct stat* identity);
 
 // Creates the index file, or empties an existing one, for writing. The
 // file is locked (flock, exclusive) until it is closed, waiting for any

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -226,17 +228,36 @@ TEST_F(Check, AnIndexJustCreatedIsWaitedFor) {
                          "HELP.NDX is malformed: run kwndx HELP.MSG HELP.NDX\n");
 }
 
-TEST_F(Check, AnIndexWithoutEndIsMalformedAtOnce) {
+// A file that is not regular never ends (/dev/zero) or waits for a writer
+// (a named pipe): both readers refuse it at once, message file or index.
+// A reader that waited would end by the run's time limit.
+TEST_F(Check, ReadersRefuseWhatIsNotARegularFile) {
     index(WORKED_EXAMPLE);
+    std::filesystem::create_symlink("/dev/zero", dir + "/ZERO.MSG");
+    std::filesystem::create_symlink("/dev/urandom", dir + "/RANDOM.MSG");
+    ASSERT_EQ(mkfifo((dir + "/PIPE.MSG").c_str(), 0600), 0);
+    for (const char* stem : {"ZERO", "RANDOM", "PIPE"}) put(stem + ".NDX"s, read_file(dir + "/HELP.NDX"));
     std::filesystem::create_symlink("/dev/zero", dir + "/z.NDX");
-    // A reader that went on reading would end by the run's time limit.
-    ProgramResult r = check({"HELP", "z.NDX"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "z.NDX:0: error: expected the header text \"Number Entries...\"\n"
-                     "z.NDX is malformed: run kwndx HELP.MSG z.NDX\n");
-    // A device whose index is whole, with more after it than is read.
-    std::filesystem::create_symlink("/dev/urandom", dir + "/r.NDX");
-    EXPECT_EQ(check({"HELP", "r.NDX"}).status, 1);
+    ASSERT_EQ(mkfifo((dir + "/p.NDX").c_str(), 0600), 0);
+    const struct {
+        std::vector<std::string> arguments;
+        const char* refused;
+    } cases[] = {{{"ZERO"}, "ZERO.MSG"},
+                 {{"RANDOM"}, "RANDOM.MSG"},
+                 {{"PIPE"}, "PIPE.MSG"},
+                 {{"HELP", "z.NDX"}, "z.NDX"},
+                 {{"HELP", "p.NDX"}, "p.NDX"}};
+    for (const auto& c : cases) {
+        std::vector<std::string> show_arguments = c.arguments;
+        if (show_arguments.size() == 2) show_arguments = {"--index", c.arguments[1], c.arguments[0]};
+        for (const auto& [program, binary, arguments] : {std::tuple{"kwndx-check", KWNDX_CHECK_BINARY, c.arguments},
+                                                         std::tuple{"kwndx-show", KWNDX_SHOW_BINARY, show_arguments}}) {
+            ProgramResult r = run_program(binary, arguments, dir);
+            EXPECT_EQ(r.status, 2) << program << " " << c.refused;
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, std::string(program) + ": " + c.refused + ": not a regular file\n");
+        }
+    }
 }
 
 TEST_F(Check, ShowsAHundredWarningsAndCountsTheRest) {

@@ -64,6 +64,15 @@ expect kwndx-show --index other.NDX other.msg I -- INTRO
 expect kwndx-show --html HELP "" --
 expect kwndx-show --search word "" -- HELP.MSG other.msg sub.d
 expect kwndx-show HELP INTRO "" --
+# An index that is a named pipe with no writer: nothing offered (a reader
+# that waited on it would hang this check).
+mkfifo pipe.NDX
+expect kwndx-show --index pipe.NDX HELP "" --
+# A list that takes longer than the completion waits: nothing offered.
+mkdir slow
+printf '#!/bin/sh\nprintf "SLOW\\t1\\t\\n"\nexec sleep 3\n' >slow/kwndx-show
+chmod +x slow/kwndx-show
+PATH=$work/slow:$PATH expect kwndx-show HELP "" --
 
 if ((failures)); then
     echo "$failures completion checks failed"
