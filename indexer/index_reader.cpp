@@ -169,20 +169,25 @@ bool begins_as_index(const unsigned char* bytes, std::size_t length) {
 
 namespace {
 
-// A run of kwndx creates a missing index before it can lock it: a reader
-// that comes in between finds it empty. An empty index is never well
-// formed, so it is looked at again for a while before it is judged.
-constexpr int EMPTY_INDEX_LOOKS = 50;
+// An index written in place (into a folder that takes no new file) is
+// created before the run can lock it: a reader that comes in between finds
+// it empty. An empty index is never well formed, so it is looked at again
+// for a while before it is judged. An index that a run replaced while the
+// reader waited for its lock is the old one: the new one is read instead.
+constexpr int INDEX_LOOKS = 50;
 constexpr long EMPTY_INDEX_PAUSE_NS = 10L * 1000 * 1000;
 
+enum class LookAgain { No, AtOnce, AfterAPause };
+
 IndexOpening open_and_read_once(const char* program, const char* name, const struct stat& message, IndexReading& index,
-                                bool& looks_like_index, bool& empty) {
+                                bool& looks_like_index, LookAgain& again) {
     looks_like_index = false;
-    empty = false;
+    again = LookAgain::No;
     struct stat identity {};
     int fd = open_regular_file(name, &identity);
     if (fd < 0) return errno == ENOENT ? IndexOpening::Missing : IndexOpening::Unreadable;
     IndexOpening result = IndexOpening::Read;
+    struct stat now {};
     if (same_file(identity, message)) {
         unsigned char start[32];
         ssize_t got = read(fd, start, sizeof start);
@@ -190,8 +195,13 @@ IndexOpening open_and_read_once(const char* program, const char* name, const str
         result = IndexOpening::IsMessageFile;
     } else {
         lock_index_for_reading(fd, program, name);
-        if (!read_index_file(fd, index)) result = IndexOpening::Unreadable;
-        empty = result == IndexOpening::Read && fstat(fd, &identity) == 0 && identity.st_size == 0;
+        if (stat(name, &now) == 0 && !same_file(now, identity)) {
+            again = LookAgain::AtOnce;
+        } else if (!read_index_file(fd, index)) {
+            result = IndexOpening::Unreadable;
+        } else if (fstat(fd, &now) == 0 && now.st_size == 0) {
+            again = LookAgain::AfterAPause;
+        }
     }
     int error = errno;
     close(fd);
@@ -203,12 +213,12 @@ IndexOpening open_and_read_once(const char* program, const char* name, const str
 
 IndexOpening open_and_read_index(const char* program, const char* name, const struct stat& message, IndexReading& index,
                                  bool& looks_like_index) {
-    bool empty = false;
-    IndexOpening result = open_and_read_once(program, name, message, index, looks_like_index, empty);
+    LookAgain again = LookAgain::No;
+    IndexOpening result = open_and_read_once(program, name, message, index, looks_like_index, again);
     const struct timespec pause { 0, EMPTY_INDEX_PAUSE_NS };
-    for (int look = 1; empty && look < EMPTY_INDEX_LOOKS; ++look) {
-        nanosleep(&pause, nullptr);
-        result = open_and_read_once(program, name, message, index, looks_like_index, empty);
+    for (int look = 1; again != LookAgain::No && look < INDEX_LOOKS; ++look) {
+        if (again == LookAgain::AfterAPause) nanosleep(&pause, nullptr);
+        result = open_and_read_once(program, name, message, index, looks_like_index, again);
     }
     return result;
 }

@@ -9,6 +9,7 @@
 #include "platform/byte_reader.h"
 #include "platform/diagnostics.h"
 #include "platform/files.h"
+#include "platform/index_file.h"
 #include "platform/printer.h"
 #include "platform/screen.h"
 #include "platform/signals.h"
@@ -31,6 +32,7 @@ constexpr std::size_t INPUT_BUFFER_SIZE = std::size_t{256} * 1024;
 unsigned char input_buffer[INPUT_BUFFER_SIZE];
 ByteReader input_stream;
 TextStream output_stream;
+IndexFile index_file; // the new index and the old one it replaces
 
 constexpr char PROGRAM[] = "kwndx";
 constexpr char USAGE[] = "Invalid agrument list.  Correct usage.\n\r\nKWNDX filename[.msg] [filename[.ndx]]\n\r\n\r";
@@ -73,7 +75,7 @@ int close_files() {
         ++closed;
     }
     if (output_stream.fd >= 0) {
-        close_index_file(output_stream);
+        close_index_file(output_stream, index_file);
         ++closed;
     }
     return closed;
@@ -93,7 +95,7 @@ void open_files() {
         index_error = errno;
     } else {
         byte_reader_attach(input_stream, input_fd, input_buffer, INPUT_BUFFER_SIZE);
-        int output_fd = create_index_file(output_name.c_str(), message_identity);
+        int output_fd = create_index_file(output_name.c_str(), message_identity, index_file);
         index_ready = output_fd >= 0;
         index_error = errno;
         if (index_ready) text_stream_attach(output_stream, output_fd);
@@ -123,6 +125,7 @@ void derive_file_names(int argument_count, char** argument_list) {
 void run_indexer(int argument_count, char** argument_list) {
     keep_standard_descriptors_open();
     ignore_broken_pipe();
+    ignore_file_size_limit();
     // --help and --version: plain lines, nothing cleared, nothing opened.
     if (answer_help_or_version(argument_count, argument_list, HELP_TEXT, VERSION_TEXT)) std::exit(STATUS_SUCCESS);
     text_stream_attach(console, 1);
@@ -139,13 +142,14 @@ void run_indexer(int argument_count, char** argument_list) {
     std::int16_t count = scan_message_file(input_stream);
     if (input_stream.error != 0) {
         // What was read is not the whole file: no entry is written, and the
-        // index stays as it was created, empty.
+        // old index stays.
+        discard_index_file(output_stream, index_file, input_stream.error);
         close_files();
         print_failure("\n\rCannot read ", input_name, reason_text(input_stream.error));
         end_process(STATUS_MESSAGE_FAILED);
     }
-    // From the first entry written to the close, an interruption waits:
-    // the index is left either empty or whole.
+    // From the first entry written to the new index in place, an
+    // interruption waits: the old index or the new one is left, whole.
     sigset_t previous = hold_termination_signals();
     write_index_file(output_stream, count);
     close_files();

@@ -1,6 +1,6 @@
-// Opening the message file and creating the index file.
+// Opening the files that the programs read, and the standard descriptors.
 //
-// Each function returns an open descriptor, or -1 with errno set.
+// Each function that opens returns a descriptor, or -1 with errno set.
 #pragma once
 
 #include <sys/stat.h>
@@ -19,28 +19,6 @@ int open_message_file(const char* name, struct stat* identity);
 // gives NOT_A_REGULAR_FILE in errno.
 int open_regular_file(const char* name, struct stat* identity);
 
-// Creates the index file, or empties an existing one, for writing. The
-// file is locked (flock, exclusive) until it is closed, waiting for any
-// other run that holds it, so that runs on one index take turns and each
-// writes a whole index. A name that leads to the message file itself (the
-// same file, a hard link or a symbolic link to it) is refused with EEXIST
-// before anything is emptied; no other failure gives EEXIST. A named pipe
-// is opened for writing only, and so waits for a reader.
-int create_index_file(const char* name, const struct stat& message_identity);
-
-// Tells whether create_index_file() could succeed for this name, without
-// creating or changing anything that stays on disk: an existing file is
-// opened for writing and closed untouched, a missing one (or the missing
-// target of a symbolic link) is created and removed again. On false,
-// errno says why.
-bool index_file_creatable(const char* name);
-
-// Flushes and closes the index file. When any write, the flush or the
-// close failed, a regular file is left empty rather than holding a header
-// that counts entries it does not have; a device is left as it is.
-// Returns false on failure, with stream.error set.
-bool close_index_file(TextStream& stream);
-
 // Opens /dev/null on any of descriptors 0, 1 and 2 that the process was
 // started without, so that no file the run opens takes one of their
 // numbers: console output would otherwise land in the index file.
@@ -53,6 +31,9 @@ bool keep_standard_descriptors_open();
 // standard error is a terminal, says once that PROGRAM is waiting for
 // NAME. A file system without locks is read without one.
 void lock_index_for_reading(int fd, const char* program, const char* name);
+
+// Closes `fd`, keeping errno as it was, for a failure being reported.
+void close_keeping_errno(int fd);
 
 // Whether two descriptions are of the same file.
 bool same_file(const struct stat& a, const struct stat& b);

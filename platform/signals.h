@@ -7,11 +7,21 @@
 // must not end the run: writes to it fail instead, and are ignored.
 void ignore_broken_pipe();
 
+// A write past the file size limit (ulimit -f) must not end the process
+// either: it fails with EFBIG, and is reported like any other failed write.
+void ignore_file_size_limit();
+
 // Holds SIGINT, SIGTERM and SIGHUP back while the index is written and
-// closed, so that an interrupted run leaves it either empty or whole.
-// Returns what was held before, for release_termination_signals().
+// put in place, so that an interrupted run leaves the old index or the
+// new one whole. Returns what was held before, for
+// release_termination_signals().
 sigset_t hold_termination_signals();
 
 // Lets a held signal through: one that arrived meanwhile ends the process
 // now, by that signal, so that the caller still sees the interruption.
 void release_termination_signals(const sigset_t& previous);
+
+// Names a new file that SIGINT, SIGTERM or SIGHUP, ending the run, must
+// take away first (an index not yet whole); null names none. A signal that
+// the process was started with ignored stays ignored.
+void remove_on_termination(const char* path);

@@ -385,7 +385,9 @@ TEST_F(Kwndx, ReadErrorIsNotTakenForTheEnd) {
     RunResult r = run({"ERR.MSG"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, BANNER + "\r\n\r" + failure("Cannot read", "ERR.MSG"));
-    EXPECT_EQ(get("ERR.NDX"), "");
+    // The old index stays, and nothing else is left behind.
+    EXPECT_EQ(get("ERR.NDX"), "old");
+    EXPECT_EQ(listing(), (std::vector<std::string>{"ERR.MSG", "ERR.NDX"}));
 }
 
 TEST_F(Kwndx, FullDiskIsReported) {
@@ -561,6 +563,8 @@ TEST_F(Kwndx, RunsOnOneIndexTakeTurns) {
         fast_entries.push_back({"FAST" + std::to_string(i), static_cast<std::int64_t>(fast.size())});
     }
     put("FAST.MSG", fast);
+    // The lock is on the index that is there: an old one.
+    put("SHARED.NDX", "old");
     Started slow = start({"SLOW", "SHARED"});
     int feed = open(path("SLOW.MSG").c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(feed, 0);
@@ -647,21 +651,24 @@ TEST_F(Kwndx, ConsoleWithoutReaderChangesNothing) {
     EXPECT_EQ(get("BIG.NDX"), index_bytes(entries));
 }
 
-TEST_F(Kwndx, FullDiskLeavesTheIndexEmpty) {
+TEST_F(Kwndx, FullDiskKeepsTheOldIndex) {
     fs::create_directory(path("small"));
     if (mount("tmpfs", path("small").c_str(), "tmpfs", 0, "size=8k") != 0)
         GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
     std::vector<Entry> entries;
     put("BIG.MSG", two_hundred_topics(entries));
-    // One of the two pages is taken; the index needs two.
-    put("small/filler", std::string(4096, 'f'));
+    // The old index takes one of the two pages; the new one needs two.
+    put("small/BIG.NDX", "old index");
     RunResult r = run({"BIG", "small/BIG"});
     std::string left = get("small/BIG.NDX");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(path("small"))) names.push_back(e.path().filename().string());
     umount(path("small").c_str());
     EXPECT_GT(index_bytes(entries).size(), 4096u);
     EXPECT_EQ(r.status, 254);
     EXPECT_EQ(r.err, reason("small/BIG.NDX", "No space left on device"));
-    EXPECT_EQ(left, "");
+    EXPECT_EQ(left, "old index");
+    EXPECT_EQ(names, std::vector<std::string>{"BIG.NDX"});
 }
 
 TEST_F(Kwndx, NamedPipeIndexWaitsForItsReader) {
