@@ -30,7 +30,8 @@ void put_field(Printer& printer, const char* bytes) { printer_put_field(printer,
 // A keyword as a page shows it; an empty one as "" so that it can be seen.
 void put_keyword(TextStream& out, Printer& text, const char* keyword) {
     text_put_string(out, "<span class=\"keyword\">");
-    put_field(text, keyword[0] == '\0' ? "\"\"" : keyword);
+    const char* shown = keyword[0] == '\0' ? "\"\"" : keyword;
+    printer_put_name(text, shown, std::strlen(shown));
     text_put_string(out, "</span>");
 }
 
@@ -125,11 +126,11 @@ std::string topic_id(const IndexReading& index, int entry) {
 bool write_help_page(TextStream& out, Printer& text, Printer& name, const std::string& message_name, int message_fd,
                      const IndexReading& index, const TopicTitle titles[MAX_KEYWORDS]) {
     text_put_string(out, "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>");
-    put_field(name, message_name.c_str());
+    printer_put_name(name, message_name.c_str(), message_name.size());
     text_put_string(out, "</title>\n");
     text_put_string(out, PAGE_HEAD);
     text_put_string(out, "</head>\n<body>\n<h1>");
-    put_field(name, message_name.c_str());
+    printer_put_name(name, message_name.c_str(), message_name.size());
     text_put_string(out, "</h1>\n");
     put_contents(out, text, index, titles);
     text_put_string(out, "<main>\n");

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/options.h"
 #include "platform/printer.h"
+#include "platform/shell_word.h"
 #include "platform/text_stream.h"
 #include "scanner.h"
 

@@ -122,7 +122,7 @@ void end_line(Search& s, std::int64_t end, bool has_lf) {
         text_put_decimal(out, s.line_number);
         text_put_string(out, ": ");
         const char* keyword = s.index->entries[s.line_owner].keyword;
-        printer_put_field(*s.text, keyword, std::strlen(keyword));
+        printer_put_name(*s.text, keyword, std::strlen(keyword));
         text_put_string(out, ": ");
         if (print_line_bytes(s, s.line_start, text_end)) ++s.printed;
         text_put_byte(out, '\n');

@@ -129,7 +129,7 @@ int list_entries(const Request& request, int message_fd) {
     if (!find_titles(message_fd, index_file, titles)) return trouble(request.message, reason_text(errno));
     for (int i = 0; i < index_file.count; ++i) {
         const KeywordEntry& entry = index_file.entries[i];
-        printer_put_field(printer, entry.keyword, std::strlen(entry.keyword));
+        printer_put_name(printer, entry.keyword, std::strlen(entry.keyword));
         text_put_byte(out, '\t');
         text_put_decimal(out, entry.position);
         text_put_byte(out, '\t');

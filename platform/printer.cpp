@@ -2,18 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#elif defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "byte_count.h"
+#include "printer_plain_run.h"
+#include "utf8.h"
 
 namespace {
 
@@ -22,9 +19,18 @@ constexpr char REPLACEMENT_CHARACTER[] = "\xEF\xBF\xBD"; // U+FFFD, what a page 
 
 bool is_c0_control(unsigned char byte) { return (byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7F; }
 
+// A character as a page's numeric reference, in ASCII.
+void put_reference(Printer& p, std::uint32_t code_point) {
+    char reference[16];
+    int length = std::snprintf(reference, sizeof reference, "&#x%X;", static_cast<unsigned>(code_point));
+    text_put_bytes(*p.out, reference, static_cast<std::size_t>(length));
+}
+
 // What stands for a byte or a character that cannot be shown.
 void put_replacement(Printer& p) {
-    if (p.html) {
+    if (p.ascii_page) {
+        put_reference(p, 0xFFFD);
+    } else if (p.html) {
         text_put_bytes(*p.out, REPLACEMENT_CHARACTER, sizeof REPLACEMENT_CHARACTER - 1);
     } else {
         text_put_byte(*p.out, SHOWN_INSTEAD);
@@ -50,8 +56,14 @@ void put_shown_ascii(Printer& p, unsigned char byte) {
 // Step 3, the filter: prints a UTF-8 sequence that is complete.
 void emit_sequence(Printer& p) {
     // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
-    if (p.sequence_length == 2 && p.sequence[0] == 0xC2 && p.sequence[1] <= 0x9F) {
+    bool c1_control = p.sequence_length == 2 && p.sequence[0] == 0xC2 && p.sequence[1] <= 0x9F;
+    if (c1_control || (p.name_field && utf8_is_bidi_control(p.sequence, p.sequence_length))) {
         put_replacement(p);
+    } else if (p.ascii_page) {
+        // The lead byte's value bits, then six from each byte after it.
+        std::uint32_t code_point = p.sequence[0] & (0x7F >> p.sequence_length);
+        for (std::size_t i = 1; i < p.sequence_length; ++i) code_point = code_point << 6 | (p.sequence[i] & 0x3F);
+        put_reference(p, code_point);
     } else {
         for (std::size_t i = 0; i < p.sequence_length; ++i) {
             unsigned char byte = p.sequence[i];
@@ -70,27 +82,9 @@ void drop_sequence(Printer& p) {
 // Begins a sequence at a lead byte, with the range that its second byte
 // must lie in so that no overlong form and no surrogate gets through.
 bool begin_sequence(Printer& p, unsigned char lead) {
-    std::size_t needed = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        needed = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        needed = 2;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        needed = 3;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return false;
-    }
+    if (!utf8_lead(lead, p.sequence_needed, p.next_low, p.next_high)) return false;
     p.sequence[0] = lead;
     p.sequence_length = 1;
-    p.sequence_needed = needed;
-    p.next_low = low;
-    p.next_high = high;
     return true;
 }
 
@@ -114,107 +108,6 @@ void filter_byte(Printer& p, unsigned char byte) {
         return;
     }
     if (!begin_sequence(p, byte)) put_replacement(p);
-}
-
-// Bytes that every setting passes as they are, where no character and no
-// CR is pending: printable ASCII but the five that markup uses, tab, LF.
-constexpr bool PLAIN[256] = {
-    false, false, false, false, false, false, false, false, false, true,  true,  false, false, false, false, false,
-    false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false,
-    true,  true,  false, true,  true,  true,  false, false, true,  true,  true,  true,  true,  true,  true,  true,
-    true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  false, true,  false, true,
-    true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,
-    true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,
-    true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,
-    true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  false,
-};
-
-#if defined(__SSE2__)
-// How many of the 16 bytes in `v`, from the first, are plain.
-std::size_t plain_in_16(__m128i v) {
-    auto is = [&v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
-    // Printable ASCII is 20h to 7Eh; as signed bytes, 80h to FFh are below.
-    __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(v, _mm_set1_epi8(0x7F)));
-    __m128i markup =
-        _mm_or_si128(_mm_or_si128(is('&'), is('<')), _mm_or_si128(_mm_or_si128(is('>'), is('"')), is('\'')));
-    __m128i plain = _mm_andnot_si128(markup, _mm_or_si128(printable, _mm_or_si128(is('\n'), is('\t'))));
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(plain));
-    return mask == 0xFFFF ? 16 : static_cast<std::size_t>(__builtin_ctz(~mask));
-}
-#endif
-
-#if defined(__x86_64__)
-// The same 32 bytes a step, where the processor has AVX2: how far the run
-// goes, and whether it ended at a byte that is not plain.
-__attribute__((target("avx2"))) std::size_t
-put_plain_avx2(const Printer& p, TextStream& out, const unsigned char* bytes, std::size_t length, bool& ended) {
-    std::size_t n = 0;
-    while (length - n >= 32) {
-        if (TEXT_STREAM_BUFFER_SIZE - out.used < 33) text_flush(out);
-        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + n));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.buffer + out.used), v);
-        __m256i printable = _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(0x1F)),
-                                             _mm256_cmpgt_epi8(_mm256_set1_epi8(0x7F), v));
-        __m256i markup = _mm256_or_si256(
-            _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('&')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('<'))),
-            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('>')),
-                                            _mm256_cmpeq_epi8(v, _mm256_set1_epi8('"'))),
-                            _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\''))));
-        __m256i spaces =
-            _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\t')));
-        __m256i plain = _mm256_andnot_si256(markup, _mm256_or_si256(printable, spaces));
-        auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(plain));
-        std::size_t count = mask == 0xFFFFFFFFU ? 32 : static_cast<std::size_t>(__builtin_ctz(~mask));
-        out.used += count;
-        n += count;
-        if (count == 32) continue;
-        if (!p.lf_line_ends || n + 1 >= length || bytes[n] != '\r' || bytes[n + 1] != '\n') {
-            ended = true;
-            return n;
-        }
-        out.buffer[out.used++] = '\n';
-        n += 2;
-    }
-    ended = false;
-    return n;
-}
-#endif
-
-// Puts the run of plain bytes at `bytes`, which pass as they are, and
-// returns its length: most help is long runs of them. Into a stream that
-// stores bytes as they come, sixteen bytes a step (32 with AVX2) go
-// straight into its buffer, found and copied at once.
-std::size_t put_plain_run(Printer& p, const unsigned char* bytes, std::size_t length) {
-    if (p.sequence_length > 0 || p.pending_cr) return 0;
-    TextStream& out = *p.out;
-    std::size_t n = 0;
-#if defined(__x86_64__)
-    if (!out.text_mode && processor_has_avx2()) {
-        bool ended = false;
-        n = put_plain_avx2(p, out, bytes, length, ended);
-        if (ended) return n;
-    }
-#endif
-#if defined(__SSE2__)
-    while (!out.text_mode && length - n >= 16) {
-        if (TEXT_STREAM_BUFFER_SIZE - out.used < 17) text_flush(out);
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n));
-        // All sixteen are stored; only the plain ones are counted in.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.buffer + out.used), v);
-        std::size_t plain = plain_in_16(v);
-        out.used += plain;
-        n += plain;
-        if (plain == 16) continue;
-        // A CR LF that shows as LF is the LF alone, and the run goes on.
-        if (!p.lf_line_ends || n + 1 >= length || bytes[n] != '\r' || bytes[n + 1] != '\n') return n;
-        out.buffer[out.used++] = '\n';
-        n += 2;
-    }
-#endif
-    std::size_t start = n;
-    while (n < length && PLAIN[bytes[n]]) ++n;
-    text_put_bytes(out, reinterpret_cast<const char*>(bytes + start), n - start);
-    return n;
 }
 
 void pass_byte(Printer& p, unsigned char byte) {
@@ -341,6 +234,7 @@ void printer_open_plain(Printer& printer, TextStream& out) {
 }
 
 void printer_set_html(Printer& printer) {
+    printer.ascii_page = printer.out->interactive && terminal_takes_raw_c1();
     printer.html = true;
     printer.terminal = false;
     printer.raw_c1_controls = false;
@@ -387,6 +281,12 @@ void printer_put_field(Printer& printer, const char* bytes, std::size_t length) 
     printer_finish(printer);
 }
 
+void printer_put_name(Printer& printer, const char* bytes, std::size_t length) {
+    printer.name_field = true;
+    printer_put_field(printer, bytes, length);
+    printer.name_field = false;
+}
+
 void text_put_untrusted(TextStream& stream, const char* bytes, std::size_t length) {
     if (!stream.interactive) {
         text_put_bytes(stream, bytes, length);
@@ -394,72 +294,5 @@ void text_put_untrusted(TextStream& stream, const char* bytes, std::size_t lengt
     }
     Printer printer;
     printer_open_plain(printer, stream);
-    printer_put_field(printer, bytes, length);
-}
-
-namespace {
-
-bool plain_in_a_shell(unsigned char byte) {
-    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-           std::strchr("_./+-:=@%,", byte) != nullptr;
-}
-
-// The length of the character that begins at `bytes` when it is valid
-// UTF-8 and no control (tab and LF included), else 0.
-std::size_t showable_character(const unsigned char* bytes, std::size_t length) {
-    if (bytes[0] < 0x20 || bytes[0] == 0x7F) return 0; // not even a tab or an LF, in a word to paste
-    if (bytes[0] < 0x80) return 1;
-    Printer probe;
-    if (!begin_sequence(probe, bytes[0])) return 0;
-    std::size_t n = 1 + probe.sequence_needed;
-    if (n > length || bytes[1] < probe.next_low || bytes[1] > probe.next_high) return 0;
-    for (std::size_t k = 2; k < n; ++k)
-        if ((bytes[k] & 0xC0) != 0x80) return 0;
-    bool c1_control = bytes[0] == 0xC2 && bytes[1] <= 0x9F;
-    return c1_control ? 0 : n;
-}
-
-} // namespace
-
-void text_put_shell_word(TextStream& stream, const char* word, std::size_t length) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(word);
-    bool plain = length > 0;
-    bool showable = true;
-    for (std::size_t i = 0; i < length; ++i) {
-        plain = plain && plain_in_a_shell(bytes[i]);
-        std::size_t n = showable_character(bytes + i, length - i);
-        if (n == 0) showable = false;
-        if (n > 1) i += n - 1;
-    }
-    if (plain) {
-        text_put_bytes(stream, word, length);
-        return;
-    }
-    if (showable) {
-        text_put_byte(stream, '\'');
-        for (std::size_t i = 0; i < length; ++i) {
-            if (word[i] == '\'') {
-                text_put_string(stream, "'\\''");
-            } else {
-                text_put_byte(stream, bytes[i]);
-            }
-        }
-        text_put_byte(stream, '\'');
-        return;
-    }
-    text_put_string(stream, "$'");
-    for (std::size_t i = 0; i < length;) {
-        std::size_t n = showable_character(bytes + i, length - i);
-        if (n == 0) {
-            text_put_string(stream, "\\x");
-            text_put_byte(stream, static_cast<unsigned char>("0123456789ABCDEF"[bytes[i] >> 4]));
-            text_put_byte(stream, static_cast<unsigned char>("0123456789ABCDEF"[bytes[i] & 15]));
-            ++i;
-            continue;
-        }
-        if (n == 1 && (bytes[i] == '\'' || bytes[i] == '\\')) text_put_byte(stream, '\\');
-        text_put_bytes(stream, word + i, n);
-        i += n;
-    }
-    text_put_byte(stream, '\'');
+    printer_put_name(printer, bytes, length);
 }

@@ -28,6 +28,8 @@ struct Printer {
     bool terminal = false;        // the filter is on
     bool html = false;            // ... for a page: U+FFFD instead, and markup escaped
     bool raw_c1_controls = false; // ... and bytes 80h to 9Fh are controls where it shows
+    bool ascii_page = false;      // a page for such a terminal: every other character as &#xN;
+    bool name_field = false;      // a name or a keyword: bidirectional controls are not shown
     bool pending_cr = false;      // a CR whose LF may come with the next bytes
     unsigned char held[8] = {};   // input that ends inside a character, for the next bytes
     std::size_t held_length = 0;
@@ -53,7 +55,10 @@ void printer_open_plain(Printer& printer, TextStream& out);
 
 // Makes the printer write text for an HTML page, whatever `out` is: the
 // filter of a terminal, with U+FFFD for what cannot be shown, and & < > " '
-// as character references, so that no byte becomes markup.
+// as character references, so that no byte becomes markup. On a terminal
+// that takes bytes 80h to 9Fh as controls, every character that is not
+// ASCII is written as a numeric reference (&#x11B;): the same document,
+// in bytes such a terminal shows as they are.
 void printer_set_html(Printer& printer);
 
 // Prints bytes, in as many calls as the caller likes: the output is the
@@ -67,6 +72,13 @@ void printer_finish(Printer& printer);
 // Prints one field whole: its bytes, then printer_finish().
 void printer_put_field(Printer& printer, const char* bytes, std::size_t length);
 
+// Prints one field whole that names something (a keyword, a file name):
+// as printer_put_field(), but where the filter is on, the bidirectional
+// controls (U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069), which
+// make a name read otherwise than it is, show as what cannot be shown.
+// Text keeps them: right-to-left help needs them.
+void printer_put_name(Printer& printer, const char* bytes, std::size_t length);
+
 // Ends the last field and releases the converter.
 void printer_close(Printer& printer);
 
@@ -78,10 +90,3 @@ void text_put_untrusted(TextStream& stream, const char* bytes, std::size_t lengt
 // unless the locale's character set (LC_CTYPE) is UTF-8. The locale is read
 // once, and only to decide this.
 bool terminal_takes_raw_c1();
-
-// Puts a word so that a shell reads it back as the same bytes: as it is
-// when it holds only characters no shell treats specially, in single
-// quotes when it holds others that a terminal can show, and in $'...'
-// with \xNN for the bytes that cannot be shown (controls, and bytes that
-// are not valid UTF-8).
-void text_put_shell_word(TextStream& stream, const char* word, std::size_t length);

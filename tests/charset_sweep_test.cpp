@@ -37,7 +37,7 @@ std::vector<std::string> iconv_names() {
     return names;
 }
 
-enum Setting { PIPED, UTF8_TERMINAL, LATIN_TERMINAL, PAGE, SETTING_COUNT };
+enum Setting { PIPED, UTF8_TERMINAL, LATIN_TERMINAL, PAGE, ASCII_PAGE, SETTING_COUNT };
 
 // Bytes that start or end the shifts and escapes of the stateful sets,
 // mixed into the random inputs so that they are met often.
@@ -56,7 +56,8 @@ bool open_sweep(Sweep& s, const std::string& charset, Setting setting) {
     s.stream.interactive = setting == UTF8_TERMINAL || setting == LATIN_TERMINAL;
     if (!printer_open(s.printer, s.stream, charset.c_str(), true)) return false;
     s.printer.raw_c1_controls = setting == LATIN_TERMINAL;
-    if (setting == PAGE) printer_set_html(s.printer);
+    if (setting == PAGE || setting == ASCII_PAGE) printer_set_html(s.printer);
+    s.printer.ascii_page = setting == ASCII_PAGE;
     return true;
 }
 
@@ -71,8 +72,8 @@ std::string check_one(Sweep& s, Setting setting, const std::string& input) {
     if (out.size() > 64 + 24 * input.size())
         return std::to_string(out.size()) + " bytes out for " + std::to_string(input.size()) + " in";
     std::string why;
-    if (setting == PAGE && !page_text_only(out, why)) return why;
-    if (setting != PIPED && !terminal_clean(out, setting == LATIN_TERMINAL, why)) return why;
+    if ((setting == PAGE || setting == ASCII_PAGE) && !page_text_only(out, why)) return why;
+    if (setting != PIPED && !terminal_clean(out, setting == LATIN_TERMINAL || setting == ASCII_PAGE, why)) return why;
     return "";
 }
 

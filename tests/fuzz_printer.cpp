@@ -6,7 +6,8 @@
 // The input begins with the set's name and an LF (an empty name: no set;
 // a name iconv does not know: the input is rejected), then one byte picks
 // the setting (piped, a UTF-8 terminal, a terminal whose set is not UTF-8,
-// a page) and one how the rest is cut into pieces.
+// a page, a page for such a terminal) and one how the rest is cut into
+// pieces.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -38,7 +39,8 @@ std::string print(const char* charset, int setting, const unsigned char* bytes, 
     Printer printer;
     if (!printer_open(printer, stream, charset, true)) std::abort();
     printer.raw_c1_controls = setting == 2;
-    if (setting == 3) printer_set_html(printer);
+    if (setting >= 3) printer_set_html(printer);
+    printer.ascii_page = setting == 4;
     std::size_t at = 0;
     while (at < length) {
         std::size_t take = cut == 0 ? length - at : std::min(cut, length - at);
@@ -68,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     data = name_end + 1;
     size -= name.size() + 1;
     if (size < 2) return 0;
-    int setting = data[0] % 4;
+    int setting = data[0] % 5;
     std::size_t cut = 1 + (data[1] & 15);
     std::size_t growth = data[1] >> 4;
     const unsigned char* bytes = data + 2;
@@ -81,7 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      charset != nullptr ? charset : "no set", setting, cut, growth, whole.size(), pieces.size());
         std::abort();
     }
-    if (setting == 3 && !page_text_only(whole, why)) {
+    if (setting == 4 && std::any_of(whole.begin(), whole.end(), [](char c) { return (c & 0x80) != 0; })) {
+        std::fprintf(stderr, "%s: a page for a terminal that is not UTF-8 holds a byte above 7Fh\n",
+                     charset != nullptr ? charset : "no set");
+        std::abort();
+    }
+    if (setting >= 3 && !page_text_only(whole, why)) {
         std::fprintf(stderr, "%s: %s\n", charset != nullptr ? charset : "no set", why.c_str());
         std::abort();
     }

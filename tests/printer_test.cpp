@@ -12,7 +12,7 @@ namespace {
 
 using namespace std::string_literals;
 
-enum class Shown { Piped, Terminal, LatinTerminal };
+enum class Shown { Piped, Terminal, LatinTerminal, LatinPage };
 
 struct Case {
     const char* name;
@@ -34,6 +34,10 @@ std::string print(const Case& c, std::size_t split) {
     Printer printer;
     EXPECT_TRUE(printer_open(printer, stream, c.charset, true));
     printer.raw_c1_controls = c.where == Shown::LatinTerminal;
+    if (c.where == Shown::LatinPage) {
+        printer_set_html(printer);
+        printer.ascii_page = true; // as on a terminal whose locale is not UTF-8
+    }
     const auto* bytes = reinterpret_cast<const unsigned char*>(c.in.data());
     printer_put(printer, bytes, split);
     printer_put(printer, bytes + split, c.in.size() - split);
@@ -93,6 +97,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"UnfinishedUtf8CharacterAtTheEndIsOneMark", Shown::Piped, "UTF-8", "a\xe2\x82", "a?"},
         // This converter fails on a shift with nothing after it having
         // taken the byte: nothing is left to step over.
+        Case{"LatinPageWritesEveryOtherCharacterAsAReference", Shown::LatinPage, nullptr,
+             "\xc4\x9b"
+             "2J <\xf0\x9f\x98\x80>\xff\xc2\x9b\r\n",
+             "&#x11B;2J &lt;&#x1F600;&gt;&#xFFFD;&#xFFFD;\n"},
+        Case{"LatinPageFromCp437", Shown::LatinPage, "CP437", "\xc9\xcd\x81", "&#x2554;&#x2550;&#xFC;"},
         Case{"LoneShiftOutAtTheEnd", Shown::Piped, "ISO-2022-CN-EXT", "A\x0e", "A?"},
         Case{"LoneShiftOutBeforeACrLf", Shown::Terminal, "ISO-2022-CN-EXT", "t\x0e\r\nx\x0e", "t?\nx?"}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });

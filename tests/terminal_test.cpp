@@ -95,7 +95,15 @@ INSTANTIATE_TEST_SUITE_P(
                     HostileRun{"Cp437Topic", KWNDX_SHOW_BINARY, {"--charset", "CP437", "DOS", "BOX"}, 0},
                     HostileRun{"Cp437List", KWNDX_SHOW_BINARY, {"--charset", "CP437", "DOS"}, 0},
                     HostileRun{"Search", KWNDX_SHOW_BINARY, {"--search", "text", "HOSTILE"}, 0},
-                    HostileRun{"SearchUtf7", KWNDX_SHOW_BINARY, {"--charset", "UTF-7", "--search", "+", "U7"}, 0}),
+                    HostileRun{"SearchUtf7", KWNDX_SHOW_BINARY, {"--charset", "UTF-7", "--search", "+", "U7"}, 0},
+                    HostileRun{"Page", KWNDX_SHOW_BINARY, {"--html", "HOSTILE"}, 0},
+                    HostileRun{"PageCp437", KWNDX_SHOW_BINARY, {"--charset", "CP437", "--html", "DOS"}, 0},
+                    // \xC4\x9B is U+011B, whose second byte such a terminal takes as CSI.
+                    HostileRun{"CheckAdviceForAName",
+                               KWNDX_CHECK_BINARY,
+                               {"DOS", "\xC4\x9B"
+                                       "2J"},
+                               1}),
     [](const testing::TestParamInfo<HostileRun>& info) { return std::string(info.param.name); });
 
 TEST_F(Terminal, TextIsShownAsMeant) {
@@ -111,6 +119,51 @@ TEST_F(Terminal, TextIsShownAsMeant) {
     ProgramResult reason = run_on_terminal(KWNDX_SHOW_BINARY, {"--index", "past.NDX", PWNED_NAME}, dir);
     EXPECT_EQ(reason.out,
               "kwndx-show: past.NDX: position 128 of entry 1 is past the end of ?]0;pwned?.MSG (5 bytes)\r\n");
+}
+
+// Where the locale is not UTF-8, the terminal takes bytes 80h to 9Fh as
+// controls: a page comes in ASCII, every other character a reference, and
+// the advice's quoting writes a character that holds such a byte as \xNN.
+TEST_F(Terminal, ATerminalThatIsNotUtf8IsShownAsciiOrEscapes) {
+    ProgramResult page = run_on_terminal(KWNDX_SHOW_BINARY, {"--charset", "CP437", "--html", "DOS"}, dir, "", "C");
+    EXPECT_EQ(page.status, 0);
+    EXPECT_NE(page.out.find("&#x2554;&#x2550;&#x2557;"), std::string::npos) << page.out;
+    EXPECT_EQ(std::count_if(page.out.begin(), page.out.end(), [](char c) { return (c & 0x80) != 0; }), 0);
+    // The same document as in a pipe: the references stand for its bytes.
+    std::string piped = run_program(KWNDX_SHOW_BINARY, {"--charset", "CP437", "--html", "DOS"}, dir).out;
+    EXPECT_NE(piped.find("\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97"), std::string::npos);
+    ProgramResult advice = run_on_terminal(KWNDX_CHECK_BINARY,
+                                           {"DOS", "\xC4\x9B"
+                                                   "2J"},
+                                           dir, "", "C");
+    EXPECT_EQ(advice.out, "\\xC4\\x9B2J.NDX is missing: run kwndx DOS.MSG $'\\xC4\\x9B2J.NDX'\r\n");
+    ProgramResult utf8 = run_on_terminal(KWNDX_CHECK_BINARY,
+                                         {"DOS", "\xC4\x9B"
+                                                 "2J"},
+                                         dir);
+    EXPECT_EQ(utf8.out, "\\xC4\\x9B2J.NDX is missing: run kwndx DOS.MSG '\xC4\x9B"
+                        "2J.NDX'\r\n");
+}
+
+// The bidirectional controls make a name read otherwise than it is: in
+// keywords and names on a terminal they show as '?', in the advice as
+// \uNNNN; topic text keeps them, and redirected output keeps every byte.
+TEST_F(Terminal, BidirectionalControlsInNamesAreNotShown) {
+    const std::string rlo = "\xE2\x80\xAE";
+    put("BIDI.MSG", "@@A" + rlo + "B\r\n'T" + rlo + "t\r\ntext " + rlo + "txet\r\n");
+    ASSERT_EQ(run_program(KWNDX_BINARY, {"BIDI"}, dir).status, 0);
+    EXPECT_EQ(run_on_terminal(KWNDX_SHOW_BINARY, {"BIDI"}, dir).out, "A?B\t"
+                                                                     "17\tT" +
+                                                                         rlo + "t\r\n");
+    EXPECT_EQ(run_on_terminal(KWNDX_SHOW_BINARY, {"BIDI", "A" + rlo + "B"}, dir).out, "text " + rlo + "txet\r\n");
+    EXPECT_EQ(run_program(KWNDX_SHOW_BINARY, {"BIDI"}, dir).out, "A" + rlo +
+                                                                     "B\t"
+                                                                     "17\tT" +
+                                                                     rlo + "t\n");
+    ProgramResult advice = run_program(KWNDX_CHECK_BINARY, {"BIDI", "x" + rlo + "y"}, dir);
+    EXPECT_EQ(advice.out, "x\\xE2\\x80\\xAEy.NDX is missing: run kwndx BIDI.MSG $'x\\u202Ey.NDX'\n");
+    ProgramResult reason = run_on_terminal(KWNDX_CHECK_BINARY, {"no" + rlo + "pe"}, dir);
+    EXPECT_EQ(reason.out, "kwndx-check: no?pe.MSG: No such file or directory\r\n");
 }
 
 TEST_F(Terminal, RedirectedOutputKeepsTheFilesBytes) {

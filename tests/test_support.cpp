@@ -328,6 +328,9 @@ bool page_text_only(const std::string& text, std::string& why) {
         if (c != '&') continue;
         bool known = false;
         for (const char* r : references) known = known || text.compare(i, std::strlen(r), r) == 0;
+        // A numeric reference, as a page for an ASCII terminal writes: &#xHEX;
+        std::size_t digits = text.compare(i, 3, "&#x") == 0 ? text.find_first_not_of("0123456789ABCDEF", i + 3) : 0;
+        known = known || (digits > i + 3 && digits != std::string::npos && text[digits] == ';');
         if (!known) {
             why = "bare & at " + std::to_string(i);
             return false;

@@ -113,7 +113,8 @@ bool terminal_clean(const std::string& seen, bool raw_c1, std::string& why);
 
 // Whether `text`, written for a page, is text that no browser reads as
 // markup: none of < > " ' and no & but one that begins a character
-// reference of the five. On false, `why` says what and where.
+// reference of the five or a numeric one (&#x11B;). On false, `why` says
+// what and where.
 bool page_text_only(const std::string& text, std::string& why);
 
 // A new empty folder under /tmp, and its removal.
