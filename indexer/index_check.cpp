@@ -15,6 +15,7 @@
 #include "platform/options.h"
 #include "platform/printer.h"
 #include "platform/shell_word.h"
+#include "platform/signals.h"
 #include "platform/text_stream.h"
 #include "scanner.h"
 
@@ -245,6 +246,7 @@ int read_index_first(const Names& names, const struct stat& message_identity) {
 
 int run_check(int argument_count, char** argument_list) {
     bool output_open = keep_standard_descriptors_open();
+    ignore_file_size_limit();
     text_stream_attach_plain(out, 1);
     if (!output_open) return trouble("standard output", EBADF);
     Names names;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/byte_reader.h"
+#include "platform/diagnostics.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ bool print_line_bytes(Search& s, std::int64_t start, std::int64_t end) {
         ssize_t got = pread(s.fd, print_chunk, want, start);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
-            s.error = got < 0 ? errno : EIO;
+            s.error = got < 0 ? errno : FILE_CHANGED; // it ends before a line it held
             return false;
         }
         printer_put(*s.text, print_chunk, static_cast<std::size_t>(got));

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/options.h"
 #include "platform/printer.h"
+#include "platform/signals.h"
 #include "platform/text_stream.h"
 #include "scanner.h"
 #include "topic_reader.h"
@@ -102,6 +103,8 @@ int parse_command_line(int argument_count, char** argument_list, Request& reques
     int left = argument_count - at;
     if (request.html && request.search != nullptr)
         return usage_trouble("--html and --search go apart (see kwndx-show --help)");
+    if (request.search != nullptr && request.search[0] == '\0')
+        return usage_trouble("--search: an empty word matches nothing (see kwndx-show --help)");
     if ((request.html || request.search != nullptr) && left != 1)
         return usage_trouble("expected a file name alone with --html or --search (see kwndx-show --help)");
     if (left < 1 || left > 2)
@@ -298,13 +301,14 @@ int read_index_for(const Request& request, const struct stat& message_identity) 
 
 int run_show(int argument_count, char** argument_list) {
     bool output_open = keep_standard_descriptors_open();
+    ignore_file_size_limit();
     text_stream_attach_plain(out, 1);
     if (!output_open) return trouble("standard output", reason_text(EBADF));
     Request request;
     int early = parse_command_line(argument_count, argument_list, request);
     if (early >= 0) return early;
     if (!printer_open(printer, out, request.charset, true) || !printer_open(decoder, decoded, request.charset, false))
-        return trouble(request.charset, "not a character set that iconv knows");
+        return trouble(request.charset, errno == EINVAL ? "not a character set that iconv knows" : reason_text(errno));
 
     struct stat identity {};
     int message_fd = open_message(request, identity);

@@ -35,4 +35,8 @@ bool answer_help_or_version(int argument_count, char** argument_list, const char
     return true;
 }
 
-const char* reason_text(int error) { return error == NOT_A_REGULAR_FILE ? "not a regular file" : std::strerror(error); }
+const char* reason_text(int error) {
+    if (error == NOT_A_REGULAR_FILE) return "not a regular file";
+    if (error == FILE_CHANGED) return "changed while it was read";
+    return std::strerror(error);
+}

@@ -16,6 +16,9 @@ bool answer_help_or_version(int argument_count, char** argument_list, const char
 // The errno value of open_regular_file() for a file that is not regular,
 // which no system call gives: its reason_text() is "not a regular file".
 constexpr int NOT_A_REGULAR_FILE = -1000;
+// The same for a file that is not what it was a moment ago (it ends before
+// bytes that were read from it): "changed while it was read".
+constexpr int FILE_CHANGED = -1001;
 
 // The system's text for an errno value, as "No such file or directory".
 const char* reason_text(int error);

@@ -67,7 +67,8 @@ void text_put_shell_word(TextStream& stream, const char* word, std::size_t lengt
     text_put_string(stream, "$'");
     for (std::size_t i = 0; i < length;) {
         std::size_t n = showable_character(bytes + i, length - i, raw_c1);
-        if (n == 0 && i + 3 <= length && utf8_is_bidi_control(bytes + i, 3)) {
+        // A shell reads \uNNNN as the character in a UTF-8 locale only.
+        if (n == 0 && i + 3 <= length && utf8_is_bidi_control(bytes + i, 3) && !terminal_takes_raw_c1()) {
             // E2 80 AE is U+202E: four hex digits of the low bits.
             put_hex_escape(stream, "\\u%04X", 0x2000U | (bytes[i + 1] & 0x3FU) << 6 | (bytes[i + 2] & 0x3FU));
             i += 3;

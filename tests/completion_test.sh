@@ -64,6 +64,10 @@ expect kwndx-show --index other.NDX other.msg I -- INTRO
 expect kwndx-show --html HELP "" --
 expect kwndx-show --search word "" -- HELP.MSG other.msg sub.d
 expect kwndx-show HELP INTRO "" --
+# A keyword holding a bidirectional control is offered with it escaped.
+printf '@@A\xe2\x80\xaeB\r\ntext\r\n@@C D\xe2\x81\xa6\r\nmore\r\n' >BIDI.MSG
+setsid -w kwndx BIDI </dev/null >/dev/null || exit 1
+expect kwndx-show BIDI "" -- "A\$'\\xe2\\x80\\xae'B" "C\\ D\$'\\xe2\\x81\\xa6'"
 # An index that is a named pipe with no writer: nothing offered (a reader
 # that waited on it would hang this check).
 mkfifo pipe.NDX

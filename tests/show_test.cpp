@@ -1,7 +1,10 @@
 // End-to-end runs of kwndx-show: the exact bytes it prints and its status.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "test_support.h"
@@ -220,6 +223,11 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 "",
                 "kwndx-show: expected a file name alone with --html or --search (see kwndx-show --help)\n"},
+        RunCase{"EmptySearchWord",
+                {"--search=", "HELP"},
+                2,
+                "",
+                "kwndx-show: --search: an empty word matches nothing (see kwndx-show --help)\n"},
         RunCase{"PageAndSearch",
                 {"--html", "--search=x", "HELP"},
                 2,
@@ -239,6 +247,69 @@ TEST_F(Show, StandardOutputThatCannotBeWrittenIsTrouble) {
     EXPECT_EQ(into_input.status, 2);
     EXPECT_EQ(into_input.err, "kwndx-show: HELP.MSG: input file is output file\n");
     EXPECT_EQ(read_file(dir + "/HELP.MSG"), WORKED_EXAMPLE);
+}
+
+// `ulimit -f`: a write past the limit fails like any other, with the
+// reason; it does not end the reader by SIGXFSZ.
+TEST_F(Show, AFileSizeLimitOnTheOutputIsTrouble) {
+    std::string many;
+    for (int i = 0; i < 150; ++i) many += "@@DUP\r\ntext of the topic\r\n";
+    put("MANY.MSG", many);
+    ASSERT_EQ(run_program(KWNDX_BINARY, {"MANY"}, dir).status, 0);
+    const struct {
+        const char* program;
+        const char* command;
+    } cases[] = {{"kwndx-show", "exec " KWNDX_SHOW_BINARY " --html MANY > out"},
+                 {"kwndx-check", "exec " KWNDX_CHECK_BINARY " --max-warnings=0 MANY > out"}};
+    for (const auto& c : cases) {
+        ProgramResult r = run_program("/bin/sh", {"-c", "ulimit -f 1 && "s + c.command}, dir);
+        EXPECT_EQ(r.status, 2) << c.program;
+        EXPECT_EQ(r.err, c.program + ": standard output: File too large\n"s);
+    }
+}
+
+// Too little memory to load a character set is not an unknown set.
+TEST_F(Show, TooLittleMemoryForTheConversionIsToldAsSuch) {
+    int out_of_memory = 0;
+    for (int limit = 6000; limit >= 2000; limit -= 100) {
+        std::string command =
+            "ulimit -v " + std::to_string(limit) + " && exec " KWNDX_SHOW_BINARY " --charset CP437 HELP FIRST";
+        ProgramResult r = run_program("/bin/sh", {"-c", command}, dir);
+        EXPECT_EQ(r.err.find("not a character set"), std::string::npos) << limit << " KiB: " << r.err;
+        out_of_memory += r.err == "kwndx-show: CP437: Cannot allocate memory\n";
+    }
+    // Where the window lies depends on the machine and the build.
+    std::printf("told out of memory under %d of the limits\n", out_of_memory);
+}
+
+// A message file that becomes shorter while it is searched: the search's
+// output is a pipe that takes a page at a time, so the file is cut while
+// kwndx-show has printed the first lines and holds later ones to print.
+TEST_F(Show, AMessageFileThatShrinksWhileSearchedIsTrouble) {
+    std::string big = "@@A\n";
+    for (int i = 0; i < 10000; ++i) big += "a line that holds the word match, and more text to make it long\n";
+    put("BIG.MSG", big);
+    ASSERT_EQ(run_program(KWNDX_BINARY, {"BIG"}, dir).status, 0);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(fcntl(out[0], F_SETPIPE_SZ, 4096), 4096);
+    int err = memory_file("");
+    pid_t child = fork();
+    if (child == 0) {
+        if (dup2(out[1], 1) < 0 || dup2(err, 2) < 0 || chdir(dir.c_str()) != 0) _exit(120);
+        execl(KWNDX_SHOW_BINARY, "kwndx-show", "--search", "match", "BIG", static_cast<char*>(nullptr));
+        _exit(121);
+    }
+    close(out[1]);
+    char first = 0;
+    ASSERT_EQ(read(out[0], &first, 1), 1);
+    ASSERT_EQ(truncate((dir + "/BIG.MSG").c_str(), 100000), 0);
+    read_all(out[0]);
+    close(out[0]);
+    EXPECT_EQ(wait_for_exit(child), 2);
+    lseek(err, 0, SEEK_SET);
+    EXPECT_EQ(read_all(err), "kwndx-show: BIG.MSG: changed while it was read\n");
+    close(err);
 }
 
 TEST_F(Show, PublishesTheSampleAsOnePage) {

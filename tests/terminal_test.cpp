@@ -160,8 +160,11 @@ TEST_F(Terminal, BidirectionalControlsInNamesAreNotShown) {
                                                                      "B\t"
                                                                      "17\tT" +
                                                                      rlo + "t\n");
-    ProgramResult advice = run_program(KWNDX_CHECK_BINARY, {"BIDI", "x" + rlo + "y"}, dir);
-    EXPECT_EQ(advice.out, "x\\xE2\\x80\\xAEy.NDX is missing: run kwndx BIDI.MSG $'x\\u202Ey.NDX'\n");
+    // A shell reads \u202E as the character in a UTF-8 locale only.
+    ProgramResult advice = run_on_terminal(KWNDX_CHECK_BINARY, {"BIDI", "x" + rlo + "y"}, dir);
+    EXPECT_EQ(advice.out, "x\\xE2\\x80\\xAEy.NDX is missing: run kwndx BIDI.MSG $'x\\u202Ey.NDX'\r\n");
+    advice = run_on_terminal(KWNDX_CHECK_BINARY, {"BIDI", "x" + rlo + "y"}, dir, "", "C");
+    EXPECT_EQ(advice.out, "x\\xE2\\x80\\xAEy.NDX is missing: run kwndx BIDI.MSG $'x\\xE2\\x80\\xAEy.NDX'\r\n");
     ProgramResult reason = run_on_terminal(KWNDX_CHECK_BINARY, {"no" + rlo + "pe"}, dir);
     EXPECT_EQ(reason.out, "kwndx-check: no?pe.MSG: No such file or directory\r\n");
 }
