@@ -40,9 +40,8 @@ int open_regular_file(const char* name, struct stat* identity) {
         error = EISDIR;
     } else if (!S_ISREG(identity->st_mode)) {
         error = NOT_A_REGULAR_FILE;
-    } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        error = errno;
     }
+    if (error == 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) error = errno;
     if (error == 0) return fd;
     close(fd);
     errno = error;

@@ -93,7 +93,10 @@ int create_beside(const std::string& target, std::string& name) {
     for (int tries = 0; tries < NAME_TRIES; ++tries) {
         char suffix[24];
         std::snprintf(suffix, sizeof suffix, ".%06lx", (seed + static_cast<unsigned long>(tries) * 7919) & 0xFFFFFF);
-        name = folder + "." + base + suffix;
+        name = folder;
+        name += '.';
+        name += base;
+        name += suffix;
         int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, CREATE_MODE);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
