@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 
 #include "file_names.h"
@@ -33,18 +34,29 @@ unsigned char input_buffer[INPUT_BUFFER_SIZE];
 ByteReader input_stream;
 TextStream output_stream;
 IndexFile index_file; // the new index and the old one it replaces
+ScanReport scan_report;
+
+// The command line less its options: the program's name, then the names.
+constexpr int MAX_NAMES = 3; // one more than may be given, to tell too many
+char* name_list[1 + MAX_NAMES + 1];
+int name_count = 0;
 
 constexpr char PROGRAM[] = "kwndx";
 constexpr char USAGE[] = "Invalid agrument list.  Correct usage.\n\r\nKWNDX filename[.msg] [filename[.ndx]]\n\r\n\r";
 constexpr char ABORTING[] = ".\n\rAborting help generation.";
 constexpr char INDEX_IS_MESSAGE[] = "is the message file itself";
 
-constexpr char HELP_TEXT[] = "usage: kwndx filename[.msg] [filename[.ndx]]\n"
+constexpr char OPTIONS_TAKEN[] = "kwndx takes --quiet (-q), and --help or --version alone; "
+                                 "name a file that begins with '-' as ./-x, or after --";
+
+constexpr char HELP_TEXT[] = "usage: kwndx [--quiet] filename[.msg] [filename[.ndx]]\n"
                              "Reads the message file: the first name, with .MSG appended when its last\n"
                              "  component has no '.'.\n"
                              "Writes the index file: the second name, with .NDX appended when its last\n"
                              "  component has no '.'; without one, the first name cut at the first '.'\n"
                              "  of its last component, with .NDX appended.\n"
+                             "--quiet, -q: no clearing of the terminal, no banner, no progress, for\n"
+                             "  builds; failures are told as always.\n"
                              "Exit status: 0 when the index was written; 254 when the index file cannot\n"
                              "  be created or written; 255 for a bad command line, or a message file\n"
                              "  that cannot be opened or read.\n"
@@ -66,6 +78,42 @@ void print_failure(const char* opening, const std::string& name, const char* rea
     text_put_string(console, ABORTING);
     text_flush(console);
     print_diagnostic(PROGRAM, name.c_str(), reason);
+}
+
+// Takes the options out of the command line into scan_report and keeps
+// the names in name_list. Any other argument that begins with '-' is no
+// file name a person means: false, with the reason and the argument set.
+bool take_options(int argument_count, char** argument_list, std::string& reason) {
+    name_list[0] = argument_list[0];
+    bool options_end = false;
+    for (int i = 1; i < argument_count; ++i) {
+        const char* argument = argument_list[i];
+        if (!options_end && argument[0] == '-') {
+            if (std::strcmp(argument, "--") == 0) {
+                options_end = true;
+                continue;
+            }
+            if (std::strcmp(argument, "-q") == 0 || std::strcmp(argument, "--quiet") == 0) {
+                scan_report.quiet = true;
+                continue;
+            }
+            bool alone_only = std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "--version") == 0;
+            reason = std::string(argument) + (alone_only ? ": takes no other argument (" : ": unknown option (");
+            reason += OPTIONS_TAKEN;
+            reason += ")";
+            return false;
+        }
+        if (name_count < MAX_NAMES) name_list[1 + name_count] = argument_list[i];
+        ++name_count;
+    }
+    return true;
+}
+
+[[noreturn]] void wrong_arguments(const char* reason) {
+    text_put_string(console, USAGE);
+    text_flush(console);
+    print_diagnostic(PROGRAM, nullptr, reason);
+    end_process(STATUS_MESSAGE_FAILED);
 }
 
 int close_files() {
@@ -129,17 +177,23 @@ void run_indexer(int argument_count, char** argument_list) {
     // --help and --version: plain lines, nothing cleared, nothing opened.
     if (answer_help_or_version(argument_count, argument_list, HELP_TEXT, VERSION_TEXT)) std::exit(STATUS_SUCCESS);
     text_stream_attach(console, 1);
-    clear_screen();
-    text_put_string(console, "Vellmarch Help Indexing Facility\n\rVersion v" KWNDX_VERSION "\n\r\n\r");
-    if (argument_count != 2 && argument_count != 3) {
-        text_put_string(console, USAGE);
-        text_flush(console);
-        print_diagnostic(PROGRAM, nullptr, "expected one or two file names (see kwndx --help)");
-        end_process(STATUS_MESSAGE_FAILED);
+    std::string option_reason;
+    bool options_taken = take_options(argument_count, argument_list, option_reason);
+    if (!scan_report.quiet) {
+        clear_screen();
+        text_put_string(console, "Vellmarch Help Indexing Facility\n\rVersion v" KWNDX_VERSION "\n\r\n\r");
     }
-    derive_file_names(argument_count, argument_list);
+    if (!options_taken) wrong_arguments(option_reason.c_str());
+    if (name_count != 1 && name_count != 2) wrong_arguments("expected one or two file names (see kwndx --help)");
+    derive_file_names(1 + name_count, name_list);
     open_files();
-    std::int16_t count = scan_message_file(input_stream);
+    std::int16_t count = scan_message_file(input_stream, &scan_report);
+    if (scan_report.past_limit) {
+        std::string reason = std::string("keyword ") + scan_report.first_past_limit +
+                             " and those after it are not indexed: an index holds 200";
+        text_flush(console);
+        print_diagnostic(PROGRAM, input_name.c_str(), reason.c_str());
+    }
     if (input_stream.error != 0) {
         // What was read is not the whole file: no entry is written, and the
         // old index stays.
@@ -158,6 +212,6 @@ void run_indexer(int argument_count, char** argument_list) {
         print_failure("\n\rCannot write ", output_name, reason_text(output_stream.error));
         end_process(STATUS_INDEX_FAILED);
     }
-    text_put_string(console, "\n\rIndexing complete with no errors.\n\r");
+    if (!scan_report.quiet) text_put_string(console, "\n\rIndexing complete with no errors.\n\r");
     end_process(STATUS_SUCCESS);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/byte_count.h"
 #include "platform/printer.h"
@@ -186,7 +187,26 @@ void show_progress(int entry_number) {
     text_flush_if_interactive(console);
 }
 
-std::int16_t scan_message_file(ByteReader& input_stream) {
+namespace {
+
+// Past the limit: the keyword of the next keyword line, if there is one.
+void find_past_limit(Scan& scan, ScanReport& report) {
+    std::int64_t at = 0;
+    while (next_candidate(scan, at)) {
+        Piece piece = piece_around(scan, at);
+        scan.search = piece.finish;
+        if (extract_keyword(byte_at(scan.in, piece.start), static_cast<std::size_t>(piece.finish - piece.start),
+                            report.first_past_limit)) {
+            report.past_limit = true;
+            return;
+        }
+    }
+}
+
+} // namespace
+
+std::int16_t scan_message_file(ByteReader& input_stream, ScanReport* report) {
+    bool quiet = report != nullptr && report->quiet;
     Scan scan{input_stream};
     scan.search = scan.line_start = scan.line_known = input_stream.base;
     std::int16_t count = 0;
@@ -197,9 +217,10 @@ std::int16_t scan_message_file(ByteReader& input_stream) {
         // the next piece either way.
         scan.search = piece.finish;
         if (!take_keyword(scan, piece, keyword_table[count])) continue;
-        show_progress(count);
+        if (!quiet) show_progress(count);
         if (++count == MAX_KEYWORDS) {
-            text_put_string(console, LIMIT_MESSAGE);
+            if (!quiet) text_put_string(console, LIMIT_MESSAGE);
+            if (report != nullptr) find_past_limit(scan, *report);
             return count;
         }
     }
@@ -274,6 +295,17 @@ void warn_keyword(Inspection& ins, std::int64_t line, const char* before, const 
     text_put_string(out, after);
     if (other_line != 0) text_put_decimal(out, other_line);
     text_put_byte(out, '\n');
+}
+
+// One warning for all the keyword lines past the 200th.
+void warn_past_limit(Inspection& ins) {
+    if (ins.past_limit == 0) return;
+    std::string after = " is not indexed";
+    if (ins.past_limit > 1)
+        after = " and the " + std::to_string(ins.past_limit - 1) + " after it are not indexed: an index holds 200";
+    warn_keyword(ins, ins.past_limit_line,
+                 ins.past_limit > 1 ? "keyword lines past the 200th: " : "keyword line past the 200th: ",
+                 ins.past_limit_keyword, after.c_str());
 }
 
 // The line that ends the warnings when some were only counted.
@@ -404,7 +436,11 @@ bool inspect_candidate(Scan& scan, std::int64_t at, std::int16_t count) {
     take_keyword(scan, piece, entry);
     ins.keyword_end = at + 2 + static_cast<std::int64_t>(std::strlen(entry.keyword));
     if (count >= MAX_KEYWORDS) {
-        warn_keyword(ins, line, "keyword line past the 200th: ", entry.keyword, " is not indexed");
+        // Told once, at the end, with how many there were.
+        if (ins.past_limit++ == 0) {
+            ins.past_limit_line = line;
+            std::memcpy(ins.past_limit_keyword, entry.keyword, sizeof entry.keyword);
+        }
         return false;
     }
     check_keyword(scan, piece, at, count, line);
@@ -430,6 +466,7 @@ std::int16_t inspect_message_file(ByteReader& input_stream, Inspection& inspecti
         if (inspect_candidate(scan, at, count)) ++count;
     if (input_stream.at_end && inspection.topic_position == window_end(input_stream))
         warn(inspection, inspection.topic_line, "keyword line with no text after it");
+    warn_past_limit(inspection);
     say_warnings_not_shown(inspection);
     return count;
 }

@@ -21,11 +21,20 @@ constexpr std::size_t PIECE_MAX = 255;
 // behind the search and two pieces ahead of it, with some to read into.
 constexpr std::size_t SCAN_MIN_BUFFER = 1024;
 
+// How a scan reports, and what it finds past the limit.
+struct ScanReport {
+    bool quiet = false;              // no progress lines and no limit message
+    bool past_limit = false;         // a keyword line follows the 200th
+    char first_past_limit[MAX_KEYWORD_LEN + 1] = {}; // ... and its keyword
+};
+
 // Scans the whole file (or up to the 200th keyword), fills entries 0 to
 // count-1 of the keyword table, prints a progress line per keyword on the
 // console and returns the count. A read error ends the scan early and is
-// left in input_stream.error for the caller to report.
-std::int16_t scan_message_file(ByteReader& input_stream);
+// left in input_stream.error for the caller to report. At the limit, with
+// `report` given, it reads on to the next keyword line, and no further, to
+// say whether keyword lines were left out.
+std::int16_t scan_message_file(ByteReader& input_stream, ScanReport* report = nullptr);
 
 // One keyword line, as the scan finds it.
 struct KeywordLine {
@@ -88,6 +97,9 @@ struct Inspection {
     std::int64_t title_start = -1;   // the title line that the last keyword's position passed over
     std::int64_t title_owner = -1;   // ... and that keyword's entry
     std::int64_t marker_warned = -1; // a piece whose untaken markers are warned of
+    std::int64_t past_limit = 0;      // keyword lines past the 200th
+    std::int64_t past_limit_line = 0; // ... the first one's line, and its keyword
+    char past_limit_keyword[MAX_KEYWORD_LEN + 1] = {};
 };
 
 // The scan that kwndx runs, finding the same entries of the keyword table

@@ -261,7 +261,8 @@ TEST_F(Check, ReadersRefuseWhatIsNotARegularFile) {
 }
 
 TEST_F(Check, ShowsAHundredWarningsAndCountsTheRest) {
-    // 300 keyword lines of one keyword: 199 duplicates, 100 past the 200th.
+    // 300 keyword lines of one keyword: 199 duplicates, and one warning
+    // for the 100 past the 200th.
     std::string message;
     for (int i = 0; i < 300; ++i) message += "@@X\ntext\n";
     index(message);
@@ -271,12 +272,16 @@ TEST_F(Check, ShowsAHundredWarningsAndCountsTheRest) {
     for (std::size_t at = r.out.find(": warning: "); at != std::string::npos; at = r.out.find(": warning: ", at + 1))
         ++lines;
     EXPECT_EQ(lines, 100U);
-    EXPECT_NE(r.out.find("\nHELP.MSG: 199 more warnings not shown (--max-warnings=0 shows all)\n"
+    EXPECT_NE(r.out.find("\nHELP.MSG: 100 more warnings not shown (--max-warnings=0 shows all)\n"
                          "HELP.NDX is up to date: 200 keywords.\n"),
               std::string::npos)
         << r.out;
     ProgramResult all = check({"--max-warnings=0", "HELP"});
-    EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 299 + 1);
+    EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 200 + 1);
+    EXPECT_NE(all.out.find("HELP.MSG:401: warning: keyword lines past the 200th: \"X\" and the 99 after it are not "
+                           "indexed: an index holds 200\n"),
+              std::string::npos)
+        << all.out;
     EXPECT_EQ(check({"--strict", "--max-warnings=1", "HELP"}).status, 1);
 }
 

@@ -226,6 +226,74 @@ TEST_F(Kwndx, ShowsTheLimitMessageAtTwoHundred) {
     EXPECT_EQ(index.substr(0, 24), HEADER + "200\r\r\n");
     const std::string last = "T199\0"s + std::to_string(bytes.find("@@T200")) + "\r\r\n";
     EXPECT_EQ(index.substr(index.size() - last.size()), last);
+    // The keyword lines left out are told once, on standard error.
+    EXPECT_EQ(r.err, "kwndx: BIG.MSG: keyword T200 and those after it are not indexed: an index holds 200\n");
+    // Exactly 200: nothing is left out, and nothing is said.
+    bytes.resize(bytes.find("@@T200"));
+    put("BIG.MSG", bytes + "text after the last\n");
+    EXPECT_EQ(run({"BIG"}).err, "");
+}
+
+// For builds: no clear, no banner, no progress, nothing on success; a
+// failure is told as always. The index is the same.
+TEST_F(Kwndx, QuietRunsLeaveTheTerminalAlone) {
+    put("HELP.MSG", WORKED_EXAMPLE);
+    for (const char* option : {"--quiet", "-q"}) {
+        ProgramResult seen = ::run_on_terminal(KWNDX_BINARY, {option, "HELP"}, dir);
+        EXPECT_EQ(seen.status, 0);
+        EXPECT_EQ(seen.out, "");
+        EXPECT_EQ(get("HELP.NDX"), WORKED_INDEX);
+    }
+    RunResult after = run({"HELP", "OUT", "--quiet"});
+    EXPECT_EQ(after.status, 0);
+    EXPECT_EQ(after.out, "");
+    EXPECT_EQ(get("OUT.NDX"), WORKED_INDEX);
+    RunResult missing = run({"-q", "NONE"});
+    EXPECT_EQ(missing.status, 255);
+    EXPECT_EQ(missing.out, failure("Cannot open", "NONE.MSG"));
+    EXPECT_EQ(missing.err, "kwndx: NONE.MSG: No such file or directory\n");
+    RunResult usage = run({"-q"});
+    EXPECT_EQ(usage.status, 255);
+    EXPECT_EQ(usage.out, USAGE);
+}
+
+// A terminal that cannot be cleared is not sent the sequence.
+TEST_F(Kwndx, ATerminalWithoutAWayToClearIsLeftAlone) {
+    put("HELP.MSG", WORKED_EXAMPLE);
+    for (const char* type : {"dumb", ""}) {
+        ProgramResult seen = ::run_on_terminal(KWNDX_BINARY, {"HELP"}, dir, "log", "C.UTF-8", type);
+        EXPECT_EQ(seen.status, 0);
+        EXPECT_EQ(seen.out, "") << "TERM=" << type;
+    }
+    EXPECT_EQ(::run_on_terminal(KWNDX_BINARY, {"HELP"}, dir, "log", "C.UTF-8", nullptr).out, "");
+}
+
+// An argument that begins with '-' is no file name a person means: the
+// usage text and 255, and a reason that says how to name such a file.
+TEST_F(Kwndx, OptionsItDoesNotTakeAreAWrongArgumentList) {
+    put("HELP.MSG", WORKED_EXAMPLE);
+    const std::string how = "kwndx takes --quiet (-q), and --help or --version alone; name a file that begins with "
+                            "'-' as ./-x, or after --)\n";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string err;
+    } cases[] = {{{"HELP", "--version"}, "kwndx: --version: takes no other argument (" + how},
+                 {{"HELP.MSG", "--index=OUT.NDX"}, "kwndx: --index=OUT.NDX: unknown option (" + how},
+                 {{"-x"}, "kwndx: -x: unknown option (" + how},
+                 {{"--help", "OUT"}, "kwndx: --help: takes no other argument (" + how}};
+    for (const auto& c : cases) {
+        RunResult r = run(c.arguments);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.out, BANNER + USAGE);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(listing(), std::vector<std::string>{"HELP.MSG"});
+    }
+    // After --, or as ./-x, such a name is a file's.
+    put("-x.MSG", WORKED_EXAMPLE);
+    EXPECT_EQ(run({"--", "-x"}).status, 0);
+    EXPECT_EQ(get("-x.NDX"), WORKED_INDEX);
+    EXPECT_EQ(run({"./-x", "./-y"}).status, 0);
+    EXPECT_EQ(get("-y.NDX"), WORKED_INDEX);
 }
 
 TEST_F(Kwndx, WrongArgumentCountPrintsUsage) {
@@ -517,7 +585,7 @@ TEST_F(Kwndx, FoldersInNamesKeepTheirDots) {
 TEST_F(Kwndx, HelpAndVersionArePlainAndTouchNothing) {
     RunResult help = run({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: kwndx filename[.msg] [filename[.ndx]]\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("usage: kwndx [--quiet] filename[.msg] [filename[.ndx]]\n", 0), 0u) << help.out;
     EXPECT_EQ(help.out.substr(help.out.size() - 14), "See kwndx(1).\n");
     EXPECT_EQ(help.out.find('\r'), std::string::npos);
     EXPECT_EQ(help.err, "");
@@ -525,10 +593,6 @@ TEST_F(Kwndx, HelpAndVersionArePlainAndTouchNothing) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "kwndx 1.00\n");
     EXPECT_TRUE(listing().empty());
-    // Anywhere else they are file names, as any other argument.
-    RunResult named = run({"--help", "OUT"});
-    EXPECT_EQ(named.status, 255);
-    EXPECT_EQ(named.out, BANNER + failure("Cannot open", "--help.MSG"));
 }
 
 // Until the lock on `name` in the test's folder is held by another process.

@@ -156,7 +156,7 @@ ProgramResult run_program_into(const char* binary, const std::vector<std::string
 }
 
 ProgramResult run_on_terminal(const char* binary, const std::vector<std::string>& arguments, const std::string& folder,
-                              const std::string& log, const char* locale) {
+                              const std::string& log, const char* locale, const char* terminal_type) {
     std::vector<std::string> storage;
     std::vector<char*> argv = argument_vector(binary, arguments, storage);
     int master = -1;
@@ -164,6 +164,7 @@ ProgramResult run_on_terminal(const char* binary, const std::vector<std::string>
     if (child < 0) throw std::runtime_error("forkpty failed");
     if (child == 0) {
         if (chdir(folder.c_str()) != 0 || setenv("LC_ALL", locale, 1) != 0) _exit(120);
+        if (terminal_type == nullptr ? unsetenv("TERM") != 0 : setenv("TERM", terminal_type, 1) != 0) _exit(120);
         if (!log.empty()) {
             int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd < 0 || dup2(fd, 1) < 0) _exit(122);

@@ -97,10 +97,12 @@ ProgramResult run_program_into(const char* binary, const std::vector<std::string
 // Runs `binary` on a pseudo-terminal of its own, in `folder`; with `log`
 // named, standard output goes to that file instead, as in `PROGRAM > log`.
 // Its `out` is what arrived on the terminal; `err` stays empty.
-// The locale is set for it with LC_ALL, so that what a terminal may be
-// shown does not depend on the machine.
+// The locale is set for it with LC_ALL, and TERM to `terminal_type` (null
+// unsets it), so that what a terminal may be shown does not depend on the
+// machine.
 ProgramResult run_on_terminal(const char* binary, const std::vector<std::string>& arguments, const std::string& folder,
-                              const std::string& log = "", const char* locale = "C.UTF-8");
+                              const std::string& log = "", const char* locale = "C.UTF-8",
+                              const char* terminal_type = "xterm");
 
 // Whether `seen`, what a terminal received, holds nothing that drives it
 // besides the programs' own clearing and line-clearing sequences: every
