@@ -46,6 +46,7 @@ bool take_title(const KeywordLine& line, void* context) {
          ++e) {
         if (search.found[*e] || std::strcmp(index.entries[*e].keyword, line.keyword) != 0) continue;
         search.found[*e] = true;
+        search.titles[*e].in_place = true;
         if (line.title_length > 0) std::memcpy(search.titles[*e].text, line.title, line.title_length);
         search.titles[*e].text[line.title_length] = '\0';
         search.titles[*e].start = line.title_start;
@@ -73,14 +74,26 @@ std::int64_t piece_start_before(const unsigned char* near, std::int64_t from, st
     return line + (end - 1 - line) / PIECE * PIECE;
 }
 
+// Whether the piece [start, end) of the bytes `near` holds from `from` is
+// a keyword line of `keyword`.
+bool keyword_line_of(const unsigned char* near, std::int64_t from, std::int64_t start, std::int64_t end,
+                     const char* keyword) {
+    char found[MAX_KEYWORD_LEN + 1];
+    return extract_keyword(near + (start - from), static_cast<std::size_t>(end - start), found) &&
+           std::strcmp(found, keyword) == 0;
+}
+
 // The title of `entry` from the bytes just before its position, as the
 // scan from the start of the file would find it: the piece ending there
 // begins with an apostrophe, and the piece before it is a keyword line of
-// the same keyword. False when those bytes cannot tell (a line longer
-// than a piece begins further back).
+// the same keyword. The entry is in place there, or where the piece that
+// ends at its position is its keyword line and no title line follows it.
+// False when those bytes cannot tell (a line longer than a piece begins
+// further back).
 bool title_nearby(int fd, std::int64_t size, const KeywordEntry& entry, TopicTitle& title) {
     title.text[0] = '\0';
     title.start = -1;
+    title.in_place = false;
     std::int64_t end = entry.position;
     if (end <= 0) return true;
     std::int64_t from = std::max<std::int64_t>(0, end - NEARBY);
@@ -91,14 +104,18 @@ bool title_nearby(int fd, std::int64_t size, const KeywordEntry& entry, TopicTit
     if (title_start < 0) return false;
     const unsigned char* piece = near + (title_start - from);
     bool whole = near[end - 1 - from] == '\n' || end - title_start == PIECE || end == size;
-    if (!whole || piece[0] != '\'' || title_start == 0) return true;
-    std::int64_t keyword_start = piece_start_before(near, from, title_start);
+    if (!whole) return true;
+    std::int64_t keyword_start = piece[0] == '\'' && title_start != 0 ? piece_start_before(near, from, title_start) : 0;
     if (keyword_start < 0) return false;
-    char keyword[MAX_KEYWORD_LEN + 1];
-    if (!extract_keyword(near + (keyword_start - from), static_cast<std::size_t>(title_start - keyword_start),
-                         keyword) ||
-        std::strcmp(keyword, entry.keyword) != 0)
+    if (piece[0] != '\'' || title_start == 0 ||
+        !keyword_line_of(near, from, keyword_start, title_start, entry.keyword)) {
+        // No title: the piece is the keyword line itself, with no
+        // apostrophe piece after it to pass over.
+        unsigned char next = 0;
+        if (keyword_line_of(near, from, title_start, end, entry.keyword))
+            title.in_place = end == size || (pread(fd, &next, 1, end) == 1 && next != '\'');
         return true;
+    }
     std::int64_t to = end;
     if (to > title_start + 1 && near[to - 1 - from] == '\n') --to;
     if (to > title_start + 1 && near[to - 1 - from] == '\r') --to;
@@ -106,6 +123,7 @@ bool title_nearby(int fd, std::int64_t size, const KeywordEntry& entry, TopicTit
     std::memcpy(title.text, piece + 1, length);
     title.text[length] = '\0';
     title.start = title_start;
+    title.in_place = true;
     return true;
 }
 
@@ -145,6 +163,7 @@ bool find_titles(int fd, const IndexReading& index, TopicTitle titles[MAX_KEYWOR
         search.found[i] = false;
         titles[i].text[0] = '\0';
         titles[i].start = -1;
+        titles[i].in_place = false;
         search.last_position = std::max(search.last_position, index.entries[i].position);
     }
     std::stable_sort(search.by_position, search.by_position + index.count,
@@ -152,6 +171,37 @@ bool find_titles(int fd, const IndexReading& index, TopicTitle titles[MAX_KEYWOR
     ByteReader reader;
     if (!attach_at(reader, fd, 0, titles_buffer, TITLES_BUFFER_SIZE)) return false;
     walk_keyword_lines(reader, take_title, nullptr, &search);
+    errno = reader.error;
+    return reader.error == 0;
+}
+
+bool find_title(int fd, const IndexReading& index, int entry, TopicTitle& title) {
+    struct stat identity {};
+    if (fstat(fd, &identity) == 0 && title_nearby(fd, identity.st_size, index.entries[entry], title)) return true;
+    static TopicTitle all[MAX_KEYWORDS];
+    if (!find_titles(fd, index, all)) return false;
+    title = all[entry];
+    return true;
+}
+
+namespace {
+
+bool take_entry(const KeywordLine& line, void* context) {
+    auto& index = *static_cast<IndexReading*>(context);
+    KeywordEntry& entry = index.entries[index.count++];
+    std::memcpy(entry.keyword, line.keyword, sizeof entry.keyword);
+    entry.position = line.position;
+    return index.count < MAX_KEYWORDS;
+}
+
+} // namespace
+
+bool read_entries_from_message(int fd, IndexReading& index) {
+    index = IndexReading{};
+    ByteReader reader;
+    if (!attach_at(reader, fd, 0, titles_buffer, TITLES_BUFFER_SIZE)) return false;
+    walk_keyword_lines(reader, take_entry, nullptr, &index);
+    index.well_formed = true;
     errno = reader.error;
     return reader.error == 0;
 }

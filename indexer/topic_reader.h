@@ -13,6 +13,10 @@
 struct TopicTitle {
     char text[PIECE_MAX + 1]; // NUL-terminated; empty where there is none
     std::int64_t start;       // where its line begins (the apostrophe), -1 for none
+    // Whether the entry's position follows its own keyword line (and its
+    // title line) as a scan of the file now finds it: false for an entry
+    // of a stale index, whose position leads to some other text.
+    bool in_place;
 };
 
 // Whether `keyword` equals `wanted` ignoring ASCII case, or starts with it:
@@ -30,3 +34,12 @@ bool read_topic(int fd, std::int64_t position, TextSink sink, void* context);
 // stale index) has none. One pass from the start of the file, up to the
 // last position. False, with errno set, when the file cannot be read.
 bool find_titles(int fd, const IndexReading& index, TopicTitle titles[MAX_KEYWORDS]);
+
+// The same for one entry: most often from the bytes just before its
+// position alone.
+bool find_title(int fd, const IndexReading& index, int entry, TopicTitle& title);
+
+// The entries that kwndx would write for the message file now: its first
+// 200 keyword lines, found silently. False, with errno set, when the file
+// cannot be read.
+bool read_entries_from_message(int fd, IndexReading& index);

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/options.h"
 #include "platform/printer.h"
+#include "platform/shell_word.h"
 #include "platform/signals.h"
 #include "platform/text_stream.h"
 #include "scanner.h"
@@ -128,6 +129,39 @@ std::string shown_form(const char* keyword) {
     return std::string(reinterpret_cast<const char*>(decoded.buffer), decoded.used);
 }
 
+// Says once that the index no longer fits the message file, naming an
+// entry that is not where the index says and the run that mends it.
+void say_out_of_date(const Request& request, int entry) {
+    TextStream advice;
+    text_stream_attach_plain(advice, -1);
+    advice.interactive = isatty(2) == 1;
+    text_put_shell_word(advice, request.stem.data(), request.stem.size());
+    if (request.index_given) {
+        text_put_byte(advice, ' ');
+        text_put_shell_word(advice, request.index.data(), request.index.size());
+    }
+    std::string keyword = shown_form(index_file.entries[entry].keyword);
+    std::string reason = request.index + " is out of date (" + (keyword.empty() ? "\"\"" : keyword) +
+                         " is not where the index says): run kwndx " +
+                         std::string(reinterpret_cast<const char*>(advice.buffer), advice.used);
+    text_flush(out);
+    print_diagnostic(PROGRAM, nullptr, reason.c_str());
+}
+
+// The first entry whose position does not follow its own keyword line.
+int first_out_of_place() {
+    for (int i = 0; i < index_file.count; ++i)
+        if (!titles[i].in_place) return i;
+    return -1;
+}
+
+// The list and the topic are shown from a stale index all the same, as a
+// viewer would show them, but end with this status.
+int out_of_date(const Request& request, int entry) {
+    say_out_of_date(request, entry);
+    return SHOW_OUT_OF_DATE;
+}
+
 int list_entries(const Request& request, int message_fd) {
     if (!find_titles(message_fd, index_file, titles)) return trouble(request.message, reason_text(errno));
     for (int i = 0; i < index_file.count; ++i) {
@@ -139,7 +173,8 @@ int list_entries(const Request& request, int message_fd) {
         printer_put_field(printer, titles[i].text, std::strlen(titles[i].text));
         text_put_byte(out, '\n');
     }
-    return SHOW_FOUND;
+    int stale = first_out_of_place();
+    return stale < 0 ? SHOW_FOUND : out_of_date(request, stale);
 }
 
 // How an index entry answers a lookup, best first.
@@ -213,13 +248,19 @@ int show_topic(const Request& request, int message_fd) {
         std::string reason = "keywords are cut at 10 bytes: showing " + shown_form(entry.keyword);
         print_diagnostic(PROGRAM, nullptr, reason.c_str());
     }
-    if (!read_topic(message_fd, entry.position, put_bytes, nullptr))
+    TopicTitle& title = titles[found];
+    if (!find_title(message_fd, index_file, found, title) ||
+        !read_topic(message_fd, entry.position, put_bytes, nullptr))
         return trouble(request.message, reason_text(errno));
-    return SHOW_FOUND;
+    return title.in_place ? SHOW_FOUND : out_of_date(request, found);
 }
 
 int write_page(const Request& request, int message_fd) {
     if (!find_titles(message_fd, index_file, titles)) return trouble(request.message, reason_text(errno));
+    // Nothing is published from a stale index: a page never carries the
+    // wrong text as if it were right.
+    int stale = first_out_of_place();
+    if (stale >= 0) return out_of_date(request, stale);
     printer_set_html(printer);
     Printer name;
     printer_open_plain(name, out);
@@ -231,8 +272,17 @@ int write_page(const Request& request, int message_fd) {
 
 int search(const Request& request, int message_fd) {
     if (!find_titles(message_fd, index_file, titles)) return trouble(request.message, reason_text(errno));
+    // From a stale index, the lines belong to the topics that the file's
+    // own keyword lines open.
+    int stale = first_out_of_place();
+    if (stale >= 0) {
+        say_out_of_date(request, stale);
+        if (!read_entries_from_message(message_fd, index_file) || !find_titles(message_fd, index_file, titles))
+            return trouble(request.message, reason_text(errno));
+    }
     std::int64_t found = search_help(out, printer, request.message, message_fd, index_file, titles, request.search);
     if (found < 0) return trouble(request.message, reason_text(errno));
+    if (stale >= 0) return SHOW_OUT_OF_DATE;
     return found > 0 ? SHOW_FOUND : SHOW_NO_TOPIC;
 }
 

@@ -11,6 +11,7 @@
 
 constexpr int SHOW_FOUND = 0;
 constexpr int SHOW_NO_TOPIC = 1;
+constexpr int SHOW_OUT_OF_DATE = 1; // shown all the same, from a stale index
 constexpr int SHOW_TROUBLE = 2;
 
 int run_show(int argument_count, char** argument_list);

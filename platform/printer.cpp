@@ -8,6 +8,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <sys/mman.h>
 
 #include "printer_plain_run.h"
 #include "utf8.h"
@@ -199,6 +200,18 @@ void reset_converter(Printer& p) {
     emit(p, reinterpret_cast<unsigned char*>(output), sizeof output - out_left);
 }
 
+// The C library loads a character set's converter as a shared object,
+// and says EINVAL, as for a set it does not know, when there is no room
+// to map it (ulimit -v): whether a few megabytes of address space could
+// still be had tells the two apart. Nothing is touched, nothing is kept.
+bool address_space_to_spare() {
+    constexpr std::size_t PROBE_BYTES = std::size_t{8} << 20;
+    void* probe = mmap(nullptr, PROBE_BYTES, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (probe == MAP_FAILED) return false;
+    munmap(probe, PROBE_BYTES);
+    return true;
+}
+
 } // namespace
 
 bool terminal_takes_raw_c1() {
@@ -221,7 +234,10 @@ bool printer_open(Printer& printer, TextStream& out, const char* charset, bool l
     if (charset == nullptr) return true;
     iconv_t converter = iconv_open("UTF-8", charset);
     // iconv_open() reports failure as (iconv_t)-1.
-    if (converter == reinterpret_cast<iconv_t>(-1)) return false; // NOLINT(performance-no-int-to-ptr)
+    if (converter == reinterpret_cast<iconv_t>(-1)) { // NOLINT(performance-no-int-to-ptr)
+        if (errno == EINVAL && !address_space_to_spare()) errno = ENOMEM;
+        return false;
+    }
     printer.converter = converter;
     return true;
 }

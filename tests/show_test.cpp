@@ -312,6 +312,71 @@ TEST_F(Show, AMessageFileThatShrinksWhileSearchedIsTrouble) {
     close(err);
 }
 
+// An index that no longer fits its message file: what a viewer would show
+// is shown, with one warning that says so and how to mend it, and status
+// 1; a page is not published at all.
+class ShowStale : public Show, public testing::WithParamInterface<RunCase> {};
+
+TEST_P(ShowStale, IsNeverShownAsIfItWereRight) {
+    // A line added at the top moves every topic down.
+    put("HELP.MSG", "A line added at the top.\r\n" + WORKED_EXAMPLE);
+    const RunCase& c = GetParam();
+    ProgramResult r = show(c.arguments);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+}
+
+const std::string STALE_FIRST =
+    "kwndx-show: HELP.NDX is out of date (FIRST is not where the index says): run kwndx HELP\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShowStale,
+    testing::Values(
+        RunCase{"Topic",
+                {"HELP", "SECOND"},
+                1,
+                "xt one\n", // where the old offset now leads
+                "kwndx-show: HELP.NDX is out of date (SECOND is not where the index says): run kwndx HELP\n"},
+        RunCase{"List", {"HELP"}, 1, "FIRST\t16\t\nSECOND\t44\t\n", STALE_FIRST},
+        RunCase{"Page", {"--html", "HELP"}, 1, "", STALE_FIRST},
+        RunCase{"SearchOverTheFilesOwnLines",
+                {"--search", "two", "HELP"},
+                1,
+                "HELP.MSG:7: SECOND: Text two\n",
+                STALE_FIRST},
+        RunCase{"IndexNamedApart",
+                {"--index", "HELP.NDX", "HELP", "FIRST"},
+                1,
+                "the top.\nintro\n",
+                "kwndx-show: HELP.NDX is out of date (FIRST is not where the index says): run kwndx HELP "
+                "HELP.NDX\n"}),
+    run_case_name<testing::TestParamInfo<RunCase>>);
+
+// Each way an index goes stale, found from the bytes before the position
+// alone, or from the start where a long line hides them.
+TEST_F(Show, EveryKindOfStaleEntryIsFound) {
+    const struct {
+        const char* name;
+        std::string message;
+    } cases[] = {{"a topic moved down", "intro\r\n@@FIRST\r\nText one\r\nmore\r\n@@SECOND\r\n'Title\r\nText two\r\n"},
+                 {"a keyword renamed", "intro\r\n@@FIRST\r\nText one\r\n@@SECUND\r\n'Title\r\nText two\r\n"},
+                 {"a title line added", "intro\r\n@@FIRST\r\n'T\r\nText one\r\n@@SECOND\r\n'Title\r\nText two\r\n"},
+                 {"a title line taken away", "intro\r\n@@FIRST\r\nText one\r\n@@SECOND\r\nTitle\r\nText two\r\n"},
+                 {"a long line before", std::string(600, 'x') + "\r\n" + WORKED_EXAMPLE}};
+    for (const auto& c : cases) {
+        put("HELP.MSG", c.message);
+        ProgramResult r = show({"HELP"});
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_NE(r.err.find(" is out of date ("), std::string::npos) << c.name << ": " << r.err;
+    }
+    // Up to date again: no warning.
+    put("HELP.MSG", WORKED_EXAMPLE);
+    ProgramResult current = show({"HELP", "SECOND"});
+    EXPECT_EQ(current.status, 0);
+    EXPECT_EQ(current.err, "");
+}
+
 TEST_F(Show, PublishesTheSampleAsOnePage) {
     put("SAMPLE.MSG", read_file(KWNDX_EXAMPLE));
     ASSERT_EQ(run_program(KWNDX_BINARY, {"SAMPLE"}, dir).status, 0);
