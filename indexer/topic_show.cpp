@@ -212,6 +212,29 @@ int find_entry(const char* wanted, Match& how) {
     return best;
 }
 
+// The one keyword a person who typed `wanted` most likely meant: the only
+// one that equals it ignoring ASCII case, else the only one that begins
+// with it so (as the list shows them; duplicates are one keyword). -1 when
+// there is none, or more than one.
+int only_resembling(const char* wanted) {
+    int equal = -1;
+    int equal_count = 0;
+    int begins = -1;
+    int begins_count = 0;
+    for (int i = 0; i < index_file.count; ++i) {
+        const char* keyword = index_file.entries[i].keyword;
+        bool named_before = false;
+        for (int k = 0; k < i && !named_before; ++k)
+            named_before = std::strcmp(index_file.entries[k].keyword, keyword) == 0;
+        std::string shown = shown_form(keyword);
+        if (named_before || !keyword_resembles(shown.c_str(), wanted)) continue;
+        if (shown.size() == std::strlen(wanted) && equal_count++ == 0) equal = i;
+        if (begins_count++ == 0) begins = i;
+    }
+    if (equal_count == 1) return equal;
+    return equal_count == 0 && begins_count == 1 ? begins : -1;
+}
+
 int no_topic(const Request& request) {
     TextStream err;
     text_stream_attach_plain(err, 2);
@@ -242,10 +265,16 @@ int no_topic(const Request& request) {
 int show_topic(const Request& request, int message_fd) {
     Match how = NO_MATCH;
     int found = find_entry(request.keyword, how);
+    bool resembling = found < 0;
+    if (resembling) found = only_resembling(request.keyword);
     if (found < 0) return no_topic(request);
     const KeywordEntry& entry = index_file.entries[found];
     if (how == CUT || how == CUT_SHOWN) {
         std::string reason = "keywords are cut at 10 bytes: showing " + shown_form(entry.keyword);
+        print_diagnostic(PROGRAM, nullptr, reason.c_str());
+    }
+    if (resembling) {
+        std::string reason = "showing " + shown_form(entry.keyword) + " for " + request.keyword;
         print_diagnostic(PROGRAM, nullptr, reason.c_str());
     }
     TopicTitle& title = titles[found];

@@ -151,12 +151,42 @@ TEST_F(Show, LooksUpAKeywordAsTheListShowsIt) {
     EXPECT_EQ(cut.out, "settings\n");
     EXPECT_EQ(cut.err, "kwndx-show: keywords are cut at 10 bytes: showing CONFIGURAT\n");
     EXPECT_EQ(show({"DOSMENU", "CONFIGURAX"}).status, 1);
-    // Each likely keyword is named once, as the list shows it.
+    // The one keyword that a word begins, ignoring case, is shown, with a
+    // note; a keyword's duplicates are one keyword.
     ProgramResult likely = show({"--charset", "CP437", "DOSMENU", "d"});
-    EXPECT_EQ(likely.status, 1);
-    EXPECT_EQ(likely.err, "kwndx-show: no topic \"d\" in DOSMENU.NDX\n  Dup\n");
-    EXPECT_EQ(show({"--charset", "CP437", "DOSMENU", "caf"}).err,
-              "kwndx-show: no topic \"caf\" in DOSMENU.NDX\n  CAF\xC3\xA9\n");
+    EXPECT_EQ(likely.status, 0);
+    EXPECT_EQ(likely.out, "a\n");
+    EXPECT_EQ(likely.err, "kwndx-show: showing Dup for d\n");
+    ProgramResult caf = show({"--charset", "CP437", "DOSMENU", "caf"});
+    EXPECT_EQ(caf.out, "coffee\n");
+    EXPECT_EQ(caf.err, "kwndx-show: showing CAF\xC3\xA9 for caf\n");
+    // Two that it begins: each is named once, as the list shows it.
+    EXPECT_EQ(show({"--charset", "CP437", "DOSMENU", "c"}).err,
+              "kwndx-show: no topic \"c\" in DOSMENU.NDX\n  CAF\xC3\xA9\n  CONFIGURAT\n");
+}
+
+// As people type them: the one keyword that equals a word ignoring case,
+// even where others begin with it.
+TEST_F(Show, LooksUpAKeywordAsPeopleTypeIt) {
+    put("CASE.MSG", "@@FILES\r\nfiles\r\n@@FILESYS\r\nsystem\r\n@@Exit\r\nbye\r\n");
+    ASSERT_EQ(run_program(KWNDX_BINARY, {"CASE"}, dir).status, 0);
+    const struct {
+        const char* typed;
+        const char* out;
+        const char* err;
+    } cases[] = {{"files", "files\n", "kwndx-show: showing FILES for files\n"},
+                 {"filesy", "system\n", "kwndx-show: showing FILESYS for filesy\n"},
+                 {"EXIT", "bye\n", "kwndx-show: showing Exit for EXIT\n"},
+                 {"e", "bye\n", "kwndx-show: showing Exit for e\n"}};
+    for (const auto& c : cases) {
+        ProgramResult r = show({"CASE", c.typed});
+        EXPECT_EQ(r.status, 0) << c.typed;
+        EXPECT_EQ(r.out, c.out) << c.typed;
+        EXPECT_EQ(r.err, c.err) << c.typed;
+    }
+    ProgramResult two = show({"CASE", "fil"});
+    EXPECT_EQ(two.status, 1);
+    EXPECT_EQ(two.err, "kwndx-show: no topic \"fil\" in CASE.NDX\n  FILES\n  FILESYS\n");
 }
 
 TEST_F(Show, ADosEndOfFileByteIsNoText) {
