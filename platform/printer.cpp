@@ -8,6 +8,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <string>
 #include <sys/mman.h>
 
 #include "printer_plain_run.h"
@@ -150,6 +151,51 @@ void emit(Printer& p, const unsigned char* bytes, std::size_t length) {
     }
 }
 
+// What a PC's text screen shows for the control bytes of its code pages,
+// as UTF-8; null for tab, LF and CR, which stay what they are.
+const char* const DOS_GLYPHS[32] = {
+    nullptr,        "\u263A", "\u263B", "\u2665", "\u2666", "\u2663", "\u2660", "\u2022",
+    "\u25D8",      nullptr,  nullptr,  "\u2642", "\u2640", nullptr,  "\u266B", "\u263C",
+    "\u25BA",      "\u25C4", "\u2195", "\u203C", "\u00B6", "\u00A7", "\u25AC", "\u21A8",
+    "\u2191",      "\u2193", "\u2192", "\u2190", "\u221F", "\u2194", "\u25B2", "\u25BC"};
+constexpr char DOS_GLYPH_7F[] = "\u2302";
+
+// Whether iconv's name for a set is one of the DOS code pages whose
+// control bytes are glyphs: CP437, cp850, IBM866, 852 and the like.
+bool is_dos_code_page(const char* charset) {
+    std::string name;
+    for (const char* c = charset; *c != '\0'; ++c)
+        name += static_cast<char>(*c >= 'a' && *c <= 'z' ? *c - 'a' + 'A' : *c);
+    if (name.rfind("CP", 0) == 0) {
+        name.erase(0, 2);
+    } else if (name.rfind("IBM", 0) == 0) {
+        name.erase(0, 3);
+    }
+    if (!name.empty() && name[0] == '-') name.erase(0, 1);
+    for (const char* page : {"437", "850", "852", "857", "860", "861", "862", "863", "865", "866", "869"})
+        if (name == page) return true;
+    return false;
+}
+
+// Converted text on its way to steps 2 and 3: where the set is a DOS code
+// page, its control bytes (which iconv makes C0 controls) become glyphs.
+void emit_converted(Printer& p, const unsigned char* bytes, std::size_t length) {
+    if (!p.dos_glyphs) {
+        emit(p, bytes, length);
+        return;
+    }
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        unsigned char byte = bytes[i];
+        const char* glyph = byte < 0x20 ? DOS_GLYPHS[byte] : byte == 0x7F ? DOS_GLYPH_7F : nullptr;
+        if (glyph == nullptr) continue;
+        emit(p, bytes + run, i - run);
+        emit(p, reinterpret_cast<const unsigned char*>(glyph), std::strlen(glyph));
+        run = i + 1;
+    }
+    emit(p, bytes + run, length - run);
+}
+
 // Step 1, for one block of the field (the last one when `last` is set):
 // an incomplete character at its end is held back for the next block, and
 // shows as '?' at the end of the field; a byte that is not valid in the
@@ -171,7 +217,7 @@ void convert(Printer& p, const unsigned char* bytes, std::size_t length, bool la
         std::size_t out_left = sizeof output;
         std::size_t converted = iconv(static_cast<iconv_t>(p.converter), &in, &in_left, &out, &out_left);
         int error = errno;
-        emit(p, reinterpret_cast<unsigned char*>(output), sizeof output - out_left);
+        emit_converted(p, reinterpret_cast<unsigned char*>(output), sizeof output - out_left);
         if (converted != static_cast<std::size_t>(-1)) break;
         bool made_output = out != output;
         if (error == E2BIG && made_output) continue;
@@ -197,7 +243,7 @@ void reset_converter(Printer& p) {
     char* out = output;
     std::size_t out_left = sizeof output;
     iconv(static_cast<iconv_t>(p.converter), nullptr, nullptr, &out, &out_left);
-    emit(p, reinterpret_cast<unsigned char*>(output), sizeof output - out_left);
+    emit_converted(p, reinterpret_cast<unsigned char*>(output), sizeof output - out_left);
 }
 
 // The C library loads a character set's converter as a shared object,
@@ -239,6 +285,7 @@ bool printer_open(Printer& printer, TextStream& out, const char* charset, bool l
         return false;
     }
     printer.converter = converter;
+    printer.dos_glyphs = is_dos_code_page(charset);
     return true;
 }
 

@@ -30,6 +30,7 @@ struct Printer {
     bool raw_c1_controls = false; // ... and bytes 80h to 9Fh are controls where it shows
     bool ascii_page = false;      // a page for such a terminal: every other character as &#xN;
     bool name_field = false;      // a name or a keyword: bidirectional controls are not shown
+    bool dos_glyphs = false;      // a DOS code page: its control bytes are the glyphs a PC shows
     bool pending_cr = false;      // a CR whose LF may come with the next bytes
     unsigned char held[8] = {};   // input that ends inside a character, for the next bytes
     std::size_t held_length = 0;
@@ -47,7 +48,11 @@ struct Printer {
 
 // Sets the printer up for `out`, converting from `charset` when it is not
 // null, and filtering when `out` is a terminal. False, with errno set, when
-// iconv does not know the set.
+// iconv does not know the set. From a DOS code page (CP437, CP850, CP852,
+// CP857, CP860, CP861, CP862, CP863, CP865, CP866, CP869), the bytes 01h to
+// 1Fh but tab, LF and CR, and 7Fh, are the glyphs a PC's text screen shows
+// for them (U+263A for 01h, U+2191 for 18h, U+2302 for 7Fh), everywhere:
+// help files draw arrows and symbols with them.
 bool printer_open(Printer& printer, TextStream& out, const char* charset, bool lf_line_ends);
 
 // Sets the printer up for `out` with no conversion, as for a file name.

@@ -92,7 +92,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Iso2022JpShiftsAcrossTheSplit", Shown::Terminal, "ISO-2022-JP", "a\x1b$B$\"$$\x1b(Bz",
              "a\xe3\x81\x82\xe3\x81\x84z"},
         Case{"Cp437BoxAndEscape", Shown::Terminal, "CP437", "\xc9\xcd\xbb\x1b[2J\x81",
-             "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97?[2J\xc3\xbc"},
+             "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\xe2\x86\x90[2J\xc3\xbc"},
+        // A DOS code page's control bytes are the glyphs a PC shows; tab,
+        // LF and CR stay, and so does NUL, which no glyph stands for.
+        Case{"DosArrowsAndSymbols", Shown::Piped, "cp437", "Use \x18 and \x19\t\x01\x7f\r\n\x00"s,
+             "Use \xe2\x86\x91 and \xe2\x86\x93\t\xe2\x98\xba\xe2\x8c\x82\n\x00"s},
+        Case{"DosGlyphsOnATerminal", Shown::Terminal, "IBM850", "\x10\x11\x1a", "\xe2\x96\xba\xe2\x97\x84\xe2\x86\x92"},
+        Case{"OtherSetsKeepTheirControls", Shown::Terminal, "ISO-8859-1", "\x18\x19", "??"},
         Case{"UnfinishedCharacterAtTheEnd", Shown::Terminal, "UTF-16LE", "A\0B"s, "A?"},
         Case{"UnfinishedUtf8CharacterAtTheEndIsOneMark", Shown::Piped, "UTF-8", "a\xe2\x82", "a?"},
         // This converter fails on a shift with nothing after it having

@@ -115,7 +115,8 @@ TEST_F(Terminal, TextIsShownAsMeant) {
     ProgramResult ebcdic = run_on_terminal(KWNDX_SHOW_BINARY, {"--charset", "IBM037", "EBC", "E"}, dir);
     EXPECT_EQ(ebcdic.out.substr(0, 7), "Hello??");
     ProgramResult list = run_on_terminal(KWNDX_SHOW_BINARY, {"--charset", "CP437", "DOS"}, dir);
-    EXPECT_EQ(list.out, "BOX\t16\t?]0;t?\r\n");
+    // CP437's control bytes are the glyphs a PC shows: ESC an arrow, BEL a bullet.
+    EXPECT_EQ(list.out, "BOX\t16\t\xE2\x86\x90]0;t\xE2\x80\xA2\r\n");
     ProgramResult reason = run_on_terminal(KWNDX_SHOW_BINARY, {"--index", "past.NDX", PWNED_NAME}, dir);
     EXPECT_EQ(reason.out,
               "kwndx-show: past.NDX: position 128 of entry 1 is past the end of ?]0;pwned?.MSG (5 bytes)\r\n");
