@@ -402,5 +402,11 @@ int run_show(int argument_count, char** argument_list) {
     printer_close(printer);
     printer_close(decoder);
     if (!text_flush(out)) return trouble("standard output", reason_text(out.error));
+    // Where the filter met bytes that are not UTF-8, the help is most
+    // likely in a DOS code page.
+    if (printer.saw_invalid && request.charset == nullptr) {
+        std::string hint = request.message + " is not UTF-8: try --charset CP437";
+        print_diagnostic(PROGRAM, nullptr, hint.c_str());
+    }
     return status;
 }

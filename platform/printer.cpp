@@ -77,6 +77,7 @@ void emit_sequence(Printer& p) {
 
 // A sequence that breaks off: none of its bytes is part of a character.
 void drop_sequence(Printer& p) {
+    if (p.sequence_length > 0) p.saw_invalid = true;
     for (std::size_t i = 0; i < p.sequence_length; ++i) put_replacement(p);
     p.sequence_length = 0;
 }
@@ -109,7 +110,9 @@ void filter_byte(Printer& p, unsigned char byte) {
         }
         return;
     }
-    if (!begin_sequence(p, byte)) put_replacement(p);
+    if (begin_sequence(p, byte)) return;
+    p.saw_invalid = true;
+    put_replacement(p);
 }
 
 void pass_byte(Printer& p, unsigned char byte) {
@@ -153,11 +156,10 @@ void emit(Printer& p, const unsigned char* bytes, std::size_t length) {
 
 // What a PC's text screen shows for the control bytes of its code pages,
 // as UTF-8; null for tab, LF and CR, which stay what they are.
-const char* const DOS_GLYPHS[32] = {
-    nullptr,        "\u263A", "\u263B", "\u2665", "\u2666", "\u2663", "\u2660", "\u2022",
-    "\u25D8",      nullptr,  nullptr,  "\u2642", "\u2640", nullptr,  "\u266B", "\u263C",
-    "\u25BA",      "\u25C4", "\u2195", "\u203C", "\u00B6", "\u00A7", "\u25AC", "\u21A8",
-    "\u2191",      "\u2193", "\u2192", "\u2190", "\u221F", "\u2194", "\u25B2", "\u25BC"};
+const char* const DOS_GLYPHS[32] = {nullptr,  "\u263A", "\u263B", "\u2665", "\u2666", "\u2663", "\u2660", "\u2022",
+                                    "\u25D8", nullptr,  nullptr,  "\u2642", "\u2640", nullptr,  "\u266B", "\u263C",
+                                    "\u25BA", "\u25C4", "\u2195", "\u203C", "\u00B6", "\u00A7", "\u25AC", "\u21A8",
+                                    "\u2191", "\u2193", "\u2192", "\u2190", "\u221F", "\u2194", "\u25B2", "\u25BC"};
 constexpr char DOS_GLYPH_7F[] = "\u2302";
 
 // Whether iconv's name for a set is one of the DOS code pages whose

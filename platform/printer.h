@@ -31,6 +31,7 @@ struct Printer {
     bool ascii_page = false;      // a page for such a terminal: every other character as &#xN;
     bool name_field = false;      // a name or a keyword: bidirectional controls are not shown
     bool dos_glyphs = false;      // a DOS code page: its control bytes are the glyphs a PC shows
+    bool saw_invalid = false;     // the filter met bytes that are not UTF-8
     bool pending_cr = false;      // a CR whose LF may come with the next bytes
     unsigned char held[8] = {};   // input that ends inside a character, for the next bytes
     std::size_t held_length = 0;

@@ -170,6 +170,23 @@ TEST_F(Terminal, BidirectionalControlsInNamesAreNotShown) {
     EXPECT_EQ(reason.out, "kwndx-check: no?pe.MSG: No such file or directory\r\n");
 }
 
+// Bytes that are not UTF-8, shown without --charset: one hint, on a
+// terminal and for a page; in a pipe the bytes are the file's own.
+TEST_F(Terminal, TextThatIsNotUtf8GetsAHint) {
+    put("CAFE.MSG", "@@CAFE\r\ncaf\x82 cr\x8Ame\r\n");
+    ASSERT_EQ(run_program(KWNDX_BINARY, {"CAFE"}, dir).status, 0);
+    const std::string hint = "kwndx-show: CAFE.MSG is not UTF-8: try --charset CP437\r\n";
+    EXPECT_EQ(run_on_terminal(KWNDX_SHOW_BINARY, {"CAFE", "CAFE"}, dir).out, "caf? cr?me\r\n" + hint);
+    ProgramResult page = run_program(KWNDX_SHOW_BINARY, {"--html", "CAFE"}, dir);
+    EXPECT_EQ(page.status, 0);
+    EXPECT_EQ(page.err, "kwndx-show: CAFE.MSG is not UTF-8: try --charset CP437\n");
+    ProgramResult piped = run_program(KWNDX_SHOW_BINARY, {"CAFE", "CAFE"}, dir);
+    EXPECT_EQ(piped.out, "caf\x82 cr\x8Ame\n");
+    EXPECT_EQ(piped.err, "");
+    EXPECT_EQ(run_on_terminal(KWNDX_SHOW_BINARY, {"--charset", "CP437", "CAFE", "CAFE"}, dir).out,
+              "caf\xC3\xA9 cr\xC3\xA8me\r\n");
+}
+
 TEST_F(Terminal, RedirectedOutputKeepsTheFilesBytes) {
     EXPECT_EQ(run_program(KWNDX_SHOW_BINARY, {"HOSTILE", "K\x9b\x1b[8m"}, dir).out,
               "text \x9d\xc2\x9b\x1b[2J\x7f\x8d\xff end\n");
