@@ -129,6 +129,18 @@ TEST_F(Show, AnEntrysTitleIsTheLineAfterItsOwnKeywordLine) {
     EXPECT_EQ(show({"T"}).out, "A\t17\tTitle @@B\nGONE\t40\t\n");
 }
 
+// A title line that holds the same marker opens a second entry of the same
+// keyword and position: by the title rule, that one has no title. The
+// same from the bytes before the positions and from the start of the file.
+TEST_F(Show, ATitleLineWithItsOwnMarkerGivesTheSecondEntryNone) {
+    for (const std::string& before : {""s, std::string(600, 'x') + "\n"}) {
+        put("TWICE.MSG", before + "@@A\r\n'Title @@A\r\nbody\r\n");
+        ASSERT_EQ(run_program(KWNDX_BINARY, {"TWICE"}, dir).status, 0);
+        std::string position = std::to_string(before.size() + 17);
+        EXPECT_EQ(show({"TWICE"}).out, "A\t" + position + "\tTitle @@A\nA\t" + position + "\t\n") << before.size();
+    }
+}
+
 TEST_F(Show, TitlesAfterALongKeywordLineAreFoundFromTheStart) {
     // The keyword line is the third piece of a line of 600 bytes and more:
     // where that line begins lies too far back to be seen from the title.
