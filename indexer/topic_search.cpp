@@ -156,7 +156,7 @@ void text_walked(const unsigned char* bytes, std::size_t length, void* context) 
 } // namespace
 
 std::int64_t search_help(TextStream& out, Printer& text, const std::string& message_name, int message_fd,
-                         const IndexReading& index, const TopicTitle titles[MAX_KEYWORDS], const char* word) {
+                         const IndexReading& index, const TopicTitle titles[MAX_KEYWORDS], const std::string& word) {
     static Search s;
     s = Search{};
     s.out = &out;

@@ -17,4 +17,4 @@
 // line go through `text`. Returns the number of lines printed, or -1 with
 // errno set when the message file cannot be read.
 std::int64_t search_help(TextStream& out, Printer& text, const std::string& message_name, int message_fd,
-                         const IndexReading& index, const TopicTitle titles[MAX_KEYWORDS], const char* word);
+                         const IndexReading& index, const TopicTitle titles[MAX_KEYWORDS], const std::string& word);

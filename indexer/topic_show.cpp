@@ -17,6 +17,7 @@
 #include "platform/shell_word.h"
 #include "platform/signals.h"
 #include "platform/text_stream.h"
+#include "platform/typed_word.h"
 #include "scanner.h"
 #include "topic_reader.h"
 #include "topic_search.h"
@@ -300,6 +301,14 @@ int write_page(const Request& request, int message_fd) {
 }
 
 int search(const Request& request, int message_fd) {
+    // The word as it was typed, in the terminal's set; the file is in its own.
+    std::string word = request.search;
+    if (request.charset != nullptr && !word_in_charset(request.search, request.charset, word)) {
+        std::string reason = errno == EILSEQ
+                                 ? std::string("cannot be written in ") + request.charset
+                                 : std::string("cannot be converted to ") + request.charset + ": " + reason_text(errno);
+        return trouble(request.search, reason.c_str());
+    }
     if (!find_titles(message_fd, index_file, titles)) return trouble(request.message, reason_text(errno));
     // From a stale index, the lines belong to the topics that the file's
     // own keyword lines open.
@@ -309,7 +318,7 @@ int search(const Request& request, int message_fd) {
         if (!read_entries_from_message(message_fd, index_file) || !find_titles(message_fd, index_file, titles))
             return trouble(request.message, reason_text(errno));
     }
-    std::int64_t found = search_help(out, printer, request.message, message_fd, index_file, titles, request.search);
+    std::int64_t found = search_help(out, printer, request.message, message_fd, index_file, titles, word);
     if (found < 0) return trouble(request.message, reason_text(errno));
     if (stale >= 0) return SHOW_OUT_OF_DATE;
     return found > 0 ? SHOW_FOUND : SHOW_NO_TOPIC;

@@ -419,6 +419,22 @@ TEST_F(Show, EveryKindOfStaleEntryIsFound) {
     EXPECT_EQ(current.err, "");
 }
 
+// The word is typed in the terminal's set and matched in the file's.
+TEST_F(Show, SearchesForTheWordInTheFilesCharacterSet) {
+    put("DOS.MSG", "@@CAFE\r\ntr\x8As bien\r\n");
+    ASSERT_EQ(run_program(KWNDX_BINARY, {"DOS"}, dir).status, 0);
+    auto search = [&](const char* word) {
+        return run_program("/usr/bin/env",
+                           {"LC_ALL=C.UTF-8", KWNDX_SHOW_BINARY, "--charset", "CP437", "--search", word, "DOS"}, dir);
+    };
+    ProgramResult found = search("TR\xC3\xA8S");
+    EXPECT_EQ(found.status, 0);
+    EXPECT_EQ(found.out, "DOS.MSG:2: CAFE: tr\xC3\xA8s bien\n");
+    ProgramResult euro = search("\xE2\x82\xAC");
+    EXPECT_EQ(euro.status, 2);
+    EXPECT_EQ(euro.err, "kwndx-show: \xE2\x82\xAC: cannot be written in CP437\n");
+}
+
 TEST_F(Show, PublishesTheSampleAsOnePage) {
     put("SAMPLE.MSG", read_file(KWNDX_EXAMPLE));
     ASSERT_EQ(run_program(KWNDX_BINARY, {"SAMPLE"}, dir).status, 0);

@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HostileRun{"Cp437Topic", KWNDX_SHOW_BINARY, {"--charset", "CP437", "DOS", "BOX"}, 0},
                     HostileRun{"Cp437List", KWNDX_SHOW_BINARY, {"--charset", "CP437", "DOS"}, 0},
                     HostileRun{"Search", KWNDX_SHOW_BINARY, {"--search", "text", "HOSTILE"}, 0},
-                    HostileRun{"SearchUtf7", KWNDX_SHOW_BINARY, {"--charset", "UTF-7", "--search", "+", "U7"}, 0},
+                    HostileRun{"SearchUtf7", KWNDX_SHOW_BINARY, {"--charset", "UTF-7", "--search", "pwned", "U7"}, 0},
                     HostileRun{"Page", KWNDX_SHOW_BINARY, {"--html", "HOSTILE"}, 0},
                     HostileRun{"PageCp437", KWNDX_SHOW_BINARY, {"--charset", "CP437", "--html", "DOS"}, 0},
                     // \xC4\x9B is U+011B, whose second byte such a terminal takes as CSI.
