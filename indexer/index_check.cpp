@@ -296,7 +296,17 @@ int run_check(int argument_count, char** argument_list) {
         text_put_decimal(out, scanned);
         text_put_string(out, scanned == 1 ? " keyword.\n" : " keywords.\n");
     }
-    if (names.strict && inspection.warnings > 0) status = CHECK_DIFFERS;
+    if (names.strict && inspection.warnings > 0) {
+        // The last line says why the check failed.
+        put_name(names.message);
+        text_put_string(out, inspection.warnings == 1 ? " has 1 warning" : " has ");
+        if (inspection.warnings != 1) {
+            text_put_decimal(out, inspection.warnings);
+            text_put_string(out, " warnings");
+        }
+        text_put_string(out, ": --strict fails\n");
+        status = CHECK_DIFFERS;
+    }
     if (!text_flush(out)) return trouble("standard output", out.error);
     return status;
 }

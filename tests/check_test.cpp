@@ -282,7 +282,11 @@ TEST_F(Check, ShowsAHundredWarningsAndCountsTheRest) {
                            "indexed: an index holds 200\n"),
               std::string::npos)
         << all.out;
-    EXPECT_EQ(check({"--strict", "--max-warnings=1", "HELP"}).status, 1);
+    ProgramResult strict = check({"--strict", "--max-warnings=1", "HELP"});
+    EXPECT_EQ(strict.status, 1);
+    // The last line says why it failed, not that the index is up to date.
+    EXPECT_EQ(strict.out.substr(strict.out.rfind('\n', strict.out.size() - 2) + 1),
+              "HELP.MSG has 200 warnings: --strict fails\n");
 }
 
 TEST_F(Check, WarnsOfMarkersInTitlesAndText) {
@@ -362,7 +366,8 @@ TEST_F(Check, WarnsOfATopicAtTheEndOfTheFile) {
     index("x\r\n@@END");
     ProgramResult r = check({"--strict", "HELP"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "HELP.MSG:2: warning: keyword line with no text after it\nHELP.NDX is up to date: 1 keyword.\n");
+    EXPECT_EQ(r.out, "HELP.MSG:2: warning: keyword line with no text after it\nHELP.NDX is up to date: 1 keyword.\n"
+                     "HELP.MSG has 1 warning: --strict fails\n");
 }
 
 TEST_F(Check, ShowsUnprintableBytesEscaped) {
