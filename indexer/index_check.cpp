@@ -75,29 +75,29 @@ void put_keyword(const char* keyword) {
     put_escaped(out, keyword, std::strlen(keyword));
 }
 
-// "INDEX: KEYWORD: " before each difference.
-void begin_difference(const Names& names, const char* keyword) {
-    put_name(names.index);
-    text_put_string(out, ": ");
-    put_keyword(keyword);
+// "NAME:LINE:COLUMN: " where a difference or an error stands.
+void put_place(const std::string& name, std::int64_t line, std::int64_t column) {
+    put_name(name);
+    text_put_byte(out, ':');
+    text_put_decimal(out, line);
+    text_put_byte(out, ':');
+    text_put_decimal(out, column);
     text_put_string(out, ": ");
 }
 
-// The same for an entry of the message file, which names its line there
-// when its keyword is on more than one: "MESSAGE:LINE: KEYWORD: ".
-void begin_scanned_difference(const Names& names, const Inspection& inspection, int scanned, int entry) {
-    const char* keyword = keyword_table[entry].keyword;
-    int lines = 0;
-    for (int i = 0; i < scanned; ++i) lines += std::strcmp(keyword_table[i].keyword, keyword) == 0 ? 1 : 0;
-    if (lines < 2) {
-        begin_difference(names, keyword);
-        return;
-    }
-    put_name(names.message);
-    text_put_byte(out, ':');
-    text_put_decimal(out, inspection.keyword_line[entry]);
+// "INDEX:LINE:1: KEYWORD: " before a difference of the index's entry
+// `entry`, which is on the index's line entry + 2.
+void begin_difference(const Names& names, int entry) {
+    put_place(names.index, entry + 2, 1);
+    put_keyword(index_file.entries[entry].keyword);
     text_put_string(out, ": ");
-    put_keyword(keyword);
+}
+
+// The same for an entry of the message file, at its keyword line there:
+// "MESSAGE:LINE:COLUMN: KEYWORD: ".
+void begin_scanned_difference(const Names& names, const Inspection& inspection, int entry) {
+    put_place(names.message, inspection.keyword_line[entry], inspection.keyword_column[entry]);
+    put_keyword(keyword_table[entry].keyword);
     text_put_string(out, ": ");
 }
 
@@ -130,7 +130,7 @@ int report_differences(const Names& names, const Inspection& inspection, int sca
         if (i < scanned && j < held && same_keyword(now[i], old[j]) &&
             common_after[i][j] == common_after[i + 1][j + 1] + 1) {
             if (now[i].position != old[j].position) {
-                begin_scanned_difference(names, inspection, scanned, i);
+                begin_scanned_difference(names, inspection, i);
                 text_put_string(out, "position ");
                 text_put_decimal(out, old[j].position);
                 text_put_string(out, " in the index, ");
@@ -143,14 +143,14 @@ int report_differences(const Names& names, const Inspection& inspection, int sca
             ++i;
             ++j;
         } else if (j < held && (i == scanned || common_after[i][j + 1] >= common_after[i + 1][j])) {
-            begin_difference(names, old[j].keyword);
+            begin_difference(names, j);
             text_put_string(out, "not in ");
             put_name(names.message);
             text_put_byte(out, '\n');
             ++differences;
             ++j;
         } else {
-            begin_scanned_difference(names, inspection, scanned, i);
+            begin_scanned_difference(names, inspection, i);
             text_put_string(out, "missing from the index\n");
             ++differences;
             ++i;
@@ -279,10 +279,8 @@ int run_check(int argument_count, char** argument_list) {
 
     int status = CHECK_CURRENT;
     if (!index_file.well_formed) {
-        put_name(names.index);
-        text_put_byte(out, ':');
-        text_put_decimal(out, index_file.error_offset);
-        text_put_string(out, ": error: ");
+        put_place(names.index, index_file.error_line, index_file.error_column);
+        text_put_string(out, "error: ");
         text_put_string(out, index_file.error);
         text_put_byte(out, '\n');
         say_stale(names, " is malformed");

@@ -1,5 +1,6 @@
 #include "index_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,13 @@ struct Cursor {
 bool fail(Cursor& c, std::size_t offset, const char* what) {
     c.index.well_formed = false;
     c.index.error_offset = static_cast<std::int64_t>(offset);
+    // Where an editor shows it: the line and column of that byte.
+    std::size_t seen = std::min(offset, c.length);
+    const void* lf = memrchr(c.bytes, '\n', seen);
+    std::size_t line_start =
+        lf == nullptr ? 0 : static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - c.bytes) + 1;
+    c.index.error_line = 1 + static_cast<std::int64_t>(std::count(c.bytes, c.bytes + seen, '\n'));
+    c.index.error_column = static_cast<std::int64_t>(offset - line_start) + 1;
     std::snprintf(c.index.error, sizeof c.index.error, "%s", what);
     return false;
 }

@@ -23,6 +23,8 @@ struct IndexReading {
     int count = 0; // entries read (all of them when well formed)
     bool well_formed = false;
     std::int64_t error_offset = 0; // where the first deviation is
+    std::int64_t error_line = 0;   // ... its line, counted from 1 by LF bytes
+    std::int64_t error_column = 0; // ... and its column, from 1 in bytes
     char error[96] = {};           // what was expected there
 };
 

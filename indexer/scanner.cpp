@@ -265,28 +265,30 @@ namespace {
 bool shown(const Inspection& ins) { return ins.max_warnings == 0 || ins.warnings <= ins.max_warnings; }
 
 // Counts a warning and, while they are shown, begins its line.
-bool begin_warning(Inspection& ins, std::int64_t line) {
+bool begin_warning(Inspection& ins, Place place) {
     ++ins.warnings;
     if (!shown(ins)) return false;
     TextStream& out = *ins.out;
     put_escaped(out, ins.message_name, std::strlen(ins.message_name));
     text_put_byte(out, ':');
-    text_put_decimal(out, line);
+    text_put_decimal(out, place.line);
+    text_put_byte(out, ':');
+    text_put_decimal(out, place.column);
     text_put_string(out, ": warning: ");
     return true;
 }
 
-void warn(Inspection& ins, std::int64_t line, const char* what) {
-    if (!begin_warning(ins, line)) return;
+void warn(Inspection& ins, Place place, const char* what) {
+    if (!begin_warning(ins, place)) return;
     text_put_string(*ins.out, what);
     text_put_byte(*ins.out, '\n');
 }
 
 // A warning that quotes a keyword: BEFORE "KEYWORD" AFTER, and a line
 // number after that when `other_line` is not 0.
-void warn_keyword(Inspection& ins, std::int64_t line, const char* before, const char* keyword, const char* after,
+void warn_keyword(Inspection& ins, Place place, const char* before, const char* keyword, const char* after,
                   std::int64_t other_line = 0) {
-    if (!begin_warning(ins, line)) return;
+    if (!begin_warning(ins, place)) return;
     TextStream& out = *ins.out;
     text_put_string(out, before);
     text_put_byte(out, '"');
@@ -303,7 +305,7 @@ void warn_past_limit(Inspection& ins) {
     std::string after = " is not indexed";
     if (ins.past_limit > 1)
         after = " and the " + std::to_string(ins.past_limit - 1) + " after it are not indexed: an index holds 200";
-    warn_keyword(ins, ins.past_limit_line,
+    warn_keyword(ins, ins.past_limit_place,
                  ins.past_limit > 1 ? "keyword lines past the 200th: " : "keyword line past the 200th: ",
                  ins.past_limit_keyword, after.c_str());
 }
@@ -353,13 +355,13 @@ int first_entry_with(Inspection& ins, const char* keyword, int count) {
 
 // A marker where a person may not have meant one: in the title line of
 // the keyword before, or glued to the text before it on its line.
-void check_marker_place(const Scan& scan, const Piece& piece, std::int64_t at, std::int16_t count, std::int64_t line) {
+void check_marker_place(const Scan& scan, const Piece& piece, std::int64_t at, std::int16_t count, Place place) {
     Inspection& ins = *scan.inspection;
     const KeywordEntry& entry = keyword_table[count];
     if (piece.start == ins.title_start && ins.title_owner >= 0) {
         const KeywordEntry& owner = keyword_table[ins.title_owner];
         bool shared = owner.position == entry.position;
-        warn_keyword(ins, line, "marker in the title line of ", owner.keyword,
+        warn_keyword(ins, place, "marker in the title line of ", owner.keyword,
                      shared ? ": the two keywords share one text" : ": its keyword opens a topic of its own");
         return;
     }
@@ -368,29 +370,32 @@ void check_marker_place(const Scan& scan, const Piece& piece, std::int64_t at, s
         unsigned char byte = *byte_at(scan.in, i);
         text_before = byte != ' ' && byte != '\t';
     }
-    if (text_before) warn_keyword(ins, line, "keyword made by a marker inside text: ", entry.keyword, "");
+    if (text_before) warn_keyword(ins, place, "keyword made by a marker inside text: ", entry.keyword, "");
 }
 
-void check_keyword(Scan& scan, const Piece& piece, std::int64_t at, std::int16_t count, std::int64_t line) {
+void check_keyword(Scan& scan, const Piece& piece, std::int64_t at, std::int16_t count, Place place) {
     Inspection& ins = *scan.inspection;
     const ByteReader& in = scan.in;
     const KeywordEntry& entry = keyword_table[count];
-    if (entry.keyword[0] == '\0') warn(ins, line, "empty keyword");
+    if (entry.keyword[0] == '\0') warn(ins, place, "empty keyword");
     if (std::strstr(entry.keyword, "@@") != nullptr)
-        warn_keyword(ins, line, "keyword ", entry.keyword, " holds a marker, which opens no topic of its own");
+        warn_keyword(ins, place, "keyword ", entry.keyword, " holds a marker, which opens no topic of its own");
     if (keyword_run(in, at + 2, piece.finish) > MAX_KEYWORD_LEN)
-        warn_keyword(ins, line, "keyword longer than 10 bytes: kept as ", entry.keyword, "");
+        warn_keyword(ins, place, "keyword longer than 10 bytes: kept as ", entry.keyword, "");
     int first = first_entry_with(ins, entry.keyword, count);
     if (first != count) {
-        warn_keyword(ins, line, "duplicate keyword ", entry.keyword, ": a lookup finds the one on line ",
+        warn_keyword(ins, place, "duplicate keyword ", entry.keyword, ": a lookup finds the one on line ",
                      ins.keyword_line[first]);
     }
     if (line_goes_on(in, piece.start, piece.finish))
-        warn(ins, line, "keyword line longer than 255 bytes: the position falls inside it");
-    check_marker_place(scan, piece, at, count, line);
+        warn(ins, place, "keyword line longer than 255 bytes: the position falls inside it");
+    check_marker_place(scan, piece, at, count, place);
     if (entry.position != piece.finish && line_goes_on(in, piece.finish, entry.position)) {
-        std::int64_t title_line = line + (*byte_at(in, piece.finish - 1) == '\n' ? 1 : 0);
-        warn(ins, title_line, "title line longer than 255 bytes: the position falls inside it");
+        // The title line begins a line of its own, or goes on the keyword's.
+        Place title = *byte_at(in, piece.finish - 1) == '\n'
+                          ? Place{place.line + 1, 1}
+                          : Place{place.line, piece.finish - piece.start + place.column - (at - piece.start)};
+        warn(ins, title, "title line longer than 255 bytes: the position falls inside it");
     }
 }
 
@@ -399,8 +404,8 @@ void check_keyword(Scan& scan, const Piece& piece, std::int64_t at, std::int16_t
 bool inspect_candidate(Scan& scan, std::int64_t at, std::int16_t count) {
     Inspection& ins = *scan.inspection;
     count_lines_to(scan, at);
-    std::int64_t line = ins.line_number;
     Piece piece = piece_around(scan, at);
+    Place place{ins.line_number, at - scan.line_start + 1};
     scan.search = at + 2;
     if (piece.start == ins.piece_done) {
         // A pair across the piece's end: its second '@' may open the next
@@ -411,13 +416,13 @@ bool inspect_candidate(Scan& scan, std::int64_t at, std::int16_t count) {
         bool in_keyword = !ins.piece_hidden && at + 1 < ins.keyword_end;
         if (in_keyword || ins.marker_warned == piece.start) return false;
         ins.marker_warned = piece.start;
-        warn(ins, line,
+        warn(ins, place,
              ins.piece_hidden ? "marker not seen: a NUL byte comes before it in its piece"
                               : "marker not seen: an earlier marker in the same piece was taken");
         return false;
     }
     if (at + 1 >= piece.finish) {
-        warn(ins, line, "marker not seen: split by the 255-byte piece boundary");
+        warn(ins, place, "marker not seen: split by the 255-byte piece boundary");
         scan.search = at + 1; // its second '@' may open a marker of the next piece
         return false;
     }
@@ -426,10 +431,10 @@ bool inspect_candidate(Scan& scan, std::int64_t at, std::int16_t count) {
         std::memchr(byte_at(scan.in, piece.start), '\0', static_cast<std::size_t>(at - piece.start)) != nullptr;
     if (ins.piece_hidden) {
         ins.marker_warned = piece.start;
-        warn(ins, line, "marker not seen: a NUL byte comes before it in its piece");
+        warn(ins, place, "marker not seen: a NUL byte comes before it in its piece");
         return false;
     }
-    if (ins.topic_position == piece.start) warn(ins, ins.topic_line, "keyword line with no text after it");
+    if (ins.topic_position == piece.start) warn(ins, ins.topic_place, "keyword line with no text after it");
     ins.topic_position = -1;
     KeywordEntry past_the_limit{};
     KeywordEntry& entry = count < MAX_KEYWORDS ? keyword_table[count] : past_the_limit;
@@ -438,18 +443,19 @@ bool inspect_candidate(Scan& scan, std::int64_t at, std::int16_t count) {
     if (count >= MAX_KEYWORDS) {
         // Told once, at the end, with how many there were.
         if (ins.past_limit++ == 0) {
-            ins.past_limit_line = line;
+            ins.past_limit_place = place;
             std::memcpy(ins.past_limit_keyword, entry.keyword, sizeof entry.keyword);
         }
         return false;
     }
-    check_keyword(scan, piece, at, count, line);
+    check_keyword(scan, piece, at, count, place);
     // The apostrophe piece that this keyword's position passes over.
     ins.title_start = entry.position != piece.finish ? piece.finish : -1;
     ins.title_owner = count;
-    ins.keyword_line[count] = line;
+    ins.keyword_line[count] = place.line;
+    ins.keyword_column[count] = place.column;
     ins.topic_position = entry.position;
-    ins.topic_line = line;
+    ins.topic_place = place;
     return true;
 }
 
@@ -465,7 +471,7 @@ std::int16_t inspect_message_file(ByteReader& input_stream, Inspection& inspecti
     while (next_candidate(scan, at))
         if (inspect_candidate(scan, at, count)) ++count;
     if (input_stream.at_end && inspection.topic_position == window_end(input_stream))
-        warn(inspection, inspection.topic_line, "keyword line with no text after it");
+        warn(inspection, inspection.topic_place, "keyword line with no text after it");
     warn_past_limit(inspection);
     say_warnings_not_shown(inspection);
     return count;

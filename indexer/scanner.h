@@ -23,8 +23,8 @@ constexpr std::size_t SCAN_MIN_BUFFER = 1024;
 
 // How a scan reports, and what it finds past the limit.
 struct ScanReport {
-    bool quiet = false;              // no progress lines and no limit message
-    bool past_limit = false;         // a keyword line follows the 200th
+    bool quiet = false;                              // no progress lines and no limit message
+    bool past_limit = false;                         // a keyword line follows the 200th
     char first_past_limit[MAX_KEYWORD_LEN + 1] = {}; // ... and its keyword
 };
 
@@ -74,6 +74,13 @@ bool extract_keyword(const unsigned char* piece, std::size_t length, char keywor
 // Prints the progress line of one stored entry.
 void show_progress(int entry_number);
 
+// Where a warning points: a line counted from 1 by LF bytes, and a column
+// counted from 1 in bytes.
+struct Place {
+    std::int64_t line = 0;
+    std::int64_t column = 0;
+};
+
 // What inspect_message_file() needs and keeps. The caller sets `out` and
 // `message_name`; the rest starts as it is here.
 struct Inspection {
@@ -87,18 +94,19 @@ struct Inspection {
     std::int64_t piece_done = -1; // a piece whose marker is taken or hidden
     bool piece_hidden = false;    // ... hidden, by a NUL before it
     std::int64_t keyword_line[MAX_KEYWORDS] = {};
+    std::int64_t keyword_column[MAX_KEYWORDS] = {}; // of each entry's marker
     // Each keyword's first entry, by a hash of its bytes (open addressing,
     // entry number + 1, 0 for a free slot), so that finding a duplicate
     // costs one look rather than one per entry.
     std::int16_t first_entry[4 * MAX_KEYWORDS] = {};
     std::int64_t topic_position = -1; // the last topic's, while its text may be empty
-    std::int64_t topic_line = 0;
+    Place topic_place;
     std::int64_t keyword_end = 0;    // where the kept keyword of piece_done ends
     std::int64_t title_start = -1;   // the title line that the last keyword's position passed over
     std::int64_t title_owner = -1;   // ... and that keyword's entry
     std::int64_t marker_warned = -1; // a piece whose untaken markers are warned of
-    std::int64_t past_limit = 0;      // keyword lines past the 200th
-    std::int64_t past_limit_line = 0; // ... the first one's line, and its keyword
+    std::int64_t past_limit = 0;     // keyword lines past the 200th
+    Place past_limit_place;          // ... the first one's place, and its keyword
     char past_limit_keyword[MAX_KEYWORD_LEN + 1] = {};
 };
 
@@ -108,8 +116,9 @@ struct Inspection {
 // format will do silently: a keyword that is cut, empty or a duplicate, a
 // keyword line past the 200th, a marker the scan does not see, a keyword or
 // title line that the position falls inside, a topic without text, a
-// marker in a title line or inside a line's text. The
-// lines read "NAME:LINE: warning: WHAT", LINE counted from 1 by LF bytes.
+// marker in a title line or inside a line's text. The lines read
+// "NAME:LINE:COLUMN: warning: WHAT", LINE counted from 1 by LF bytes and
+// COLUMN from 1 in bytes, as compilers write them.
 // Past max_warnings lines the rest are counted, and one last line says how
 // many were not shown.
 std::int16_t inspect_message_file(ByteReader& input_stream, Inspection& inspection);

@@ -67,20 +67,20 @@ TEST_P(CheckStale, NamesEachDifference) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CheckStale,
     testing::Values(Edit{"InsertedLine", "intro\r\nmore\r\n@@FIRST\r\nText one\r\n@@SECOND\r\n'Title\r\nText two\r\n",
-                         "HELP.NDX: FIRST: position 16 in the index, 22 in HELP.MSG\n"
-                         "HELP.NDX: SECOND: position 44 in the index, 50 in HELP.MSG\n"},
-                    Edit{"RemovedTopic", "intro\r\n@@FIRST\r\nText one\r\n", "HELP.NDX: SECOND: not in HELP.MSG\n"},
+                         "HELP.MSG:3:1: FIRST: position 16 in the index, 22 in HELP.MSG\n"
+                         "HELP.MSG:5:1: SECOND: position 44 in the index, 50 in HELP.MSG\n"},
+                    Edit{"RemovedTopic", "intro\r\n@@FIRST\r\nText one\r\n", "HELP.NDX:3:1: SECOND: not in HELP.MSG\n"},
                     Edit{"NewTopic",
                          "intro\r\n@@FIRST\r\nText one\r\n@@NEW\r\nnew\r\n@@SECOND\r\n'Title\r\nText two\r\n",
-                         "HELP.NDX: NEW: missing from the index\n"
-                         "HELP.NDX: SECOND: position 44 in the index, 56 in HELP.MSG\n"},
+                         "HELP.MSG:4:1: NEW: missing from the index\n"
+                         "HELP.MSG:6:1: SECOND: position 44 in the index, 56 in HELP.MSG\n"},
                     Edit{"DuplicateAdded",
                          "intro\r\n@@FIRST\r\nText one\r\n@@SECOND\r\n'Title\r\nText two\r\n@@FIRST\r\nagain\r\n",
-                         "HELP.MSG:7: warning: duplicate keyword \"FIRST\": a lookup finds the one on line 2\n"
-                         "HELP.MSG:7: FIRST: missing from the index\n"},
+                         "HELP.MSG:7:1: warning: duplicate keyword \"FIRST\": a lookup finds the one on line 2\n"
+                         "HELP.MSG:7:1: FIRST: missing from the index\n"},
                     Edit{"ChangedKeyword", "intro\r\n@@FIRTS\r\nText one\r\n@@SECOND\r\n'Title\r\nText two\r\n",
-                         "HELP.NDX: FIRST: not in HELP.MSG\n"
-                         "HELP.NDX: FIRTS: missing from the index\n"}),
+                         "HELP.NDX:2:1: FIRST: not in HELP.MSG\n"
+                         "HELP.MSG:2:1: FIRTS: missing from the index\n"}),
     [](const testing::TestParamInfo<Edit>& info) { return std::string(info.param.name); });
 
 TEST_F(Check, MalformedIndexGivesItsFirstDeviation) {
@@ -88,7 +88,7 @@ TEST_F(Check, MalformedIndexGivesItsFirstDeviation) {
     put("HELP.NDX", "Number Entries...\0"s + "2\r\r\nFIRST\0"s + "16\r\r\nSECOND\0"s + "44\r\r\nabc");
     ProgramResult r = check({"HELP"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "HELP.NDX:45: error: 3 bytes after the last entry\n"
+    EXPECT_EQ(r.out, "HELP.NDX:4:1: error: 3 bytes after the last entry\n"
                      "HELP.NDX is malformed: run kwndx HELP.MSG HELP.NDX\n");
 }
 
@@ -224,7 +224,7 @@ TEST_F(Check, AnIndexJustCreatedIsWaitedFor) {
     put("HELP.NDX", "");
     ProgramResult empty = check({"HELP"});
     EXPECT_EQ(empty.status, 1);
-    EXPECT_EQ(empty.out, "HELP.NDX:0: error: expected the header text \"Number Entries...\"\n"
+    EXPECT_EQ(empty.out, "HELP.NDX:1:1: error: expected the header text \"Number Entries...\"\n"
                          "HELP.NDX is malformed: run kwndx HELP.MSG HELP.NDX\n");
 }
 
@@ -278,7 +278,7 @@ TEST_F(Check, ShowsAHundredWarningsAndCountsTheRest) {
         << r.out;
     ProgramResult all = check({"--max-warnings=0", "HELP"});
     EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 200 + 1);
-    EXPECT_NE(all.out.find("HELP.MSG:401: warning: keyword lines past the 200th: \"X\" and the 99 after it are not "
+    EXPECT_NE(all.out.find("HELP.MSG:401:1: warning: keyword lines past the 200th: \"X\" and the 99 after it are not "
                            "indexed: an index holds 200\n"),
               std::string::npos)
         << all.out;
@@ -293,10 +293,10 @@ TEST_F(Check, WarnsOfMarkersInTitlesAndText) {
     index("@@A\r\n'Title @@B\r\ntext\r\nmail bob@@example.com\r\nmore\r\n@@C\r\n'T @@D\r\n'its own\r\nd\r\n");
     ProgramResult r = check({"HELP"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "HELP.MSG:2: warning: marker in the title line of \"A\": the two keywords share one text\n"
-                     "HELP.MSG:4: warning: keyword longer than 10 bytes: kept as \"example.co\"\n"
-                     "HELP.MSG:4: warning: keyword made by a marker inside text: \"example.co\"\n"
-                     "HELP.MSG:7: warning: marker in the title line of \"C\": its keyword opens a topic of its own\n"
+    EXPECT_EQ(r.out, "HELP.MSG:2:8: warning: marker in the title line of \"A\": the two keywords share one text\n"
+                     "HELP.MSG:4:9: warning: keyword longer than 10 bytes: kept as \"example.co\"\n"
+                     "HELP.MSG:4:9: warning: keyword made by a marker inside text: \"example.co\"\n"
+                     "HELP.MSG:7:4: warning: marker in the title line of \"C\": its keyword opens a topic of its own\n"
                      "HELP.NDX is up to date: 5 keywords.\n");
 }
 
@@ -305,9 +305,9 @@ TEST_F(Check, MarkersInsideTheKeptKeywordAreOneWarning) {
     // no topic; the pairs after it in the piece are one more warning.
     index(std::string(40, '@') + "\ntext\n");
     ProgramResult r = check({"HELP"});
-    EXPECT_EQ(r.out, "HELP.MSG:1: warning: keyword \"@@@@@@@@@@\" holds a marker, which opens no topic of its own\n"
-                     "HELP.MSG:1: warning: keyword longer than 10 bytes: kept as \"@@@@@@@@@@\"\n"
-                     "HELP.MSG:1: warning: marker not seen: an earlier marker in the same piece was taken\n"
+    EXPECT_EQ(r.out, "HELP.MSG:1:1: warning: keyword \"@@@@@@@@@@\" holds a marker, which opens no topic of its own\n"
+                     "HELP.MSG:1:1: warning: keyword longer than 10 bytes: kept as \"@@@@@@@@@@\"\n"
+                     "HELP.MSG:1:13: warning: marker not seen: an earlier marker in the same piece was taken\n"
                      "HELP.NDX is up to date: 1 keyword.\n");
 }
 
@@ -316,10 +316,12 @@ TEST_F(Check, WarnsOfEverythingTheFormatDoesSilently) {
     std::string message;
     std::string expected;
     int line = 0;
-    auto add = [&](const std::string& text, const std::string& warning = "") {
+    auto add = [&](const std::string& text, const std::string& warning = "", int column = 1) {
         ++line;
         message += text;
-        if (!warning.empty()) expected += "HELP.MSG:" + std::to_string(line) + ": warning: " + warning + "\n";
+        if (!warning.empty())
+            expected +=
+                "HELP.MSG:" + std::to_string(line) + ":" + std::to_string(column) + ": warning: " + warning + "\n";
     };
     add("intro\n");
     add("@@DUP\n");
@@ -330,17 +332,17 @@ TEST_F(Check, WarnsOfEverythingTheFormatDoesSilently) {
     add("text\n");
     add("@@\n", "empty keyword");
     add("text\n");
-    add("a\0b@@HIDDEN\n"s, "marker not seen: a NUL byte comes before it in its piece");
-    add(std::string(254, 'x') + "@@SPLIT\n", "marker not seen: split by the 255-byte piece boundary");
+    add("a\0b@@HIDDEN\n"s, "marker not seen: a NUL byte comes before it in its piece", 4);
+    add(std::string(254, 'x') + "@@SPLIT\n", "marker not seen: split by the 255-byte piece boundary", 255);
     add("@@K@@L\n", "keyword \"K@@L\" holds a marker, which opens no topic of its own");
     add("text\n");
     add("@@0123456789 @@X\n");
-    expected += "HELP.MSG:14: warning: keyword longer than 10 bytes: kept as \"0123456789\"\n"
-                "HELP.MSG:14: warning: marker not seen: an earlier marker in the same piece was taken\n";
+    expected += "HELP.MSG:14:1: warning: keyword longer than 10 bytes: kept as \"0123456789\"\n"
+                "HELP.MSG:14:14: warning: marker not seen: an earlier marker in the same piece was taken\n";
     add("text\n");
     add("@@LONG" + std::string(300, 'y') + "\n");
-    expected += "HELP.MSG:16: warning: keyword longer than 10 bytes: kept as \"LONGyyyyyy\"\n"
-                "HELP.MSG:16: warning: keyword line longer than 255 bytes: the position falls inside it\n";
+    expected += "HELP.MSG:16:1: warning: keyword longer than 10 bytes: kept as \"LONGyyyyyy\"\n"
+                "HELP.MSG:16:1: warning: keyword line longer than 255 bytes: the position falls inside it\n";
     add("text\n");
     add("@@TITLE\n");
     add("'"s + std::string(300, 'z') + "\n", "title line longer than 255 bytes: the position falls inside it");
@@ -366,15 +368,15 @@ TEST_F(Check, WarnsOfATopicAtTheEndOfTheFile) {
     index("x\r\n@@END");
     ProgramResult r = check({"--strict", "HELP"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "HELP.MSG:2: warning: keyword line with no text after it\nHELP.NDX is up to date: 1 keyword.\n"
+    EXPECT_EQ(r.out, "HELP.MSG:2:1: warning: keyword line with no text after it\nHELP.NDX is up to date: 1 keyword.\n"
                      "HELP.MSG has 1 warning: --strict fails\n");
 }
 
 TEST_F(Check, ShowsUnprintableBytesEscaped) {
     index("@@\x1B[2J\xE9\r\n@@\x1B[2J\xE9\r\nx\r\n");
     ProgramResult r = check({"HELP"});
-    EXPECT_EQ(r.out, "HELP.MSG:1: warning: keyword line with no text after it\n"
-                     "HELP.MSG:2: warning: duplicate keyword \"\\x1B[2J\\xE9\": a lookup finds the one on line 1\n"
+    EXPECT_EQ(r.out, "HELP.MSG:1:1: warning: keyword line with no text after it\n"
+                     "HELP.MSG:2:1: warning: duplicate keyword \"\\x1B[2J\\xE9\": a lookup finds the one on line 1\n"
                      "HELP.NDX is up to date: 2 keywords.\n");
 }
 

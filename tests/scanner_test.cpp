@@ -155,8 +155,8 @@ TEST(Inspection, FindsTheSameEntriesAndCountsLinesAcrossRefills) {
     for (std::size_t capacity : CAPACITIES) {
         ScanOutcome inspected = inspect_with_kwndx(bytes, capacity);
         EXPECT_EQ(inspected.entries, scan_with_reference(bytes).entries) << "window " << capacity;
-        EXPECT_EQ(inspected.console, "M:5003: warning: duplicate keyword \"DUP\": a lookup finds the one on line 1\n"
-                                     "M:5003: warning: keyword line with no text after it\n")
+        EXPECT_EQ(inspected.console, "M:5003:1: warning: duplicate keyword \"DUP\": a lookup finds the one on line 1\n"
+                                     "M:5003:1: warning: keyword line with no text after it\n")
             << "window " << capacity;
     }
 }
