@@ -154,12 +154,13 @@ bool find_titles(int fd, const IndexReading& index, TopicTitle titles[MAX_KEYWOR
         nearby = title_nearby(fd, identity.st_size, index.entries[i], titles[i]);
         // A later entry of the same keyword and position can only come from
         // the title line itself, which holds the marker: it has no title.
-        for (int k = 0; k < i && nearby && titles[i].start >= 0; ++k)
+        for (int k = 0; k < i && nearby && titles[i].start >= 0; ++k) {
             if (index.entries[k].position == index.entries[i].position &&
                 std::strcmp(index.entries[k].keyword, index.entries[i].keyword) == 0) {
                 titles[i].text[0] = '\0';
                 titles[i].start = -1;
             }
+        }
     }
     if (nearby) return true;
     // Else one pass from the start, which finds where every line begins.

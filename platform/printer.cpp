@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iconv.h>
+#include <iterator>
 #include <langinfo.h>
 #include <locale.h>
 #include <string>
@@ -174,9 +175,8 @@ bool is_dos_code_page(const char* charset) {
         name.erase(0, 3);
     }
     if (!name.empty() && name[0] == '-') name.erase(0, 1);
-    for (const char* page : {"437", "850", "852", "857", "860", "861", "862", "863", "865", "866", "869"})
-        if (name == page) return true;
-    return false;
+    static const char* const PAGES[] = {"437", "850", "852", "857", "860", "861", "862", "863", "865", "866", "869"};
+    return std::any_of(std::begin(PAGES), std::end(PAGES), [&](const char* page) { return name == page; });
 }
 
 // Converted text on its way to steps 2 and 3: where the set is a DOS code
