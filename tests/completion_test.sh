@@ -23,12 +23,15 @@ mkdir sub.d
 setsid -w kwndx HELP </dev/null >/dev/null || exit 1
 cp HELP.NDX other.NDX
 
-# expect PROGRAM WORD... -- REPLY...: completes the last word.
+# expect PROGRAM WORD... -- REPLY...: completes the last word (the last --
+# is the one that ends the words).
 expect() {
-    local -a words=() wanted=()
-    while [[ $1 != -- ]]; do words+=("$1"); shift; done
-    shift
-    wanted=("$@")
+    local -a all=("$@") words=() wanted=()
+    local i split=0
+    # The last -- ends the words: a word may be -- itself.
+    for ((i = 0; i < ${#all[@]}; i++)); do [[ ${all[i]} == -- ]] && split=$i; done
+    words=("${all[@]:0:split}")
+    wanted=("${all[@]:split+1}")
     # shellcheck source=/dev/null
     source "$completions/${words[0]}" || { echo "cannot source $completions/${words[0]}"; failures=$((failures + 1)); return; }
     local function
@@ -45,12 +48,12 @@ expect() {
     fi
 }
 
-expect kwndx "" -- HELP.MSG other.msg sub.d
-expect kwndx H -- HELP.MSG
+expect kwndx "" -- HELP.MSG HELP.TXT other.msg sub.d
+expect kwndx H -- HELP.MSG HELP.TXT
 expect kwndx HELP "" -- HELP.NDX other.NDX sub.d
 expect kwndx-check --s -- --strict
 expect kwndx-check --max -- --max-warnings=
-expect kwndx-check --strict "" -- HELP.MSG other.msg sub.d
+expect kwndx-check --strict "" -- HELP.MSG HELP.TXT other.msg sub.d
 expect kwndx-check HELP --strict o -- other.NDX
 expect kwndx-show - -- --index --charset --html --search --help --version
 expect kwndx-show --h -- --html --help
@@ -62,12 +65,24 @@ expect kwndx-show HELP M -- 'MY\ TOPIC'
 expect kwndx-show HELP 'MY\ T' -- 'MY\ TOPIC'
 expect kwndx-show --index other.NDX other.msg I -- INTRO
 expect kwndx-show --html HELP "" --
-expect kwndx-show --search word "" -- HELP.MSG other.msg sub.d
+expect kwndx-show --search word "" -- HELP.MSG HELP.TXT other.msg sub.d
 expect kwndx-show HELP INTRO "" --
 # A keyword holding a bidirectional control is offered with it escaped.
 printf '@@A\xe2\x80\xaeB\r\ntext\r\n@@C D\xe2\x81\xa6\r\nmore\r\n' >BIDI.MSG
 setsid -w kwndx BIDI </dev/null >/dev/null || exit 1
 expect kwndx-show BIDI "" -- "A\$'\\xe2\\x80\\xae'B" "C\\ D\$'\\xe2\\x81\\xa6'"
+# A keyword with a tab in it is offered whole; one that begins with '-'
+# after --, where kwndx-show takes it for a keyword.
+printf '@@A\tB\r\ntext\r\n@@-x\r\nmore\r\n' >ODD.MSG
+setsid -w kwndx ODD </dev/null >/dev/null || exit 1
+expect kwndx-show ODD "" -- "\$'A\\tB'" -x
+expect kwndx-show ODD -- - -- -x
+expect kwndx-show ODD - -- --index --charset --html --search --help --version
+# A name with a newline is one name; '*' and '[' in a name are no pattern.
+touch $'new\nline.MSG' 'star*.MSG' '[x].MSG' stark.MSG
+expect kwndx new -- $'new\nline.MSG'
+expect kwndx 'star*' -- 'star*.MSG'
+expect kwndx '[' -- '[x].MSG'
 # An index that is a named pipe with no writer: nothing offered (a reader
 # that waited on it would hang this check).
 mkfifo pipe.NDX
