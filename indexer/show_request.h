@@ -1,0 +1,20 @@
+// kwndx-show's command line.
+#pragma once
+
+#include <string>
+
+struct ShowRequest {
+    std::string message;
+    std::string index;
+    std::string stem; // the first name, as the hint for a mistaken one gives it
+    bool index_given = false;
+    const char* charset = nullptr;
+    const char* keyword = nullptr;
+    bool html = false;
+    const char* search = nullptr;
+};
+
+// Reads the command line into `request`. Returns -1 to go on, or the status
+// to end with: after --help or --version, or a usage error told on
+// standard error.
+int parse_show_command_line(int argument_count, char** argument_list, ShowRequest& request);
