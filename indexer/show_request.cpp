@@ -17,11 +17,13 @@ constexpr char HELP_TEXT[] =
     "usage: kwndx-show [--index FILE] [--charset NAME] filename[.msg] [KEYWORD]\n"
     "       kwndx-show [--index FILE] [--charset NAME] --html filename[.msg]\n"
     "       kwndx-show [--index FILE] [--charset NAME] --search WORD filename[.msg]\n"
+    "       kwndx-show [--index FILE] --tags filename[.msg] > tags\n"
     "Shows what a help viewer shows, from the offsets in the index: without a\n"
     "  keyword, each entry's keyword, position and title, separated by tabs;\n"
     "  with one, that topic's text.\n"
     "--html writes the whole help as one HTML page.\n"
     "--search WORD lists the lines of titles and topics that hold WORD.\n"
+    "--tags writes a vi tags file: vim -t KEYWORD opens the topic.\n"
     "The index is filename.NDX by kwndx's naming rule, or --index FILE.\n"
     "--charset NAME converts the text from that character set (as CP437) to UTF-8.\n"
     "Exit status: 0 when shown (or found); 1 when the index has no such topic\n"
@@ -31,14 +33,12 @@ constexpr char HELP_TEXT[] =
     "See kwndx-show(1).\n";
 constexpr char VERSION_TEXT[] = "kwndx-show " KWNDX_VERSION "\n";
 
-enum { OPTION_INDEX = 1, OPTION_CHARSET, OPTION_HTML, OPTION_SEARCH, OPTION_HELP, OPTION_VERSION };
-const struct option OPTIONS[] = {{"index", required_argument, nullptr, OPTION_INDEX},
-                                 {"charset", required_argument, nullptr, OPTION_CHARSET},
-                                 {"html", no_argument, nullptr, OPTION_HTML},
-                                 {"search", required_argument, nullptr, OPTION_SEARCH},
-                                 {"help", no_argument, nullptr, OPTION_HELP},
-                                 {"version", no_argument, nullptr, OPTION_VERSION},
-                                 {nullptr, 0, nullptr, 0}};
+enum { OPTION_INDEX = 1, OPTION_CHARSET, OPTION_HTML, OPTION_SEARCH, OPTION_TAGS, OPTION_HELP, OPTION_VERSION };
+const struct option OPTIONS[] = {
+    {"index", required_argument, nullptr, OPTION_INDEX}, {"charset", required_argument, nullptr, OPTION_CHARSET},
+    {"html", no_argument, nullptr, OPTION_HTML},         {"search", required_argument, nullptr, OPTION_SEARCH},
+    {"tags", no_argument, nullptr, OPTION_TAGS},         {"help", no_argument, nullptr, OPTION_HELP},
+    {"version", no_argument, nullptr, OPTION_VERSION},   {nullptr, 0, nullptr, 0}};
 
 int usage_trouble(const char* reason) {
     print_diagnostic(PROGRAM, nullptr, reason);
@@ -56,6 +56,7 @@ int parse_show_command_line(int argument_count, char** argument_list, ShowReques
         if (code == OPTION_CHARSET) request.charset = optarg;
         if (code == OPTION_HTML) request.html = true;
         if (code == OPTION_SEARCH) request.search = optarg;
+        if (code == OPTION_TAGS) request.tags = true;
         if (code == OPTION_HELP) answer = HELP_TEXT;
         if (code == OPTION_VERSION) answer = VERSION_TEXT;
     }
@@ -65,12 +66,12 @@ int parse_show_command_line(int argument_count, char** argument_list, ShowReques
     }
     int at = optind;
     int left = argument_count - at;
-    if (request.html && request.search != nullptr)
-        return usage_trouble("--html and --search go apart (see kwndx-show --help)");
+    if (int{request.html} + int{request.search != nullptr} + int{request.tags} > 1)
+        return usage_trouble("--html, --search and --tags go apart (see kwndx-show --help)");
     if (request.search != nullptr && request.search[0] == '\0')
         return usage_trouble("--search: an empty word matches nothing (see kwndx-show --help)");
-    if ((request.html || request.search != nullptr) && left != 1)
-        return usage_trouble("expected a file name alone with --html or --search (see kwndx-show --help)");
+    if ((request.html || request.search != nullptr || request.tags) && left != 1)
+        return usage_trouble("expected a file name alone with --html, --search or --tags (see kwndx-show --help)");
     if (left < 1 || left > 2)
         return usage_trouble("expected a file name and at most one keyword (see kwndx-show --help)");
     request.message = message_file_name(argument_list[at]);

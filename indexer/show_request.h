@@ -11,6 +11,7 @@ struct ShowRequest {
     const char* charset = nullptr;
     const char* keyword = nullptr;
     bool html = false;
+    bool tags = false;
     const char* search = nullptr;
 };
 

@@ -18,6 +18,7 @@
 #include "platform/typed_word.h"
 #include "scanner.h"
 #include "show_request.h"
+#include "tags_file.h"
 #include "topic_lookup.h"
 #include "topic_reader.h"
 #include "topic_search.h"
@@ -164,6 +165,22 @@ int write_page(const ShowRequest& request, int message_fd) {
     return SHOW_FOUND;
 }
 
+void tag_left_out(const KeywordEntry& entry, void*) {
+    std::string keyword = shown_form(entry.keyword);
+    std::string reason = "keyword \"" + keyword + "\" is left out of the tags: a tags file cannot hold it";
+    if (entry.keyword[0] == '\0') reason = "an empty keyword is left out of the tags: a tags file cannot hold it";
+    print_diagnostic(PROGRAM, nullptr, reason.c_str());
+}
+
+int write_tags_file(const ShowRequest& request, int message_fd) {
+    if (!find_titles(message_fd, index_file, titles)) return trouble(request.message, reason_text(errno));
+    int stale = first_out_of_place();
+    if (stale >= 0) return out_of_date(request, stale);
+    if (!write_tags(out, message_fd, request.message, index_file, tag_left_out, nullptr))
+        return trouble(request.message, reason_text(errno));
+    return SHOW_FOUND;
+}
+
 int search(const ShowRequest& request, int message_fd) {
     // The word as it was typed, in the terminal's set; the file is in its own.
     std::string word = request.search;
@@ -268,6 +285,7 @@ int run_show(int argument_count, char** argument_list) {
     int status = read_index_for(request, identity);
     if (status < 0) status = check_positions(request, identity.st_size);
     if (status < 0 && request.html) status = write_page(request, message_fd);
+    if (status < 0 && request.tags) status = write_tags_file(request, message_fd);
     if (status < 0 && request.search != nullptr) status = search(request, message_fd);
     if (status < 0)
         status = request.keyword == nullptr ? list_entries(request, message_fd) : show_topic(request, message_fd);

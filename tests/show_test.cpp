@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -264,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--html", "HELP", "FIRST"},
                 2,
                 "",
-                "kwndx-show: expected a file name alone with --html or --search (see kwndx-show --help)\n"},
+                "kwndx-show: expected a file name alone with --html, --search or --tags (see kwndx-show --help)\n"},
         RunCase{"EmptySearchWord",
                 {"--search=", "HELP"},
                 2,
@@ -274,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--html", "--search=x", "HELP"},
                 2,
                 "",
-                "kwndx-show: --html and --search go apart (see kwndx-show --help)\n"}),
+                "kwndx-show: --html, --search and --tags go apart (see kwndx-show --help)\n"}),
     run_case_name<testing::TestParamInfo<RunCase>>);
 
 TEST_F(Show, StandardOutputThatCannotBeWrittenIsTrouble) {
@@ -433,6 +434,30 @@ TEST_F(Show, SearchesForTheWordInTheFilesCharacterSet) {
     ProgramResult euro = search("\xE2\x82\xAC");
     EXPECT_EQ(euro.status, 2);
     EXPECT_EQ(euro.err, "kwndx-show: \xE2\x82\xAC: cannot be written in CP437\n");
+}
+
+// A vi tags file: sorted in byte order, each entry at the line of its
+// position; keywords that a tags file cannot hold are left out, each with
+// a warning.
+TEST_F(Show, WritesATagsFile) {
+    put("TAGS.MSG", "intro\n@@b\ntext b\n@@B\n'Title\ntext B\n@@A\tB\ntab\n@@\nempty\n@@A\nfirst A\n@@A\nsecond A\n");
+    ASSERT_EQ(run_program(KWNDX_BINARY, {"TAGS"}, dir).status, 0);
+    ProgramResult r = show({"--tags", "TAGS"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "!_TAG_FILE_FORMAT\t1\t/original ctags format/\n"
+                     "!_TAG_FILE_SORTED\t1\t/0=unsorted, 1=sorted, 2=foldcase/\n"
+                     "A\tTAGS.MSG\t12\n"
+                     "A\tTAGS.MSG\t14\n"
+                     "B\tTAGS.MSG\t6\n"
+                     "b\tTAGS.MSG\t3\n");
+    EXPECT_EQ(r.err, "kwndx-show: an empty keyword is left out of the tags: a tags file cannot hold it\n"
+                     "kwndx-show: keyword \"A\tB\" is left out of the tags: a tags file cannot hold it\n");
+    // vim finds the topic where the tags file says.
+    if (system("command -v vim >/dev/null 2>&1") != 0) return;
+    put("tags", r.out);
+    ProgramResult vim = run_program(
+        "/bin/sh", {"-c", "vim -es -u NONE -t B +'redir! > line' +'echo line(\".\")' +'redir END' +'q!'"}, dir);
+    EXPECT_EQ(read_file(dir + "/line"), "\n6");
 }
 
 TEST_F(Show, PublishesTheSampleAsOnePage) {
