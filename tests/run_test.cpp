@@ -607,10 +607,21 @@ bool wait_for_lock_holder(const Kwndx& t, const std::string& name) {
     return held;
 }
 
-// Until some process waits for a lock: /proc/locks shows it with "->".
-bool wait_for_lock_waiter() {
+// Until `count` processes wait for a lock on the file at `path`:
+// /proc/locks shows each with "->", and the file's inode after its device.
+// Waits on other files (other tests that run at the same time) do not count.
+bool wait_for_lock_waiters(const std::string& path, std::size_t count = 1) {
+    struct stat identity {};
+    if (stat(path.c_str(), &identity) != 0) return false;
+    const std::string inode = ":" + std::to_string(identity.st_ino) + " ";
     for (int i = 0; i < 2000; ++i) {
-        if (read_file("/proc/locks").find("-> FLOCK") != std::string::npos) return true;
+        std::string locks = read_file("/proc/locks");
+        std::size_t waiting = 0;
+        for (std::size_t at = locks.find("-> FLOCK"); at != std::string::npos; at = locks.find("-> FLOCK", at + 1)) {
+            std::size_t end = locks.find('\n', at);
+            if (locks.substr(at, end - at).find(inode) != std::string::npos) ++waiting;
+        }
+        if (waiting >= count) return true;
         usleep(5000);
     }
     return false;
@@ -635,26 +646,13 @@ TEST_F(Kwndx, RunsOnOneIndexTakeTurns) {
     ASSERT_EQ(write(feed, "@@SLOW\n", 7), 7);
     ASSERT_TRUE(wait_for_lock_holder(*this, "SHARED.NDX"));
     Started second = start({"FAST", "SHARED"});
-    EXPECT_TRUE(wait_for_lock_waiter());
+    EXPECT_TRUE(wait_for_lock_waiters(path("SHARED.NDX")));
     close(feed);
     RunResult first_result = finish(slow);
     RunResult second_result = finish(second);
     EXPECT_EQ(first_result.status, 0);
     EXPECT_EQ(second_result.status, 0);
     EXPECT_EQ(get("SHARED.NDX"), index_bytes(fast_entries));
-}
-
-// Until `count` processes wait for a lock.
-bool wait_for_lock_waiters(std::size_t count) {
-    for (int i = 0; i < 2000; ++i) {
-        std::string locks = read_file("/proc/locks");
-        std::size_t waiting = 0;
-        for (std::size_t at = locks.find("-> FLOCK"); at != std::string::npos; at = locks.find("-> FLOCK", at + 1))
-            ++waiting;
-        if (waiting >= count) return true;
-        usleep(5000);
-    }
-    return false;
 }
 
 TEST_F(Kwndx, ReadersWaitForTheRunAndReadTheWholeIndex) {
@@ -677,7 +675,7 @@ TEST_F(Kwndx, ReadersWaitForTheRunAndReadTheWholeIndex) {
     // On a terminal, a wait past a second is told; elsewhere it is silent.
     std::thread check([&] { checked = ::run_on_terminal(KWNDX_CHECK_BINARY, {"COPY", "HELP.NDX"}, dir); });
     std::thread show([&] { shown = run_program(KWNDX_SHOW_BINARY, {"--index", "HELP.NDX", "COPY", "TOPIC29"}, dir); });
-    EXPECT_TRUE(wait_for_lock_waiters(2));
+    EXPECT_TRUE(wait_for_lock_waiters(path("HELP.NDX"), 2));
     ASSERT_EQ(write(feed, message.data() + half, message.size() - half), static_cast<ssize_t>(message.size() - half));
     close(feed);
     EXPECT_EQ(finish(writer).status, 0);
