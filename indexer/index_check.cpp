@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "file_names.h"
+#include "help_comparison.h"
 #include "index_reader.h"
 #include "platform/diagnostics.h"
 #include "platform/files.h"
@@ -25,20 +26,25 @@ constexpr char PROGRAM[] = "kwndx-check";
 constexpr std::size_t INPUT_BUFFER_SIZE = std::size_t{256} * 1024;
 
 constexpr char HELP_TEXT[] = "usage: kwndx-check [--strict] [--max-warnings=N] filename[.msg] [filename[.ndx]]\n"
+                             "       kwndx-check --against OTHER.MSG filename[.msg]\n"
                              "Scans the message file as kwndx does, names the same two files as kwndx,\n"
                              "  and tells whether the index file holds exactly what kwndx would write now.\n"
-                             "Warns, as NAME:LINE: warning: WHAT, of what the format does silently.\n"
+                             "Warns, as NAME:LINE:COLUMN: warning: WHAT, of what the format does silently.\n"
                              "--strict           any warning makes the index count as not up to date\n"
                              "--max-warnings=N   show at most N warning lines (100; 0 shows all)\n"
+                             "--against FILE     compare the keywords and titles with another message\n"
+                             "                   file of the same help (in another language)\n"
                              "Exit status: 0 when the index is up to date; 1 when it is missing,\n"
-                             "  malformed or stale, or with --strict on any warning; 2 when a file\n"
+                             "  malformed or stale, or with --strict on any warning, or with --against\n"
+                             "  when the two differ; 2 when a file\n"
                              "  cannot be opened or read, or for a bad command line.\n"
                              "See kwndx-check(1).\n";
 constexpr char VERSION_TEXT[] = "kwndx-check " KWNDX_VERSION "\n";
 
-enum { OPTION_STRICT = 1, OPTION_MAX_WARNINGS, OPTION_HELP, OPTION_VERSION };
+enum { OPTION_STRICT = 1, OPTION_MAX_WARNINGS, OPTION_AGAINST, OPTION_HELP, OPTION_VERSION };
 const struct option OPTIONS[] = {{"strict", no_argument, nullptr, OPTION_STRICT},
                                  {"max-warnings", required_argument, nullptr, OPTION_MAX_WARNINGS},
+                                 {"against", required_argument, nullptr, OPTION_AGAINST},
                                  {"help", no_argument, nullptr, OPTION_HELP},
                                  {"version", no_argument, nullptr, OPTION_VERSION},
                                  {nullptr, 0, nullptr, 0}};
@@ -55,6 +61,7 @@ struct Names {
     std::string stem; // the first name, as the hint for a mistaken one gives it
     bool strict = false;
     long long max_warnings = 100;
+    const char* against = nullptr; // another message file of the same help
 };
 
 int trouble_because(const std::string& name, const char* reason) {
@@ -194,6 +201,7 @@ int parse_command_line(int argument_count, char** argument_list, Names& names) {
     for (int code; (code = next_option(PROGRAM, argument_count, argument_list, OPTIONS)) != -1;) {
         if (code == 0) return CHECK_TROUBLE;
         if (code == OPTION_STRICT) names.strict = true;
+        if (code == OPTION_AGAINST) names.against = optarg;
         if (code == OPTION_HELP) answer = HELP_TEXT;
         if (code == OPTION_VERSION) answer = VERSION_TEXT;
         if (code == OPTION_MAX_WARNINGS && !parse_count(optarg, names.max_warnings)) {
@@ -208,6 +216,8 @@ int parse_command_line(int argument_count, char** argument_list, Names& names) {
     int first = optind;
     int files = argument_count - first;
     if (files < 1 || files > 2) return bad_command_line();
+    if (names.against != nullptr && files != 1)
+        return bad_command_line("--against compares two message files: name one more (see kwndx-check --help)");
     names.message = message_file_name(argument_list[first]);
     names.index = index_file_name(argument_list[first], files == 2 ? argument_list[first + 1] : nullptr);
     names.stem = name_stem(argument_list[first]);
@@ -242,6 +252,31 @@ int read_index_first(const Names& names, const struct stat& message_identity) {
     return trouble(names.index, errno);
 }
 
+// --against: the keywords and titles of the two message files.
+int compare_with(const Names& names, int message_fd) {
+    struct stat identity {};
+    int other_fd = open_regular_file(names.against, &identity);
+    if (other_fd < 0) return trouble(names.against, errno);
+    std::int64_t differences = compare_help_files(out, {message_fd, names.message}, {other_fd, names.against});
+    int error = errno;
+    close(other_fd);
+    if (differences < 0) return trouble(names.message + " or " + names.against, error);
+    put_name(names.message);
+    text_put_string(out, " and ");
+    put_name(names.against);
+    if (differences == 0) {
+        text_put_string(out, " hold the same keywords and titles.\n");
+    } else {
+        text_put_string(out, differences == 1 ? " differ in 1 place.\n" : " differ in ");
+        if (differences != 1) {
+            text_put_decimal(out, differences);
+            text_put_string(out, " places.\n");
+        }
+    }
+    if (!text_flush(out)) return trouble("standard output", out.error);
+    return differences == 0 ? CHECK_CURRENT : CHECK_DIFFERS;
+}
+
 } // namespace
 
 int run_check(int argument_count, char** argument_list) {
@@ -260,6 +295,11 @@ int run_check(int argument_count, char** argument_list) {
         // Warnings written into the file being scanned could feed the scan.
         close(message_fd);
         return trouble_because(names.message, "input file is output file");
+    }
+    if (names.against != nullptr) {
+        int status = compare_with(names, message_fd);
+        close(message_fd);
+        return status;
     }
     early = read_index_first(names, identity);
     if (early >= 0) {

@@ -380,4 +380,23 @@ TEST_F(Check, ShowsUnprintableBytesEscaped) {
                      "HELP.NDX is up to date: 2 keywords.\n");
 }
 
+// Help kept in two languages: keywords that one file has and the other
+// has not, and titles missing in one, each at the line it is about.
+TEST_F(Check, ComparesTwoLanguagesOfOneHelp) {
+    put("EN.MSG", "@@INTRO\r\nIntro\r\n@@FILES\r\n'Files\r\nabout files\r\n@@EXIT\r\nbye\r\n");
+    put("DE.MSG", "@@INTRO\r\nEinleitung\r\n@@FILES\r\nDateien\r\n@@EXTRA\r\n'Mehr\r\nmehr\r\n");
+    ProgramResult r = check({"--against", "DE.MSG", "EN"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "DE.MSG:3:1: FILES: no title line, as EN.MSG has on line 4\n"
+                     "EN.MSG:6:1: EXIT: not in DE.MSG\n"
+                     "DE.MSG:5:1: EXTRA: not in EN.MSG\n"
+                     "EN.MSG and DE.MSG differ in 3 places.\n");
+    put("FR.MSG", "intro\r\n@@INTRO\r\nIntroduction\r\n@@FILES\r\n'Fichiers\r\nfichiers\r\n@@EXIT\r\nsortie\r\n");
+    ProgramResult same = check({"EN", "--against=FR.MSG"});
+    EXPECT_EQ(same.status, 0);
+    EXPECT_EQ(same.out, "EN.MSG and FR.MSG hold the same keywords and titles.\n");
+    EXPECT_EQ(check({"--against", "NONE.MSG", "EN"}).err, "kwndx-check: NONE.MSG: No such file or directory\n");
+    EXPECT_EQ(check({"--against", "DE.MSG", "EN", "EN.NDX"}).status, 2);
+}
+
 } // namespace
