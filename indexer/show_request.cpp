@@ -66,8 +66,8 @@ int parse_show_command_line(int argument_count, char** argument_list, ShowReques
     }
     int at = optind;
     int left = argument_count - at;
-    if (int{request.html} + int{request.search != nullptr} + int{request.tags} > 1)
-        return usage_trouble("--html, --search and --tags go apart (see kwndx-show --help)");
+    int modes = (request.html ? 1 : 0) + (request.search != nullptr ? 1 : 0) + (request.tags ? 1 : 0);
+    if (modes > 1) return usage_trouble("--html, --search and --tags go apart (see kwndx-show --help)");
     if (request.search != nullptr && request.search[0] == '\0')
         return usage_trouble("--search: an empty word matches nothing (see kwndx-show --help)");
     if ((request.html || request.search != nullptr || request.tags) && left != 1)
