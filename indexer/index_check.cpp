@@ -13,6 +13,7 @@
 #include "index_reader.h"
 #include "platform/diagnostics.h"
 #include "platform/files.h"
+#include "platform/json_lines.h"
 #include "platform/options.h"
 #include "platform/printer.h"
 #include "platform/shell_word.h"
@@ -32,6 +33,7 @@ constexpr char HELP_TEXT[] = "usage: kwndx-check [--strict] [--max-warnings=N] f
                              "Warns, as NAME:LINE:COLUMN: warning: WHAT, of what the format does silently.\n"
                              "--strict           any warning makes the index count as not up to date\n"
                              "--max-warnings=N   show at most N warning lines (100; 0 shows all)\n"
+                             "--format=json      each warning, difference and verdict a JSON object\n"
                              "--against FILE     compare the keywords and titles with another message\n"
                              "                   file of the same help (in another language)\n"
                              "Exit status: 0 when the index is up to date; 1 when it is missing,\n"
@@ -41,10 +43,11 @@ constexpr char HELP_TEXT[] = "usage: kwndx-check [--strict] [--max-warnings=N] f
                              "See kwndx-check(1).\n";
 constexpr char VERSION_TEXT[] = "kwndx-check " KWNDX_VERSION "\n";
 
-enum { OPTION_STRICT = 1, OPTION_MAX_WARNINGS, OPTION_AGAINST, OPTION_HELP, OPTION_VERSION };
+enum { OPTION_STRICT = 1, OPTION_MAX_WARNINGS, OPTION_AGAINST, OPTION_FORMAT, OPTION_HELP, OPTION_VERSION };
 const struct option OPTIONS[] = {{"strict", no_argument, nullptr, OPTION_STRICT},
                                  {"max-warnings", required_argument, nullptr, OPTION_MAX_WARNINGS},
                                  {"against", required_argument, nullptr, OPTION_AGAINST},
+                                 {"format", required_argument, nullptr, OPTION_FORMAT},
                                  {"help", no_argument, nullptr, OPTION_HELP},
                                  {"version", no_argument, nullptr, OPTION_VERSION},
                                  {nullptr, 0, nullptr, 0}};
@@ -54,6 +57,47 @@ ByteReader message;
 IndexReading index_file;
 // Standard output, the console that diagnostics follow.
 TextStream& out = console;
+
+// With --format=json each of kwndx-check's own lines is a JSON object: its
+// text is gathered in `captured`, and where it stands and what it is about
+// in `pending`, until the line ends.
+bool json = false;
+TextStream captured;
+TextStream* lines = &out;
+struct PendingLine {
+    std::string file;
+    std::int64_t line = 0;
+    std::int64_t column = 0;
+    std::int64_t offset = -1;
+    std::string keyword;
+    bool has_keyword = false;
+    const char* severity = "error";
+    const char* verdict = nullptr;
+    std::int64_t keywords = -1;
+};
+PendingLine pending;
+
+// Ends one of kwndx-check's own lines: a line end, or the JSON object.
+void end_line() {
+    if (!json) {
+        text_put_byte(out, '\n');
+        return;
+    }
+    JsonLine line;
+    json_begin(line, out);
+    if (!pending.file.empty()) json_bytes(line, "file", pending.file.data(), pending.file.size());
+    if (pending.line > 0) json_number(line, "line", pending.line);
+    if (pending.column > 0) json_number(line, "column", pending.column);
+    if (pending.offset >= 0) json_number(line, "offset", pending.offset);
+    json_string(line, "severity", pending.severity);
+    if (pending.verdict != nullptr) json_string(line, "verdict", pending.verdict);
+    if (pending.keywords >= 0) json_number(line, "keywords", pending.keywords);
+    if (pending.has_keyword) json_bytes(line, "keyword", pending.keyword.data(), pending.keyword.size());
+    json_bytes(line, "message", reinterpret_cast<const char*>(captured.buffer), captured.used);
+    json_end(line);
+    captured.used = 0;
+    pending = PendingLine{};
+}
 
 struct Names {
     std::string message;
@@ -72,40 +116,56 @@ int trouble_because(const std::string& name, const char* reason) {
 
 int trouble(const std::string& name, int error) { return trouble_because(name, reason_text(error)); }
 
-void put_name(const std::string& name) { put_escaped(out, name.data(), name.size()); }
+void put_name(const std::string& name) { put_escaped(*lines, name.data(), name.size()); }
 
 void put_keyword(const char* keyword) {
     if (keyword[0] == '\0') {
-        text_put_string(out, "\"\"");
+        text_put_string(*lines, "\"\"");
         return;
     }
-    put_escaped(out, keyword, std::strlen(keyword));
+    put_escaped(*lines, keyword, std::strlen(keyword));
+}
+
+// "KEYWORD: " before a difference, or the keyword of its JSON object.
+void name_keyword(const char* keyword) {
+    if (json) {
+        pending.keyword = keyword;
+        pending.has_keyword = true;
+        return;
+    }
+    put_keyword(keyword);
+    text_put_string(*lines, ": ");
 }
 
 // "NAME:LINE:COLUMN: " where a difference or an error stands.
 void put_place(const std::string& name, std::int64_t line, std::int64_t column) {
+    if (json) {
+        pending.file = name;
+        pending.line = line;
+        pending.column = column;
+        return;
+    }
     put_name(name);
-    text_put_byte(out, ':');
-    text_put_decimal(out, line);
-    text_put_byte(out, ':');
-    text_put_decimal(out, column);
-    text_put_string(out, ": ");
+    text_put_byte(*lines, ':');
+    text_put_decimal(*lines, line);
+    text_put_byte(*lines, ':');
+    text_put_decimal(*lines, column);
+    text_put_string(*lines, ": ");
 }
 
 // "INDEX:LINE:1: KEYWORD: " before a difference of the index's entry
 // `entry`, which is on the index's line entry + 2.
 void begin_difference(const Names& names, int entry) {
     put_place(names.index, entry + 2, 1);
-    put_keyword(index_file.entries[entry].keyword);
-    text_put_string(out, ": ");
+    name_keyword(index_file.entries[entry].keyword);
 }
 
 // The same for an entry of the message file, at its keyword line there:
 // "MESSAGE:LINE:COLUMN: KEYWORD: ".
 void begin_scanned_difference(const Names& names, const Inspection& inspection, int entry) {
     put_place(names.message, inspection.keyword_line[entry], inspection.keyword_column[entry]);
-    put_keyword(keyword_table[entry].keyword);
-    text_put_string(out, ": ");
+    pending.offset = inspection.keyword_offset[entry];
+    name_keyword(keyword_table[entry].keyword);
 }
 
 // The two lists of entries aligned by their keywords (the longest common
@@ -138,27 +198,28 @@ int report_differences(const Names& names, const Inspection& inspection, int sca
             common_after[i][j] == common_after[i + 1][j + 1] + 1) {
             if (now[i].position != old[j].position) {
                 begin_scanned_difference(names, inspection, i);
-                text_put_string(out, "position ");
-                text_put_decimal(out, old[j].position);
-                text_put_string(out, " in the index, ");
-                text_put_decimal(out, now[i].position);
-                text_put_string(out, " in ");
+                text_put_string(*lines, "position ");
+                text_put_decimal(*lines, old[j].position);
+                text_put_string(*lines, " in the index, ");
+                text_put_decimal(*lines, now[i].position);
+                text_put_string(*lines, " in ");
                 put_name(names.message);
-                text_put_byte(out, '\n');
+                end_line();
                 ++differences;
             }
             ++i;
             ++j;
         } else if (j < held && (i == scanned || common_after[i][j + 1] >= common_after[i + 1][j])) {
             begin_difference(names, j);
-            text_put_string(out, "not in ");
+            text_put_string(*lines, "not in ");
             put_name(names.message);
-            text_put_byte(out, '\n');
+            end_line();
             ++differences;
             ++j;
         } else {
             begin_scanned_difference(names, inspection, i);
-            text_put_string(out, "missing from the index\n");
+            text_put_string(*lines, "missing from the index");
+            end_line();
             ++differences;
             ++i;
         }
@@ -169,13 +230,15 @@ int report_differences(const Names& names, const Inspection& inspection, int sca
 // The verdict, with the command that makes the index current, quoted so
 // that it can be pasted into a shell as it stands.
 void say_stale(const Names& names, const char* verdict) {
+    pending.file = names.index;
+    pending.verdict = verdict + 4; // " is stale": "stale"
     put_name(names.index);
-    text_put_string(out, verdict);
-    text_put_string(out, ": run kwndx ");
-    text_put_shell_word(out, names.message.data(), names.message.size());
-    text_put_byte(out, ' ');
-    text_put_shell_word(out, names.index.data(), names.index.size());
-    text_put_byte(out, '\n');
+    text_put_string(*lines, verdict);
+    text_put_string(*lines, ": run kwndx ");
+    text_put_shell_word(*lines, names.message.data(), names.message.size());
+    text_put_byte(*lines, ' ');
+    text_put_shell_word(*lines, names.index.data(), names.index.size());
+    end_line();
 }
 
 int bad_command_line(const char* reason = "expected one or two file names (see kwndx-check --help)") {
@@ -194,6 +257,19 @@ bool parse_count(const char* text, long long& count) {
     return true;
 }
 
+// --format=text (the default) or --format=json.
+bool take_format(const char* format) {
+    if (std::strcmp(format, "json") == 0) {
+        json = true;
+        text_stream_attach_plain(captured, -1);
+        lines = &captured;
+        return true;
+    }
+    if (std::strcmp(format, "text") == 0) return true;
+    print_diagnostic(PROGRAM, format, "not a format: text or json (see kwndx-check --help)");
+    return false;
+}
+
 // Parses the command line into `names`; returns -1 to go on, or the
 // status to end with.
 int parse_command_line(int argument_count, char** argument_list, Names& names) {
@@ -202,6 +278,7 @@ int parse_command_line(int argument_count, char** argument_list, Names& names) {
         if (code == 0) return CHECK_TROUBLE;
         if (code == OPTION_STRICT) names.strict = true;
         if (code == OPTION_AGAINST) names.against = optarg;
+        if (code == OPTION_FORMAT && !take_format(optarg)) return CHECK_TROUBLE;
         if (code == OPTION_HELP) answer = HELP_TEXT;
         if (code == OPTION_VERSION) answer = VERSION_TEXT;
         if (code == OPTION_MAX_WARNINGS && !parse_count(optarg, names.max_warnings)) {
@@ -216,6 +293,8 @@ int parse_command_line(int argument_count, char** argument_list, Names& names) {
     int first = optind;
     int files = argument_count - first;
     if (files < 1 || files > 2) return bad_command_line();
+    if (names.against != nullptr && json)
+        return bad_command_line("--against writes text lines only (see kwndx-check --help)");
     if (names.against != nullptr && files != 1)
         return bad_command_line("--against compares two message files: name one more (see kwndx-check --help)");
     names.message = message_file_name(argument_list[first]);
@@ -311,7 +390,8 @@ int run_check(int argument_count, char** argument_list) {
     Inspection inspection;
     inspection.out = &out;
     inspection.message_name = names.message.c_str();
-    inspection.max_warnings = names.max_warnings;
+    inspection.max_warnings = json ? 0 : names.max_warnings;
+    inspection.json = json;
     std::int16_t scanned = inspect_message_file(message, inspection);
     int read_error = message.error;
     byte_reader_close(message);
@@ -320,29 +400,37 @@ int run_check(int argument_count, char** argument_list) {
     int status = CHECK_CURRENT;
     if (!index_file.well_formed) {
         put_place(names.index, index_file.error_line, index_file.error_column);
-        text_put_string(out, "error: ");
-        text_put_string(out, index_file.error);
-        text_put_byte(out, '\n');
+        pending.offset = index_file.error_offset;
+        if (!json) text_put_string(*lines, "error: ");
+        text_put_string(*lines, index_file.error);
+        end_line();
         say_stale(names, " is malformed");
         status = CHECK_DIFFERS;
     } else if (report_differences(names, inspection, scanned) > 0) {
         say_stale(names, " is stale");
         status = CHECK_DIFFERS;
     } else {
+        pending.file = names.index;
+        pending.severity = "note";
+        pending.verdict = "up to date";
+        pending.keywords = scanned;
         put_name(names.index);
-        text_put_string(out, " is up to date: ");
-        text_put_decimal(out, scanned);
-        text_put_string(out, scanned == 1 ? " keyword.\n" : " keywords.\n");
+        text_put_string(*lines, " is up to date: ");
+        text_put_decimal(*lines, scanned);
+        text_put_string(*lines, scanned == 1 ? " keyword." : " keywords.");
+        end_line();
     }
     if (names.strict && inspection.warnings > 0) {
         // The last line says why the check failed.
         put_name(names.message);
-        text_put_string(out, inspection.warnings == 1 ? " has 1 warning" : " has ");
+        text_put_string(*lines, inspection.warnings == 1 ? " has 1 warning" : " has ");
         if (inspection.warnings != 1) {
-            text_put_decimal(out, inspection.warnings);
-            text_put_string(out, " warnings");
+            text_put_decimal(*lines, inspection.warnings);
+            text_put_string(*lines, " warnings");
         }
-        text_put_string(out, ": --strict fails\n");
+        text_put_string(*lines, ": --strict fails");
+        pending.file = names.message;
+        end_line();
         status = CHECK_DIFFERS;
     }
     if (!text_flush(out)) return trouble("standard output", out.error);

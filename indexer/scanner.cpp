@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/byte_count.h"
+#include "platform/json_lines.h"
 #include "platform/printer.h"
 #include "platform/text_stream.h"
 
@@ -278,7 +279,27 @@ bool begin_warning(Inspection& ins, Place place) {
     return true;
 }
 
+// A warning as a JSON object: where it is, and what, with the keyword it
+// names (its own bytes) when there is one.
+void warn_json(Inspection& ins, Place place, const char* keyword, const std::string& message) {
+    ++ins.warnings;
+    JsonLine line;
+    json_begin(line, *ins.out);
+    json_string(line, "file", ins.message_name);
+    json_number(line, "line", place.line);
+    json_number(line, "column", place.column);
+    json_number(line, "offset", place.offset);
+    json_string(line, "severity", "warning");
+    if (keyword != nullptr) json_string(line, "keyword", keyword);
+    json_bytes(line, "message", message.data(), message.size());
+    json_end(line);
+}
+
 void warn(Inspection& ins, Place place, const char* what) {
+    if (ins.json) {
+        warn_json(ins, place, nullptr, what);
+        return;
+    }
     if (!begin_warning(ins, place)) return;
     text_put_string(*ins.out, what);
     text_put_byte(*ins.out, '\n');
@@ -288,6 +309,12 @@ void warn(Inspection& ins, Place place, const char* what) {
 // number after that when `other_line` is not 0.
 void warn_keyword(Inspection& ins, Place place, const char* before, const char* keyword, const char* after,
                   std::int64_t other_line = 0) {
+    if (ins.json) {
+        std::string message = std::string(before) + '"' + keyword + '"' + after;
+        if (other_line != 0) message += std::to_string(other_line);
+        warn_json(ins, place, keyword, message);
+        return;
+    }
     if (!begin_warning(ins, place)) return;
     TextStream& out = *ins.out;
     text_put_string(out, before);
@@ -312,7 +339,7 @@ void warn_past_limit(Inspection& ins) {
 
 // The line that ends the warnings when some were only counted.
 void say_warnings_not_shown(Inspection& ins) {
-    if (shown(ins)) return;
+    if (ins.json || shown(ins)) return;
     TextStream& out = *ins.out;
     put_escaped(out, ins.message_name, std::strlen(ins.message_name));
     text_put_string(out, ": ");
@@ -393,8 +420,8 @@ void check_keyword(Scan& scan, const Piece& piece, std::int64_t at, std::int16_t
     if (entry.position != piece.finish && line_goes_on(in, piece.finish, entry.position)) {
         // The title line begins a line of its own, or goes on the keyword's.
         Place title = *byte_at(in, piece.finish - 1) == '\n'
-                          ? Place{place.line + 1, 1}
-                          : Place{place.line, piece.finish - piece.start + place.column - (at - piece.start)};
+                          ? Place{place.line + 1, 1, piece.finish}
+                          : Place{place.line, piece.finish - at + place.column, piece.finish};
         warn(ins, title, "title line longer than 255 bytes: the position falls inside it");
     }
 }
@@ -405,7 +432,7 @@ bool inspect_candidate(Scan& scan, std::int64_t at, std::int16_t count) {
     Inspection& ins = *scan.inspection;
     count_lines_to(scan, at);
     Piece piece = piece_around(scan, at);
-    Place place{ins.line_number, at - scan.line_start + 1};
+    Place place{ins.line_number, at - scan.line_start + 1, at};
     scan.search = at + 2;
     if (piece.start == ins.piece_done) {
         // A pair across the piece's end: its second '@' may open the next
@@ -454,6 +481,7 @@ bool inspect_candidate(Scan& scan, std::int64_t at, std::int16_t count) {
     ins.title_owner = count;
     ins.keyword_line[count] = place.line;
     ins.keyword_column[count] = place.column;
+    ins.keyword_offset[count] = place.offset;
     ins.topic_position = entry.position;
     ins.topic_place = place;
     return true;

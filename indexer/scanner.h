@@ -79,6 +79,7 @@ void show_progress(int entry_number);
 struct Place {
     std::int64_t line = 0;
     std::int64_t column = 0;
+    std::int64_t offset = 0; // the byte there, from the start of the file
 };
 
 // What inspect_message_file() needs and keeps. The caller sets `out` and
@@ -87,6 +88,7 @@ struct Inspection {
     TextStream* out = nullptr;          // where the warning lines go
     const char* message_name = nullptr; // as the lines name the file
     long long max_warnings = 100;       // warning lines shown; 0 shows all
+    bool json = false;                  // each warning a JSON object on a line of its own
     long long warnings = 0;             // all of them, shown or not
 
     std::int64_t line_number = 1; // of the byte at lines_counted_to
@@ -95,6 +97,7 @@ struct Inspection {
     bool piece_hidden = false;    // ... hidden, by a NUL before it
     std::int64_t keyword_line[MAX_KEYWORDS] = {};
     std::int64_t keyword_column[MAX_KEYWORDS] = {}; // of each entry's marker
+    std::int64_t keyword_offset[MAX_KEYWORDS] = {};
     // Each keyword's first entry, by a hash of its bytes (open addressing,
     // entry number + 1, 0 for a free slot), so that finding a duplicate
     // costs one look rather than one per entry.

@@ -1,5 +1,7 @@
 #include "show_request.h"
 
+#include <cstring>
+
 #include "file_names.h"
 #include "platform/diagnostics.h"
 #include "platform/options.h"
@@ -24,6 +26,7 @@ constexpr char HELP_TEXT[] =
     "--html writes the whole help as one HTML page.\n"
     "--search WORD lists the lines of titles and topics that hold WORD.\n"
     "--tags writes a vi tags file: vim -t KEYWORD opens the topic.\n"
+    "--format=json writes the list or the search as JSON Lines.\n"
     "The index is filename.NDX by kwndx's naming rule, or --index FILE.\n"
     "--charset NAME converts the text from that character set (as CP437) to UTF-8.\n"
     "Exit status: 0 when shown (or found); 1 when the index has no such topic\n"
@@ -33,12 +36,25 @@ constexpr char HELP_TEXT[] =
     "See kwndx-show(1).\n";
 constexpr char VERSION_TEXT[] = "kwndx-show " KWNDX_VERSION "\n";
 
-enum { OPTION_INDEX = 1, OPTION_CHARSET, OPTION_HTML, OPTION_SEARCH, OPTION_TAGS, OPTION_HELP, OPTION_VERSION };
-const struct option OPTIONS[] = {
-    {"index", required_argument, nullptr, OPTION_INDEX}, {"charset", required_argument, nullptr, OPTION_CHARSET},
-    {"html", no_argument, nullptr, OPTION_HTML},         {"search", required_argument, nullptr, OPTION_SEARCH},
-    {"tags", no_argument, nullptr, OPTION_TAGS},         {"help", no_argument, nullptr, OPTION_HELP},
-    {"version", no_argument, nullptr, OPTION_VERSION},   {nullptr, 0, nullptr, 0}};
+enum {
+    OPTION_INDEX = 1,
+    OPTION_CHARSET,
+    OPTION_HTML,
+    OPTION_SEARCH,
+    OPTION_TAGS,
+    OPTION_FORMAT,
+    OPTION_HELP,
+    OPTION_VERSION
+};
+const struct option OPTIONS[] = {{"index", required_argument, nullptr, OPTION_INDEX},
+                                 {"charset", required_argument, nullptr, OPTION_CHARSET},
+                                 {"html", no_argument, nullptr, OPTION_HTML},
+                                 {"search", required_argument, nullptr, OPTION_SEARCH},
+                                 {"tags", no_argument, nullptr, OPTION_TAGS},
+                                 {"format", required_argument, nullptr, OPTION_FORMAT},
+                                 {"help", no_argument, nullptr, OPTION_HELP},
+                                 {"version", no_argument, nullptr, OPTION_VERSION},
+                                 {nullptr, 0, nullptr, 0}};
 
 int usage_trouble(const char* reason) {
     print_diagnostic(PROGRAM, nullptr, reason);
@@ -57,6 +73,13 @@ int parse_show_command_line(int argument_count, char** argument_list, ShowReques
         if (code == OPTION_HTML) request.html = true;
         if (code == OPTION_SEARCH) request.search = optarg;
         if (code == OPTION_TAGS) request.tags = true;
+        if (code == OPTION_FORMAT) {
+            if (std::strcmp(optarg, "json") != 0 && std::strcmp(optarg, "text") != 0) {
+                print_diagnostic(PROGRAM, optarg, "not a format: text or json (see kwndx-show --help)");
+                return SHOW_TROUBLE;
+            }
+            request.json = std::strcmp(optarg, "json") == 0;
+        }
         if (code == OPTION_HELP) answer = HELP_TEXT;
         if (code == OPTION_VERSION) answer = VERSION_TEXT;
     }
@@ -67,6 +90,8 @@ int parse_show_command_line(int argument_count, char** argument_list, ShowReques
     int at = optind;
     int left = argument_count - at;
     int modes = (request.html ? 1 : 0) + (request.search != nullptr ? 1 : 0) + (request.tags ? 1 : 0);
+    if (request.json && (request.html || request.tags || left == 2))
+        return usage_trouble("--format=json is for the list and --search (see kwndx-show --help)");
     if (modes > 1) return usage_trouble("--html, --search and --tags go apart (see kwndx-show --help)");
     if (request.search != nullptr && request.search[0] == '\0')
         return usage_trouble("--search: an empty word matches nothing (see kwndx-show --help)");

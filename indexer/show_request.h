@@ -12,6 +12,7 @@ struct ShowRequest {
     const char* keyword = nullptr;
     bool html = false;
     bool tags = false;
+    bool json = false; // --format=json: the list and the search as JSON Lines
     const char* search = nullptr;
 };
 

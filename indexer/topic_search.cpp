@@ -7,6 +7,7 @@
 
 #include "platform/byte_reader.h"
 #include "platform/diagnostics.h"
+#include "platform/json_lines.h"
 
 namespace {
 
@@ -118,15 +119,29 @@ void end_line(Search& s, std::int64_t end, bool has_lf) {
             if (pread(s.fd, &before, 1, text_end - 1) == 1 && before == '\r') --text_end;
         }
         TextStream& out = *s.out;
-        text_put_untrusted(out, s.name->data(), s.name->size());
-        text_put_byte(out, ':');
-        text_put_decimal(out, s.line_number);
-        text_put_string(out, ": ");
         const char* keyword = s.index->entries[s.line_owner].keyword;
-        printer_put_name(*s.text, keyword, std::strlen(keyword));
-        text_put_string(out, ": ");
-        if (print_line_bytes(s, s.line_start, text_end)) ++s.printed;
-        text_put_byte(out, '\n');
+        if (s.text->json) {
+            JsonLine line;
+            json_begin(line, out);
+            json_bytes(line, "file", s.name->data(), s.name->size());
+            json_number(line, "line", s.line_number);
+            json_number(line, "column", 1);
+            json_number(line, "offset", s.line_start);
+            json_printed(line, "keyword", *s.text, keyword, std::strlen(keyword));
+            json_begin_string(line, "text");
+            if (print_line_bytes(s, s.line_start, text_end)) ++s.printed;
+            json_end_string(line);
+            json_end(line);
+        } else {
+            text_put_untrusted(out, s.name->data(), s.name->size());
+            text_put_byte(out, ':');
+            text_put_decimal(out, s.line_number);
+            text_put_string(out, ": ");
+            printer_put_name(*s.text, keyword, std::strlen(keyword));
+            text_put_string(out, ": ");
+            if (print_line_bytes(s, s.line_start, text_end)) ++s.printed;
+            text_put_byte(out, '\n');
+        }
     }
     if (has_lf) ++s.line_number;
     s.line_start = end;

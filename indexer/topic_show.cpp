@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "file_places.h"
 #include "help_page.h"
 #include "index_reader.h"
 #include "platform/diagnostics.h"
 #include "platform/files.h"
+#include "platform/json_lines.h"
 #include "platform/printer.h"
 #include "platform/shell_word.h"
 #include "platform/signals.h"
@@ -87,8 +89,35 @@ int out_of_date(const ShowRequest& request, int entry) {
     return SHOW_OUT_OF_DATE;
 }
 
+// The list as JSON Lines: each entry where its topic begins, with its
+// keyword and title as the list shows them.
+bool list_entries_as_json(const ShowRequest& request, int message_fd) {
+    std::int64_t positions[MAX_KEYWORDS];
+    std::int64_t lines[MAX_KEYWORDS];
+    for (int i = 0; i < index_file.count; ++i) positions[i] = index_file.entries[i].position;
+    if (!place_offsets(message_fd, positions, index_file.count, lines, nullptr)) return false;
+    for (int i = 0; i < index_file.count; ++i) {
+        const KeywordEntry& entry = index_file.entries[i];
+        JsonLine line;
+        json_begin(line, out);
+        json_bytes(line, "file", request.message.data(), request.message.size());
+        json_number(line, "line", lines[i]);
+        json_number(line, "column", 1);
+        json_number(line, "offset", entry.position);
+        json_printed(line, "keyword", printer, entry.keyword, std::strlen(entry.keyword));
+        json_printed(line, "title", printer, titles[i].text, std::strlen(titles[i].text));
+        json_end(line);
+    }
+    return true;
+}
+
 int list_entries(const ShowRequest& request, int message_fd) {
     if (!find_titles(message_fd, index_file, titles)) return trouble(request.message, reason_text(errno));
+    if (request.json) {
+        if (!list_entries_as_json(request, message_fd)) return trouble(request.message, reason_text(errno));
+        int stale = first_out_of_place();
+        return stale < 0 ? SHOW_FOUND : out_of_date(request, stale);
+    }
     for (int i = 0; i < index_file.count; ++i) {
         const KeywordEntry& entry = index_file.entries[i];
         printer_put_name(printer, entry.keyword, std::strlen(entry.keyword));
@@ -278,6 +307,7 @@ int run_show(int argument_count, char** argument_list) {
     if (early >= 0) return early;
     if (!printer_open(printer, out, request.charset, true) || !printer_open(decoder, decoded, request.charset, false))
         return trouble(request.charset, errno == EINVAL ? "not a character set that iconv knows" : reason_text(errno));
+    if (request.json) printer_set_json(printer);
 
     struct stat identity {};
     int message_fd = open_message(request, identity);
@@ -295,7 +325,7 @@ int run_show(int argument_count, char** argument_list) {
     if (!text_flush(out)) return trouble("standard output", reason_text(out.error));
     // Where the filter met bytes that are not UTF-8, the help is most
     // likely in a DOS code page.
-    if (printer.saw_invalid && request.charset == nullptr) {
+    if (printer.saw_invalid && request.charset == nullptr && !request.json) {
         std::string hint = request.message + " is not UTF-8: try --charset CP437";
         print_diagnostic(PROGRAM, nullptr, hint.c_str());
     }

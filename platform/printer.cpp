@@ -29,6 +29,33 @@ void put_reference(Printer& p, std::uint32_t code_point) {
     text_put_bytes(*p.out, reference, static_cast<std::size_t>(length));
 }
 
+void put_json_unit(Printer& p, unsigned value) {
+    char escape[16];
+    int length = std::snprintf(escape, sizeof escape, "\\u%04X", value);
+    text_put_bytes(*p.out, escape, static_cast<std::size_t>(length));
+}
+
+// A character in a JSON string, in ASCII.
+void put_json_character(Printer& p, std::uint32_t code_point) {
+    if (code_point >= 0x20 && code_point < 0x7F) {
+        if (code_point == '"' || code_point == '\\') text_put_byte(*p.out, '\\');
+        text_put_byte(*p.out, static_cast<unsigned char>(code_point));
+        return;
+    }
+    const char* named = code_point == '\n' ? "\\n" : code_point == '\t' ? "\\t" : code_point == '\r' ? "\\r" : nullptr;
+    if (named != nullptr) {
+        text_put_string(*p.out, named);
+    } else if (code_point > 0xFFFF) {
+        put_json_unit(p, 0xD800 + ((code_point - 0x10000) >> 10));
+        put_json_unit(p, 0xDC00 + ((code_point - 0x10000) & 0x3FF));
+    } else {
+        put_json_unit(p, code_point);
+    }
+}
+
+// A byte that is not part of valid UTF-8, kept as the lone surrogate U+DCXX.
+void put_json_byte(Printer& p, unsigned char byte) { put_json_unit(p, 0xDC00U + byte); }
+
 // What stands for a byte or a character that cannot be shown.
 void put_replacement(Printer& p) {
     if (p.ascii_page) {
@@ -60,12 +87,14 @@ void put_shown_ascii(Printer& p, unsigned char byte) {
 void emit_sequence(Printer& p) {
     // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
     bool c1_control = p.sequence_length == 2 && p.sequence[0] == 0xC2 && p.sequence[1] <= 0x9F;
-    if (c1_control || (p.name_field && utf8_is_bidi_control(p.sequence, p.sequence_length))) {
+    // The lead byte's value bits, then six from each byte after it.
+    std::uint32_t code_point = p.sequence[0] & (0x7F >> p.sequence_length);
+    for (std::size_t i = 1; i < p.sequence_length; ++i) code_point = code_point << 6 | (p.sequence[i] & 0x3F);
+    if (p.json) {
+        put_json_character(p, code_point);
+    } else if (c1_control || (p.name_field && utf8_is_bidi_control(p.sequence, p.sequence_length))) {
         put_replacement(p);
     } else if (p.ascii_page) {
-        // The lead byte's value bits, then six from each byte after it.
-        std::uint32_t code_point = p.sequence[0] & (0x7F >> p.sequence_length);
-        for (std::size_t i = 1; i < p.sequence_length; ++i) code_point = code_point << 6 | (p.sequence[i] & 0x3F);
         put_reference(p, code_point);
     } else {
         for (std::size_t i = 0; i < p.sequence_length; ++i) {
@@ -79,7 +108,13 @@ void emit_sequence(Printer& p) {
 // A sequence that breaks off: none of its bytes is part of a character.
 void drop_sequence(Printer& p) {
     if (p.sequence_length > 0) p.saw_invalid = true;
-    for (std::size_t i = 0; i < p.sequence_length; ++i) put_replacement(p);
+    for (std::size_t i = 0; i < p.sequence_length; ++i) {
+        if (p.json) {
+            put_json_byte(p, p.sequence[i]);
+        } else {
+            put_replacement(p);
+        }
+    }
     p.sequence_length = 0;
 }
 
@@ -104,7 +139,9 @@ void filter_byte(Printer& p, unsigned char byte) {
         drop_sequence(p); // and the byte starts afresh
     }
     if (byte < 0x80) {
-        if (is_c0_control(byte)) {
+        if (p.json) {
+            put_json_character(p, byte);
+        } else if (is_c0_control(byte)) {
             put_replacement(p);
         } else {
             put_shown_ascii(p, byte);
@@ -113,11 +150,15 @@ void filter_byte(Printer& p, unsigned char byte) {
     }
     if (begin_sequence(p, byte)) return;
     p.saw_invalid = true;
-    put_replacement(p);
+    if (p.json) {
+        put_json_byte(p, byte);
+    } else {
+        put_replacement(p);
+    }
 }
 
 void pass_byte(Printer& p, unsigned char byte) {
-    if (p.terminal || p.html) {
+    if (p.terminal || p.html || p.json) {
         filter_byte(p, byte);
     } else {
         text_put_byte(*p.out, byte);
@@ -126,7 +167,7 @@ void pass_byte(Printer& p, unsigned char byte) {
 
 // Step 2, then step 3.
 void emit(Printer& p, const unsigned char* bytes, std::size_t length) {
-    if (!p.terminal && !p.html && !p.lf_line_ends) {
+    if (!p.terminal && !p.html && !p.json && !p.lf_line_ends) {
         text_put_bytes(*p.out, reinterpret_cast<const char*>(bytes), length);
         return;
     }
@@ -138,7 +179,7 @@ void emit(Printer& p, const unsigned char* bytes, std::size_t length) {
         // take the long way.
         bool clear = !p.pending_cr && p.sequence_length == 0;
         if (p.lf_line_ends && clear && bytes[i] == '\r' && i + 1 < length && bytes[i + 1] == '\n') {
-            text_put_byte(*p.out, '\n');
+            pass_byte(p, '\n');
             i += 2;
             continue;
         }
@@ -296,6 +337,14 @@ void printer_open_plain(Printer& printer, TextStream& out) {
     printer.out = &out;
     printer.terminal = out.interactive;
     printer.raw_c1_controls = printer.terminal && terminal_takes_raw_c1();
+}
+
+void printer_set_json(Printer& printer) {
+    printer.json = true;
+    printer.html = false;
+    printer.ascii_page = false;
+    printer.terminal = false;
+    printer.raw_c1_controls = false;
 }
 
 void printer_set_html(Printer& printer) {

@@ -32,6 +32,7 @@ struct Printer {
     bool name_field = false;      // a name or a keyword: bidirectional controls are not shown
     bool dos_glyphs = false;      // a DOS code page: its control bytes are the glyphs a PC shows
     bool saw_invalid = false;     // the filter met bytes that are not UTF-8
+    bool json = false;            // a JSON string's contents, in ASCII alone
     bool pending_cr = false;      // a CR whose LF may come with the next bytes
     unsigned char held[8] = {};   // input that ends inside a character, for the next bytes
     std::size_t held_length = 0;
@@ -66,6 +67,13 @@ void printer_open_plain(Printer& printer, TextStream& out);
 // ASCII is written as a numeric reference (&#x11B;): the same document,
 // in bytes such a terminal shows as they are.
 void printer_set_html(Printer& printer);
+
+// Makes the printer write the contents of a JSON string, whatever `out`
+// is, in ASCII alone: " and \ escaped, controls as \n, \t, \r or \u00XX,
+// every other character as \uXXXX (a surrogate pair past U+FFFF), and each
+// byte that is not part of valid UTF-8 as the lone surrogate \uDCXX, XX
+// the byte, so that any bytes survive (as Python's surrogateescape).
+void printer_set_json(Printer& printer);
 
 // Prints bytes, in as many calls as the caller likes: the output is the
 // same as for all of them at once.

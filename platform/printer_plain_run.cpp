@@ -82,7 +82,8 @@ put_plain_avx2(const Printer& p, TextStream& out, const unsigned char* bytes, st
 // with AVX2) go straight into its buffer, found and copied at once.
 
 std::size_t put_plain_run(Printer& p, const unsigned char* bytes, std::size_t length) {
-    if (p.sequence_length > 0 || p.pending_cr) return 0;
+    // A JSON string escapes tab and LF, and a backslash.
+    if (p.sequence_length > 0 || p.pending_cr || p.json) return 0;
     TextStream& out = *p.out;
     std::size_t n = 0;
 #if defined(__x86_64__)

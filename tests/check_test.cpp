@@ -399,4 +399,33 @@ TEST_F(Check, ComparesTwoLanguagesOfOneHelp) {
     EXPECT_EQ(check({"--against", "DE.MSG", "EN", "EN.NDX"}).status, 2);
 }
 
+// For editors and CI: every warning, difference and verdict a JSON object
+// on a line of its own, and any byte of a keyword kept (\uDCXX for a byte
+// that is not UTF-8).
+TEST_F(Check, WritesJsonLines) {
+    index(WORKED_EXAMPLE);
+    put("HELP.MSG", WORKED_EXAMPLE + "@@FIRST\r\nagain\r\n@@\x1B\xFF\"\r\nx\r\n");
+    ProgramResult r = check({"--format=json", "--strict", "HELP"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(
+        r.out,
+        "{\"file\":\"HELP.MSG\",\"line\":7,\"column\":1,\"offset\":54,\"severity\":\"warning\",\"keyword\":\"FIRST\","
+        "\"message\":\"duplicate keyword \\\"FIRST\\\": a lookup finds the one on line 2\"}\n"
+        "{\"file\":\"HELP.MSG\",\"line\":7,\"column\":1,\"offset\":54,\"severity\":\"error\",\"keyword\":\"FIRST\","
+        "\"message\":\"missing from the index\"}\n"
+        "{\"file\":\"HELP.MSG\",\"line\":9,\"column\":1,\"offset\":70,\"severity\":\"error\","
+        "\"keyword\":\"\\u001B\\uDCFF\\\"\",\"message\":\"missing from the index\"}\n"
+        "{\"file\":\"HELP.NDX\",\"severity\":\"error\",\"verdict\":\"stale\","
+        "\"message\":\"HELP.NDX is stale: run kwndx HELP.MSG HELP.NDX\"}\n"
+        "{\"file\":\"HELP.MSG\",\"severity\":\"error\",\"message\":\"HELP.MSG has 1 warning: --strict fails\"}\n");
+    put("BAD.NDX", "x");
+    std::string bad = check({"--format", "json", "HELP", "BAD"}).out;
+    EXPECT_NE(bad.find("{\"file\":\"BAD.NDX\",\"line\":1,\"column\":1,\"offset\":0,\"severity\":\"error\","
+                       "\"message\":\"expected the header text \\\"Number Entries...\\\"\"}\n"),
+              std::string::npos)
+        << bad;
+    EXPECT_EQ(check({"--format=xml", "HELP"}).err,
+              "kwndx-check: xml: not a format: text or json (see kwndx-check --help)\n");
+}
+
 } // namespace

@@ -460,6 +460,25 @@ TEST_F(Show, WritesATagsFile) {
     EXPECT_EQ(read_file(dir + "/line"), "\n6");
 }
 
+// The list and the search as JSON Lines: where each entry or match is,
+// its keyword, and its title or text, any byte kept.
+TEST_F(Show, WritesJsonLines) {
+    put("J.MSG", "@@A\r\n'T\xFF\r\nsome text\r\n@@B\"\\\r\nmore text\tend\r\n");
+    ASSERT_EQ(run_program(KWNDX_BINARY, {"J"}, dir).status, 0);
+    ProgramResult list = show({"--format=json", "J"});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.out,
+              "{\"file\":\"J.MSG\",\"line\":3,\"column\":1,\"offset\":10,\"keyword\":\"A\",\"title\":\"T\\uDCFF\"}\n"
+              "{\"file\":\"J.MSG\",\"line\":5,\"column\":1,\"offset\":28,\"keyword\":\"B\\\"\\\\\",\"title\":\"\"}\n");
+    EXPECT_EQ(list.err, "");
+    ProgramResult found = show({"--format", "json", "--search", "text", "J"});
+    EXPECT_EQ(found.out,
+              "{\"file\":\"J.MSG\",\"line\":3,\"column\":1,\"offset\":10,\"keyword\":\"A\",\"text\":\"some text\"}\n"
+              "{\"file\":\"J.MSG\",\"line\":5,\"column\":1,\"offset\":28,\"keyword\":\"B\\\"\\\\\","
+              "\"text\":\"more text\\tend\"}\n");
+    EXPECT_EQ(show({"--format=json", "J", "A"}).status, 2);
+}
+
 TEST_F(Show, PublishesTheSampleAsOnePage) {
     put("SAMPLE.MSG", read_file(KWNDX_EXAMPLE));
     ASSERT_EQ(run_program(KWNDX_BINARY, {"SAMPLE"}, dir).status, 0);
