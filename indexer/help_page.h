@@ -18,8 +18,10 @@
 std::string topic_id(const IndexReading& index, int entry);
 
 // Writes the page to `out`: the help's text and keywords through `text`
-// (set for a page, converting from the help's character set), the message
-// file's name through `name` (set for a page, converting nothing). False,
-// with errno set, when the message file cannot be read.
-bool write_help_page(TextStream& out, Printer& text, Printer& name, const std::string& message_name, int message_fd,
+// (set for a page, converting from the help's character set), the page's
+// title (the message file's name, or one given) through `name` (set for a
+// page, converting nothing). The text before the first keyword line, where
+// there is any, is a first section of its own, "Preface" (id "preface").
+// False, with errno set, when the message file cannot be read.
+bool write_help_page(TextStream& out, Printer& text, Printer& name, const std::string& title, int message_fd,
                      const IndexReading& index, const TopicTitle titles[MAX_KEYWORDS]);

@@ -17,13 +17,13 @@ constexpr char PROGRAM[] = "kwndx-show";
 
 constexpr char HELP_TEXT[] =
     "usage: kwndx-show [--index FILE] [--charset NAME] filename[.msg] [KEYWORD]\n"
-    "       kwndx-show [--index FILE] [--charset NAME] --html filename[.msg]\n"
+    "       kwndx-show [--index FILE] [--charset NAME] --html [--title TEXT] filename[.msg]\n"
     "       kwndx-show [--index FILE] [--charset NAME] --search WORD filename[.msg]\n"
     "       kwndx-show [--index FILE] --tags filename[.msg] > tags\n"
     "Shows what a help viewer shows, from the offsets in the index: without a\n"
     "  keyword, each entry's keyword, position and title, separated by tabs;\n"
     "  with one, that topic's text.\n"
-    "--html writes the whole help as one HTML page.\n"
+    "--html writes the whole help as one HTML page; --title TEXT names it.\n"
     "--search WORD lists the lines of titles and topics that hold WORD.\n"
     "--tags writes a vi tags file: vim -t KEYWORD opens the topic.\n"
     "--format=json writes the list or the search as JSON Lines.\n"
@@ -40,21 +40,19 @@ enum {
     OPTION_INDEX = 1,
     OPTION_CHARSET,
     OPTION_HTML,
+    OPTION_TITLE,
     OPTION_SEARCH,
     OPTION_TAGS,
     OPTION_FORMAT,
     OPTION_HELP,
     OPTION_VERSION
 };
-const struct option OPTIONS[] = {{"index", required_argument, nullptr, OPTION_INDEX},
-                                 {"charset", required_argument, nullptr, OPTION_CHARSET},
-                                 {"html", no_argument, nullptr, OPTION_HTML},
-                                 {"search", required_argument, nullptr, OPTION_SEARCH},
-                                 {"tags", no_argument, nullptr, OPTION_TAGS},
-                                 {"format", required_argument, nullptr, OPTION_FORMAT},
-                                 {"help", no_argument, nullptr, OPTION_HELP},
-                                 {"version", no_argument, nullptr, OPTION_VERSION},
-                                 {nullptr, 0, nullptr, 0}};
+const struct option OPTIONS[] = {
+    {"index", required_argument, nullptr, OPTION_INDEX}, {"charset", required_argument, nullptr, OPTION_CHARSET},
+    {"html", no_argument, nullptr, OPTION_HTML},         {"search", required_argument, nullptr, OPTION_SEARCH},
+    {"tags", no_argument, nullptr, OPTION_TAGS},         {"format", required_argument, nullptr, OPTION_FORMAT},
+    {"title", required_argument, nullptr, OPTION_TITLE}, {"help", no_argument, nullptr, OPTION_HELP},
+    {"version", no_argument, nullptr, OPTION_VERSION},   {nullptr, 0, nullptr, 0}};
 
 int usage_trouble(const char* reason) {
     print_diagnostic(PROGRAM, nullptr, reason);
@@ -73,6 +71,7 @@ int parse_show_command_line(int argument_count, char** argument_list, ShowReques
         if (code == OPTION_HTML) request.html = true;
         if (code == OPTION_SEARCH) request.search = optarg;
         if (code == OPTION_TAGS) request.tags = true;
+        if (code == OPTION_TITLE) request.title = optarg;
         if (code == OPTION_FORMAT) {
             if (std::strcmp(optarg, "json") != 0 && std::strcmp(optarg, "text") != 0) {
                 print_diagnostic(PROGRAM, optarg, "not a format: text or json (see kwndx-show --help)");
@@ -92,6 +91,8 @@ int parse_show_command_line(int argument_count, char** argument_list, ShowReques
     int modes = (request.html ? 1 : 0) + (request.search != nullptr ? 1 : 0) + (request.tags ? 1 : 0);
     if (request.json && (request.html || request.tags || left == 2))
         return usage_trouble("--format=json is for the list and --search (see kwndx-show --help)");
+    if (request.title != nullptr && !request.html)
+        return usage_trouble("--title is for the page: give --html too (see kwndx-show --help)");
     if (modes > 1) return usage_trouble("--html, --search and --tags go apart (see kwndx-show --help)");
     if (request.search != nullptr && request.search[0] == '\0')
         return usage_trouble("--search: an empty word matches nothing (see kwndx-show --help)");

@@ -12,7 +12,8 @@ struct ShowRequest {
     const char* keyword = nullptr;
     bool html = false;
     bool tags = false;
-    bool json = false; // --format=json: the list and the search as JSON Lines
+    bool json = false;           // --format=json: the list and the search as JSON Lines
+    const char* title = nullptr; // --title: the page's title, in place of the file's name
     const char* search = nullptr;
 };
 

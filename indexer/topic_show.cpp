@@ -189,7 +189,8 @@ int write_page(const ShowRequest& request, int message_fd) {
     Printer name;
     printer_open_plain(name, out);
     printer_set_html(name);
-    if (!write_help_page(out, printer, name, request.message, message_fd, index_file, titles))
+    std::string title = request.title != nullptr ? request.title : request.message;
+    if (!write_help_page(out, printer, name, title, message_fd, index_file, titles))
         return trouble(request.message, reason_text(errno));
     return SHOW_FOUND;
 }

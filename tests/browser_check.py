@@ -10,7 +10,10 @@ help's text made, every contents link's target there, and each topic's text
 in the page as kwndx-show prints it. Exits non-zero on the first failure.
 """
 
+import html
 import html.parser
+import json
+import re
 import os
 import shutil
 import subprocess
@@ -91,7 +94,7 @@ def run(command, folder):
 
 def check_page(programs, folder, name, profile):
     stem = name.split(".")[0]
-    index = run([os.path.join(programs, "kwndx"), name], folder)
+    index = run([os.path.join(programs, "kwndx"), "--quiet", name], folder)
     if index.returncode != 0:
         fail(f"kwndx {name} ended with {index.returncode}")
     page = run([os.path.join(programs, "kwndx-show"), "--html", name], folder)
@@ -116,18 +119,93 @@ def check_page(programs, folder, name, profile):
             fail(f"{name}: the link {link} has no target")
     listed = run([os.path.join(programs, "kwndx-show"), name], folder)
     keywords = [line.split(b"\t")[0] for line in listed.stdout.splitlines()]
-    if len(document.links) != len(keywords):
-        fail(f"{name}: {len(document.links)} contents links for {len(keywords)} entries")
+    entry_links = [link for link in document.links if link.startswith("#k-")]
+    if len(entry_links) != len(keywords):
+        fail(f"{name}: {len(entry_links)} contents links for {len(keywords)} entries")
     for keyword in keywords:
         topic = run([os.path.join(programs, "kwndx-show"), "--", name, keyword], folder)
         # As a page shows it: what is not valid UTF-8, and the controls,
         # as U+FFFD.
+        # A box ends with the text's last line, not with its line ends.
         text = "".join(c if c in "\t\n" or not (c < " " or "\x7f" <= c <= "\x9f") else "\ufffd"
-                       for c in topic.stdout.decode("utf-8", errors="replace"))
+                       for c in topic.stdout.decode("utf-8", errors="replace")).rstrip("\n")
         if topic.returncode != 0 or text not in document.texts:
             fail(f"{name}: the text of {keyword!r} is not in the page")
     print(f"browser_check: {name}: {len(document.elements)} elements, {len(document.links)} links, "
           f"{len(document.texts)} texts, all as they should be")
+
+
+# A page in a frame of a given width, measured by a script of the test's
+# own (the page has none): whether a box scrolls sideways, its font size,
+# whether the contents are still in view once the page is scrolled to its
+# end, whether each topic links back to them, and the colours.
+LAYOUT_PROBE = """<!DOCTYPE html><html><body style="margin:0">
+<iframe id="page" src="PAGE" style="border:0;width:WIDTHpx;height:700px"></iframe>
+<script>
+const frame = document.getElementById("page");
+frame.onload = () => {
+  const doc = frame.contentDocument, win = frame.contentWindow;
+  const pres = [...doc.querySelectorAll("pre")];
+  win.scrollTo(0, doc.documentElement.scrollHeight);
+  const nav = doc.querySelector("nav").getBoundingClientRect();
+  const back = doc.querySelector(".back");
+  document.body.setAttribute("data-result", JSON.stringify({
+    scrolling: pres.filter(p => p.scrollWidth > p.clientWidth + 1).length,
+    font: parseFloat(win.getComputedStyle(pres[0]).fontSize),
+    contents: nav.bottom > 0 && nav.top < win.innerHeight,
+    back: back !== null && win.getComputedStyle(back).display !== "none",
+    dark: win.matchMedia("(prefers-color-scheme: dark)").matches,
+    text: doc.body.innerText,
+  }));
+};
+</script></body></html>"""
+
+# A DOS help file in CP437: an 80-column box, and the arrows and symbols
+# that the code page's control bytes draw.
+DOS_HELP = (b"@@KEYS\r\n'Keys\r\n\xc9" + b"\xcd" * 78 + b"\xbb\r\n"
+            b"\xba Use \x18 and \x19 to move, \x11\xd9 to choose, \x10 next." + b" " * 36 + b"\xba\r\n"
+            b"\xc8" + b"\xcd" * 78 + b"\xbc\r\n"
+            # Topics enough that the page scrolls, and the contents must stay.
+            + b"".join(b"@@MORE%d\r\n" % i + b"a line of text\r\n" * 8 for i in range(12)))
+
+
+def measure(folder, page_path, width, dark, profile):
+    probe = os.path.join(folder, f"probe-{width}-{dark}.html")
+    with open(probe, "w", encoding="utf-8") as out:
+        out.write(LAYOUT_PROBE.replace("PAGE", "file://" + page_path).replace("WIDTH", str(width)))
+    flags = ["--allow-file-access-from-files", "--virtual-time-budget=5000"] + (["--force-dark-mode"] if dark else [])
+    dumped = run(browser_command(profile) + flags + ["--dump-dom", "file://" + probe], folder)
+    found = re.search(r'data-result="([^"]*)"', dumped.stdout.decode("utf-8"))
+    if not found:
+        fail(f"the layout of {page_path} at {width} px could not be measured")
+    return json.loads(html.unescape(found.group(1)))
+
+
+def check_layout(programs, folder, profile):
+    with open(os.path.join(folder, "DOS.MSG"), "wb") as out:
+        out.write(DOS_HELP)
+    if run([os.path.join(programs, "kwndx"), "--quiet", "DOS"], folder).returncode != 0:
+        fail("kwndx DOS ended with an error")
+    page = run([os.path.join(programs, "kwndx-show"), "--charset", "CP437", "--html", "DOS"], folder)
+    page_path = os.path.join(folder, "DOS.html")
+    with open(page_path, "wb") as out:
+        out.write(page.stdout)
+    for width, dark in ((1200, False), (400, False), (1200, True)):
+        seen = measure(folder, page_path, width, dark, profile)
+        where = f"DOS.html at {width} px{' in dark mode' if dark else ''}"
+        if seen["scrolling"]:
+            fail(f"{where}: 80 columns scroll sideways ({seen})")
+        if width == 1200 and (seen["font"] < 15 or not seen["contents"] or seen["back"]):
+            fail(f"{where}: the text is small, or the contents are not beside it ({seen})")
+        if width == 400 and (seen["font"] < 7 or not seen["back"]):
+            fail(f"{where}: the text is too small, or no topic links back to the contents ({seen})")
+        if seen["dark"] != dark:
+            fail(f"{where}: the page is not in the colours asked for ({seen})")
+        for glyph in "\u2554\u2550\u2191\u2193\u25c4\u2518\u25ba":
+            if glyph not in seen["text"]:
+                fail(f"{where}: the glyph {glyph} is not shown")
+        print(f"browser_check: {where}: font {seen['font']} px, contents "
+              f"{'beside the text' if width == 1200 else 'linked from each topic'}, no sideways scrolling")
 
 
 def main():
@@ -140,6 +218,7 @@ def main():
             out.write(HOSTILE)
         for name in ("HELP.MSG", "HOSTILE.MSG"):
             check_page(programs, folder, name, os.path.join(folder, "profile-" + name))
+        check_layout(programs, folder, os.path.join(folder, "profile-layout"))
 
 
 if __name__ == "__main__":

@@ -504,7 +504,7 @@ TEST_F(Show, APageHoldsTheHelpAsTextOnly) {
          {"<section id=\"k-_3Cb_3E\">", "<section id=\"k-_3Cb_3E.2\">", "<section id=\"k-_22onmouseov\">",
           "<section id=\"k-\">", "<section id=\"k-A_20B\">", "<h2 id=\"k-C\">", "href=\"#k-C\"",
           "<span class=\"title\">&quot;&gt;&lt;img src=x onerror=alert(1)&gt;</span>",
-          "<pre>\n&lt;/pre&gt;&lt;script&gt;alert(1)&lt;/script&gt; &amp; \xEF\xBF\xBD\xEF\xBF\xBD\n</pre>",
+          "<pre>\n&lt;/pre&gt;&lt;script&gt;alert(1)&lt;/script&gt; &amp; \xEF\xBF\xBD\xEF\xBF\xBD</pre>",
           "<span class=\"keyword\">&quot;&quot;</span>"})
         EXPECT_NE(page.out.find(text), std::string::npos) << text;
     // A and C share one position, and so one section: five sections for six entries.
@@ -512,6 +512,21 @@ TEST_F(Show, APageHoldsTheHelpAsTextOnly) {
     for (std::size_t at = page.out.find("<section"); at != std::string::npos; at = page.out.find("<section", at + 1))
         ++sections;
     EXPECT_EQ(sections, 5U);
+}
+
+// The text before the first keyword line is the page's first section; a
+// topic's box ends with its last line of text; --title names the page.
+TEST_F(Show, APageKeepsThePrefaceAndEndsEachBoxWithItsText) {
+    put("PRE.MSG", "Read me first.\r\n\r\n@@A\r\nalpha\r\n\r\n\r\n@@B\r\n\r\nbeta\r\n");
+    ASSERT_EQ(run_program(KWNDX_BINARY, {"PRE"}, dir).status, 0);
+    ProgramResult page = show({"--html", "--title", "My <help>", "PRE"});
+    EXPECT_EQ(page.status, 0);
+    for (const char* text :
+         {"<title>My &lt;help&gt;</title>", "<h1>My &lt;help&gt;</h1>", "<li><a href=\"#preface\">Preface</a></li>",
+          "<section id=\"preface\">\n<h2>Preface</h2>\n<pre>\nRead me first.</pre>", "<pre>\nalpha</pre>",
+          "<pre>\n\nbeta</pre>", "<a class=\"back\" href=\"#contents\">Contents</a>"})
+        EXPECT_NE(page.out.find(text), std::string::npos) << text << "\n" << page.out;
+    EXPECT_EQ(show({"--title", "x", "PRE"}).status, 2);
 }
 
 TEST_F(Show, APageFailsAsTheListDoes) {
