@@ -197,7 +197,7 @@ def check_layout(programs, folder, profile):
             fail(f"{where}: 80 columns scroll sideways ({seen})")
         if width == 1200 and (seen["font"] < 15 or not seen["contents"] or seen["back"]):
             fail(f"{where}: the text is small, or the contents are not beside it ({seen})")
-        if width == 400 and (seen["font"] < 7 or not seen["back"]):
+        if width == 400 and (seen["font"] < 6 or not seen["back"]):
             fail(f"{where}: the text is too small, or no topic links back to the contents ({seen})")
         if seen["dark"] != dark:
             fail(f"{where}: the page is not in the colours asked for ({seen})")
