@@ -55,7 +55,7 @@ expect kwndx-check --s -- --strict
 expect kwndx-check --max -- --max-warnings=
 expect kwndx-check --strict "" -- HELP.MSG HELP.TXT other.msg sub.d
 expect kwndx-check HELP --strict o -- other.NDX
-expect kwndx-show - -- --index --charset --html --search --tags --format= --help --version
+expect kwndx-show - -- --index --charset --html --title --search --tags --format= --help --version
 expect kwndx-show --h -- --html --help
 expect kwndx-show --format = j -- json
 expect kwndx-show --charset CP43 -- CP437
@@ -78,7 +78,7 @@ printf '@@A\tB\r\ntext\r\n@@-x\r\nmore\r\n' >ODD.MSG
 setsid -w kwndx ODD </dev/null >/dev/null || exit 1
 expect kwndx-show ODD "" -- "\$'A\\tB'" -x
 expect kwndx-show ODD -- - -- -x
-expect kwndx-show ODD - -- --index --charset --html --search --tags --format= --help --version
+expect kwndx-show ODD - -- --index --charset --html --title --search --tags --format= --help --version
 # A name with a newline is one name; '*' and '[' in a name are no pattern.
 touch $'new\nline.MSG' 'star*.MSG' '[x].MSG' stark.MSG
 expect kwndx new -- $'new\nline.MSG'
