@@ -8,9 +8,10 @@
 // single LF whose 200 markers lie near its end. It warms the page cache,
 // then times whole processes: kwndx, `cat FILE > /dev/null`, `grep -c @@
 // FILE`, and kwndx-check, kwndx-show and kwndx-show --html (found beside
-// kwndx) on the index kwndx wrote, RUNS times each, interleaved. Prints the median wall times,
-// the ratios and the peak resident memory. It prints figures; it passes or
-// fails nothing.
+// kwndx) on the index kwndx wrote, RUNS times each, interleaved, and
+// kwndx-show --search beside `LC_ALL=C grep -n -i -F` for a word in no line
+// and one in most. Prints the median wall times, the ratios and the peak
+// resident memory. It prints figures; it passes or fails nothing.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -175,6 +177,7 @@ int main(int argc, char** argv) {
     std::printf("%-13s %8s %8s %9s %8s %8s %8s %9s %10s %11s %10s %10s %10s %10s %10s %10s\n", "file", "kwndx s",
                 "cat s", "grep -c s", "check s", "list s", "page s", "kwndx/cat", "kwndx/grep", "check/kwndx",
                 "list/kwndx", "page/kwndx", "kwndx RSS", "check RSS", "list RSS", "page RSS");
+    std::vector<std::string> search_rows;
     for (const Size& size : sizes) {
         std::string name = "bench" + std::to_string(size.bytes >> 20) + (size.line_ends ? "M.MSG" : "M-nolf.MSG");
         std::string path = folder + "/" + name;
@@ -184,7 +187,7 @@ int main(int argc, char** argv) {
             generate_without_lf(path, size.bytes);
         }
         timed_run({"cat", path}, folder); // warm the page cache
-        std::vector<double> own, cat, grep, checked, listed, paged;
+        std::vector<double> own, cat, grep, checked, listed, paged, few, few_grep, many, many_grep;
         // Opened before the child moves into the folder: the path is whole.
         const std::string grep_output = folder + "/grep.out";
         long rss = 0;
@@ -207,7 +210,23 @@ int main(int argc, char** argv) {
                 successful(timed_run({show, "--html", "--index", "bench.NDX", name}, folder), "kwndx-show --html");
             paged.push_back(h.seconds);
             page_rss = std::max(page_rss, h.max_rss_kib);
+            // The search beside grep, both into a file: a word that is in no
+            // line, and one in most lines.
+            for (const auto& [word, ours, theirs] :
+                 {std::tuple{"zebra", &few, &few_grep}, std::tuple{"the", &many, &many_grep}}) {
+                ours->push_back(
+                    timed_run({show, "--search", word, "--index", "bench.NDX", name}, folder, grep_output.c_str())
+                        .seconds);
+                theirs->push_back(
+                    timed_run({"env", "LC_ALL=C", "grep", "-n", "-i", "-F", word, path}, folder, grep_output.c_str())
+                        .seconds);
+            }
         }
+        char row[256];
+        std::snprintf(row, sizeof row, "%-13s %9.4f %9.4f %9.2f %10.4f %10.4f %10.2f", size.label, median(few),
+                      median(few_grep), median(few) / median(few_grep), median(many), median(many_grep),
+                      median(many) / median(many_grep));
+        search_rows.emplace_back(row);
         double k = median(own), c = median(cat), g = median(grep), x = median(checked), l = median(listed),
                h = median(paged);
         std::printf("%-13s %8.4f %8.4f %9.4f %8.4f %8.4f %8.4f %9.2f %10.2f %11.2f %10.2f %10.2f %6ld KiB %6ld KiB "
@@ -215,6 +234,9 @@ int main(int argc, char** argv) {
                     size.label, k, c, g, x, l, h, k / c, k / g, x / k, l / k, h / k, rss, check_rss, list_rss,
                     page_rss);
     }
+    std::printf("\n%-13s %9s %9s %9s %10s %10s %10s\n", "--search", "none s", "grep s", "none/grep", "most s", "grep s",
+                "most/grep");
+    for (const std::string& row : search_rows) std::printf("%s\n", row.c_str());
     std::printf("%d runs each, medians of whole-process wall time, page cache warm, %ld cores\n", runs,
                 sysconf(_SC_NPROCESSORS_ONLN));
     return 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "platform/byte_count.h"
 #include "platform/byte_reader.h"
 #include "platform/diagnostics.h"
 #include "platform/json_lines.h"
@@ -40,13 +41,25 @@ struct Search {
     int next_title = 0;
 
     std::int64_t offset = 0; // of the next byte handed over
+    // LF bytes are counted up to `counted_to`, where the line is
+    // `line_number`, begun at `line_start`.
+    std::int64_t counted_to = 0;
     std::int64_t line_number = 1;
     std::int64_t line_start = 0;
-    bool line_begun = false;
-    int line_owner = -1; // the entry the line belongs to, or -1
+    // A line whose end has not come yet: one that matched, to be printed
+    // at its end, or one that holds no topic's text, to be passed over.
+    bool line_open = false;
     bool line_matched = false;
-    std::string tail; // the line's last bytes, lower case, that a match may begin in
-    std::string scratch;
+    int line_owner = -1; // the entry the matched line belongs to
+    std::int64_t open_line_number = 0;
+    std::int64_t open_line_start = 0;
+    std::string lowered; // the bytes searched: the last chunk's tail, then this chunk, in lower case
+    std::string shown_name; // "NAME:" as each line begins, made once
+    // The chunk being searched, from which a line within it is printed
+    // without reading it again.
+    const unsigned char* chunk = nullptr;
+    std::int64_t chunk_base = 0;
+    std::int64_t chunk_end = 0;
 
     std::int64_t printed = 0;
     int error = 0;
@@ -77,23 +90,14 @@ int owner_of_line(Search& s, std::int64_t offset) {
     return s.open_topic >= 0 ? s.topic_entry[s.open_topic] : -1;
 }
 
-// Looks for the word in the line's next bytes, and in any that the last
-// ones began.
-void match_in(Search& s, const unsigned char* bytes, std::size_t length) {
-    if (s.line_owner < 0 || s.line_matched || length == 0) return;
-    s.scratch.resize(s.tail.size() + length);
-    std::copy(s.tail.begin(), s.tail.end(), s.scratch.begin());
-    std::transform(bytes, bytes + length, s.scratch.begin() + static_cast<std::ptrdiff_t>(s.tail.size()),
-                   [](unsigned char c) { return lower(static_cast<char>(c)); });
-    s.line_matched = s.scratch.find(s.word) != std::string::npos;
-    std::size_t keep = std::min(s.scratch.size(), s.word.size() - 1);
-    s.tail.resize(keep);
-    std::copy(s.scratch.end() - static_cast<std::ptrdiff_t>(keep), s.scratch.end(), s.tail.begin());
-}
-
 // Prints the line [start, end) of the file, read again, through the text
 // printer: the bytes of a matching line are not kept while it is searched.
 bool print_line_bytes(Search& s, std::int64_t start, std::int64_t end) {
+    if (start >= s.chunk_base && end <= s.chunk_end) {
+        printer_put(*s.text, s.chunk + (start - s.chunk_base), static_cast<std::size_t>(end - start));
+        printer_finish(*s.text);
+        return true;
+    }
     while (start < end) {
         std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(end - start, PRINT_CHUNK));
         ssize_t got = pread(s.fd, print_chunk, want, start);
@@ -109,63 +113,129 @@ bool print_line_bytes(Search& s, std::int64_t start, std::int64_t end) {
     return true;
 }
 
-// Ends the line at `end`, its line end included.
-void end_line(Search& s, std::int64_t end, bool has_lf) {
-    if (s.line_matched && s.error == 0) {
-        // The line as it stands, without its line end.
-        std::int64_t text_end = end - (has_lf ? 1 : 0);
-        if (has_lf && text_end > s.line_start) {
-            unsigned char before = 0;
-            if (pread(s.fd, &before, 1, text_end - 1) == 1 && before == '\r') --text_end;
-        }
-        TextStream& out = *s.out;
-        const char* keyword = s.index->entries[s.line_owner].keyword;
-        if (s.text->json) {
-            JsonLine line;
-            json_begin(line, out);
-            json_bytes(line, "file", s.name->data(), s.name->size());
-            json_number(line, "line", s.line_number);
-            json_number(line, "column", 1);
-            json_number(line, "offset", s.line_start);
-            json_printed(line, "keyword", *s.text, keyword, std::strlen(keyword));
-            json_begin_string(line, "text");
-            if (print_line_bytes(s, s.line_start, text_end)) ++s.printed;
-            json_end_string(line);
-            json_end(line);
-        } else {
-            text_put_untrusted(out, s.name->data(), s.name->size());
-            text_put_byte(out, ':');
-            text_put_decimal(out, s.line_number);
-            text_put_string(out, ": ");
-            printer_put_name(*s.text, keyword, std::strlen(keyword));
-            text_put_string(out, ": ");
-            if (print_line_bytes(s, s.line_start, text_end)) ++s.printed;
-            text_put_byte(out, '\n');
-        }
-    }
-    if (has_lf) ++s.line_number;
-    s.line_start = end;
-    s.line_begun = false;
+// Prints the matched line that ends at `end`, its line end (if any)
+// included, and closes it.
+void print_open_line(Search& s, std::int64_t end, bool has_lf) {
+    s.line_open = false;
+    if (!s.line_matched || s.error != 0) return;
     s.line_matched = false;
-    s.tail.clear();
+    // The line as it stands, without its line end.
+    std::int64_t text_end = end - (has_lf ? 1 : 0);
+    if (has_lf && text_end > s.open_line_start) {
+        unsigned char before = 0;
+        if (text_end - 1 >= s.chunk_base && text_end <= s.chunk_end) {
+            before = s.chunk[text_end - 1 - s.chunk_base];
+        } else if (pread(s.fd, &before, 1, text_end - 1) != 1) {
+            before = 0;
+        }
+        if (before == '\r') --text_end;
+    }
+    TextStream& out = *s.out;
+    const char* keyword = s.index->entries[s.line_owner].keyword;
+    if (s.text->json) {
+        JsonLine line;
+        json_begin(line, out);
+        json_bytes(line, "file", s.name->data(), s.name->size());
+        json_number(line, "line", s.open_line_number);
+        json_number(line, "column", 1);
+        json_number(line, "offset", s.open_line_start);
+        json_printed(line, "keyword", *s.text, keyword, std::strlen(keyword));
+        json_begin_string(line, "text");
+        if (print_line_bytes(s, s.open_line_start, text_end)) ++s.printed;
+        json_end_string(line);
+        json_end(line);
+    } else {
+        text_put_bytes(out, s.shown_name.data(), s.shown_name.size());
+        text_put_decimal(out, s.open_line_number);
+        text_put_string(out, ": ");
+        printer_put_name(*s.text, keyword, std::strlen(keyword));
+        text_put_string(out, ": ");
+        if (print_line_bytes(s, s.open_line_start, text_end)) ++s.printed;
+        text_put_byte(out, '\n');
+    }
 }
 
+// Counts the LF bytes of the chunk at `base` up to the file offset `to`.
+void count_lines_to(Search& s, const unsigned char* bytes, std::int64_t base, std::int64_t to) {
+    if (to <= s.counted_to) return;
+    const unsigned char* from = bytes + (s.counted_to - base);
+    auto length = static_cast<std::size_t>(to - s.counted_to);
+    std::int64_t lfs = count_byte(from, length, '\n');
+    if (lfs > 0) {
+        s.line_number += lfs;
+        const void* last = memrchr(from, '\n', length);
+        s.line_start = s.counted_to + (static_cast<const unsigned char*>(last) - from) + 1;
+    }
+    s.counted_to = to;
+}
+
+// Where the open line ends in the chunk: just after its LF, or -1 when it
+// goes on past the chunk.
+std::int64_t open_line_end(const unsigned char* bytes, std::int64_t base, std::int64_t from, std::size_t length) {
+    auto at = static_cast<std::size_t>(from - base);
+    const void* lf = std::memchr(bytes + at, '\n', length - at);
+    return lf == nullptr ? -1 : base + (static_cast<const unsigned char*>(lf) - bytes) + 1;
+}
+
+// The chunk of text at s.offset: the word is looked for in all of it at
+// once (in lower case, with memmem, in time linear in the chunk whatever
+// the word's length), and only a line that holds a match is looked at:
+// whom it belongs to, where it ends.
 void text_walked(const unsigned char* bytes, std::size_t length, void* context) {
     auto& s = *static_cast<Search*>(context);
-    std::size_t at = 0;
-    while (at < length) {
-        if (!s.line_begun) {
-            s.line_begun = true;
-            s.line_owner = owner_of_line(s, s.offset + static_cast<std::int64_t>(at));
+    const std::int64_t base = s.offset;
+    const std::int64_t end = base + static_cast<std::int64_t>(length);
+    s.chunk = bytes;
+    s.chunk_base = base;
+    s.chunk_end = end;
+    std::int64_t from = base; // where the search goes on
+    if (s.line_open) {
+        std::int64_t line_end = open_line_end(bytes, base, base, length);
+        if (line_end < 0) {
+            s.offset = end;
+            s.counted_to = end; // no LF in the chunk
+            return;
         }
-        const void* lf = std::memchr(bytes + at, '\n', length - at);
-        std::size_t upto =
-            lf != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - bytes) + 1 : length;
-        match_in(s, bytes + at, upto - at);
-        at = upto;
-        if (lf != nullptr) end_line(s, s.offset + static_cast<std::int64_t>(at), true);
+        print_open_line(s, line_end, true);
+        from = line_end;
     }
-    s.offset += static_cast<std::int64_t>(length);
+    // The last chunk's bytes that a match may begin in, then this one's.
+    std::size_t tail = s.line_open ? 0 : std::min(s.lowered.size(), s.word.size() - 1);
+    if (from != base) tail = 0;
+    std::string carried = s.lowered.substr(s.lowered.size() - tail);
+    s.lowered.resize(tail + length);
+    std::copy(carried.begin(), carried.end(), s.lowered.begin());
+    std::transform(bytes, bytes + length, s.lowered.begin() + static_cast<std::ptrdiff_t>(tail),
+                   [](unsigned char c) { return lower(static_cast<char>(c)); });
+    const std::int64_t lowered_base = base - static_cast<std::int64_t>(tail);
+    // A match may begin in the carried bytes.
+    if (from == base) from = lowered_base;
+    while (from < end) {
+        const char* start = s.lowered.data() + (from - lowered_base);
+        std::size_t left = s.lowered.size() - static_cast<std::size_t>(from - lowered_base);
+        const void* hit = memmem(start, left, s.word.data(), s.word.size());
+        if (hit == nullptr) break;
+        std::int64_t match = lowered_base + (static_cast<const char*>(hit) - s.lowered.data());
+        // A match that began in the last chunk is on the line the chunk began.
+        count_lines_to(s, bytes, base, std::max(match, base));
+        std::int64_t line_end = open_line_end(bytes, base, std::max(match, base), length);
+        int owner = owner_of_line(s, s.line_start);
+        if (owner >= 0) {
+            s.line_matched = true;
+            s.line_owner = owner;
+            s.open_line_number = s.line_number;
+            s.open_line_start = s.line_start;
+        }
+        if (line_end < 0) {
+            s.line_open = true; // printed, or passed over, where it ends
+            break;
+        }
+        s.line_open = true;
+        print_open_line(s, line_end, true);
+        from = line_end;
+    }
+    count_lines_to(s, bytes, base, end);
+    s.offset = end;
 }
 
 } // namespace
@@ -183,6 +253,14 @@ std::int64_t search_help(TextStream& out, Printer& text, const std::string& mess
     s.word.assign(word);
     std::transform(s.word.begin(), s.word.end(), s.word.begin(), lower);
     if (s.word.empty()) s.word.assign(1, '\n'); // an empty word is in no line: none holds an LF
+    s.lowered.reserve(SEARCH_BUFFER_SIZE + s.word.size());
+    // The name as each line shows it: filtered once, on a terminal.
+    TextStream name;
+    text_stream_attach_plain(name, -1);
+    name.interactive = out.interactive;
+    text_put_untrusted(name, message_name.data(), message_name.size());
+    text_put_byte(name, ':');
+    s.shown_name.assign(reinterpret_cast<const char*>(name.buffer), name.used);
     for (int i = 0; i < index.count; ++i) {
         bool seen = false;
         for (int j = 0; j < s.topics && !seen; ++j)
@@ -199,7 +277,9 @@ std::int64_t search_help(TextStream& out, Printer& text, const std::string& mess
     ByteReader reader;
     byte_reader_attach(reader, message_fd, search_buffer, SEARCH_BUFFER_SIZE);
     walk_keyword_lines(reader, keyword_line_found, text_walked, &s);
-    if (reader.error == 0 && s.line_begun) end_line(s, s.offset, false);
+    s.chunk = nullptr;
+    s.chunk_base = s.chunk_end = 0;
+    if (reader.error == 0 && s.line_open) print_open_line(s, s.offset, false);
     int error = reader.error != 0 ? reader.error : s.error;
     if (error != 0) {
         errno = error;

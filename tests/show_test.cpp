@@ -578,4 +578,25 @@ INSTANTIATE_TEST_SUITE_P(
                     SearchCase{"NoMatch", "gamma", 1, ""}),
     [](const testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
 
+// The search reads the file 256 KiB at a time: a word that the read's end
+// splits is found, in its line, as a line that goes on past a read; and a
+// long word (a command line's argument holds 128 KiB at most) that a read's
+// end splits finds its line too. Each matching line once.
+TEST_F(Show, SearchesAcrossTheReadsOfTheFile) {
+    constexpr std::size_t READ = 256 * 1024;
+    std::string message = "@@T\n";
+    std::string filler(READ - message.size() - 3, 'f');
+    // "needle" from 3 bytes before the first read's end.
+    message += filler + "needle and needle\n";
+    std::string long_line = std::string(300000, 'a') + "b";
+    message += "short\n" + long_line + "\nlast needle";
+    put("BIG.MSG", message);
+    ASSERT_EQ(run_program(KWNDX_BINARY, {"BIG"}, dir).status, 0);
+    ProgramResult split = show({"--search", "NEEDLE", "BIG"});
+    EXPECT_EQ(split.status, 0);
+    EXPECT_EQ(split.out, "BIG.MSG:2: T: " + filler + "needle and needle\nBIG.MSG:5: T: last needle\n");
+    ProgramResult longer = show({"--search", std::string(100000, 'a') + "b", "BIG"});
+    EXPECT_EQ(longer.out, "BIG.MSG:4: T: " + long_line + "\n");
+}
+
 } // namespace
