@@ -2,19 +2,17 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
 
-#include "file_names.h"
+#include "check_request.h"
 #include "help_comparison.h"
 #include "index_reader.h"
 #include "platform/diagnostics.h"
 #include "platform/files.h"
 #include "platform/json_lines.h"
-#include "platform/options.h"
 #include "platform/printer.h"
 #include "platform/shell_word.h"
 #include "platform/signals.h"
@@ -25,32 +23,6 @@ namespace {
 
 constexpr char PROGRAM[] = "kwndx-check";
 constexpr std::size_t INPUT_BUFFER_SIZE = std::size_t{256} * 1024;
-
-constexpr char HELP_TEXT[] = "usage: kwndx-check [--strict] [--max-warnings=N] filename[.msg] [filename[.ndx]]\n"
-                             "       kwndx-check --against OTHER.MSG filename[.msg]\n"
-                             "Scans the message file as kwndx does, names the same two files as kwndx,\n"
-                             "  and tells whether the index file holds exactly what kwndx would write now.\n"
-                             "Warns, as NAME:LINE:COLUMN: warning: WHAT, of what the format does silently.\n"
-                             "--strict           any warning makes the index count as not up to date\n"
-                             "--max-warnings=N   show at most N warning lines (100; 0 shows all)\n"
-                             "--format=json      each warning, difference and verdict a JSON object\n"
-                             "--against FILE     compare the keywords and titles with another message\n"
-                             "                   file of the same help (in another language)\n"
-                             "Exit status: 0 when the index is up to date; 1 when it is missing,\n"
-                             "  malformed or stale, or with --strict on any warning, or with --against\n"
-                             "  when the two differ; 2 when a file\n"
-                             "  cannot be opened or read, or for a bad command line.\n"
-                             "See kwndx-check(1).\n";
-constexpr char VERSION_TEXT[] = "kwndx-check " KWNDX_VERSION "\n";
-
-enum { OPTION_STRICT = 1, OPTION_MAX_WARNINGS, OPTION_AGAINST, OPTION_FORMAT, OPTION_HELP, OPTION_VERSION };
-const struct option OPTIONS[] = {{"strict", no_argument, nullptr, OPTION_STRICT},
-                                 {"max-warnings", required_argument, nullptr, OPTION_MAX_WARNINGS},
-                                 {"against", required_argument, nullptr, OPTION_AGAINST},
-                                 {"format", required_argument, nullptr, OPTION_FORMAT},
-                                 {"help", no_argument, nullptr, OPTION_HELP},
-                                 {"version", no_argument, nullptr, OPTION_VERSION},
-                                 {nullptr, 0, nullptr, 0}};
 
 unsigned char input_buffer[INPUT_BUFFER_SIZE];
 ByteReader message;
@@ -99,15 +71,6 @@ void end_line() {
     pending = PendingLine{};
 }
 
-struct Names {
-    std::string message;
-    std::string index;
-    std::string stem; // the first name, as the hint for a mistaken one gives it
-    bool strict = false;
-    long long max_warnings = 100;
-    const char* against = nullptr; // another message file of the same help
-};
-
 int trouble_because(const std::string& name, const char* reason) {
     text_flush(out);
     print_diagnostic(PROGRAM, name.c_str(), reason);
@@ -155,14 +118,14 @@ void put_place(const std::string& name, std::int64_t line, std::int64_t column) 
 
 // "INDEX:LINE:1: KEYWORD: " before a difference of the index's entry
 // `entry`, which is on the index's line entry + 2.
-void begin_difference(const Names& names, int entry) {
+void begin_difference(const CheckRequest& names, int entry) {
     put_place(names.index, entry + 2, 1);
     name_keyword(index_file.entries[entry].keyword);
 }
 
 // The same for an entry of the message file, at its keyword line there:
 // "MESSAGE:LINE:COLUMN: KEYWORD: ".
-void begin_scanned_difference(const Names& names, const Inspection& inspection, int entry) {
+void begin_scanned_difference(const CheckRequest& names, const Inspection& inspection, int entry) {
     put_place(names.message, inspection.keyword_line[entry], inspection.keyword_column[entry]);
     pending.offset = inspection.keyword_offset[entry];
     name_keyword(keyword_table[entry].keyword);
@@ -175,7 +138,7 @@ short common_after[MAX_KEYWORDS + 1][MAX_KEYWORDS + 1];
 
 bool same_keyword(const KeywordEntry& a, const KeywordEntry& b) { return std::strcmp(a.keyword, b.keyword) == 0; }
 
-int report_differences(const Names& names, const Inspection& inspection, int scanned) {
+int report_differences(const CheckRequest& names, const Inspection& inspection, int scanned) {
     const KeywordEntry* now = keyword_table;
     const KeywordEntry* old = index_file.entries;
     int held = index_file.count;
@@ -229,7 +192,7 @@ int report_differences(const Names& names, const Inspection& inspection, int sca
 
 // The verdict, with the command that makes the index current, quoted so
 // that it can be pasted into a shell as it stands.
-void say_stale(const Names& names, const char* verdict) {
+void say_stale(const CheckRequest& names, const char* verdict) {
     pending.file = names.index;
     pending.verdict = verdict + 4; // " is stale": "stale"
     put_name(names.index);
@@ -241,70 +204,8 @@ void say_stale(const Names& names, const char* verdict) {
     end_line();
 }
 
-int bad_command_line(const char* reason = "expected one or two file names (see kwndx-check --help)") {
-    print_diagnostic(PROGRAM, nullptr, reason);
-    return CHECK_TROUBLE;
-}
-
-// A count of warning lines: decimal digits, nothing else.
-bool parse_count(const char* text, long long& count) {
-    count = 0;
-    if (*text == '\0') return false;
-    for (; *text != '\0'; ++text) {
-        if (*text < '0' || *text > '9' || count > (LLONG_MAX - (*text - '0')) / 10) return false;
-        count = count * 10 + (*text - '0');
-    }
-    return true;
-}
-
-// --format=text (the default) or --format=json.
-bool take_format(const char* format) {
-    if (std::strcmp(format, "json") == 0) {
-        json = true;
-        text_stream_attach_plain(captured, -1);
-        lines = &captured;
-        return true;
-    }
-    if (std::strcmp(format, "text") == 0) return true;
-    print_diagnostic(PROGRAM, format, "not a format: text or json (see kwndx-check --help)");
-    return false;
-}
-
-// Parses the command line into `names`; returns -1 to go on, or the
-// status to end with.
-int parse_command_line(int argument_count, char** argument_list, Names& names) {
-    const char* answer = nullptr;
-    for (int code; (code = next_option(PROGRAM, argument_count, argument_list, OPTIONS)) != -1;) {
-        if (code == 0) return CHECK_TROUBLE;
-        if (code == OPTION_STRICT) names.strict = true;
-        if (code == OPTION_AGAINST) names.against = optarg;
-        if (code == OPTION_FORMAT && !take_format(optarg)) return CHECK_TROUBLE;
-        if (code == OPTION_HELP) answer = HELP_TEXT;
-        if (code == OPTION_VERSION) answer = VERSION_TEXT;
-        if (code == OPTION_MAX_WARNINGS && !parse_count(optarg, names.max_warnings)) {
-            print_diagnostic(PROGRAM, optarg, "not a count of warnings (see kwndx-check --help)");
-            return CHECK_TROUBLE;
-        }
-    }
-    if (answer != nullptr) {
-        if (argument_count != 2) return bad_command_line("--help and --version take no other argument");
-        return answer_on_standard_output(PROGRAM, answer);
-    }
-    int first = optind;
-    int files = argument_count - first;
-    if (files < 1 || files > 2) return bad_command_line();
-    if (names.against != nullptr && json)
-        return bad_command_line("--against writes text lines only (see kwndx-check --help)");
-    if (names.against != nullptr && files != 1)
-        return bad_command_line("--against compares two message files: name one more (see kwndx-check --help)");
-    names.message = message_file_name(argument_list[first]);
-    names.index = index_file_name(argument_list[first], files == 2 ? argument_list[first + 1] : nullptr);
-    names.stem = name_stem(argument_list[first]);
-    return -1;
-}
-
 // One name that the user gave for both files.
-int named_twice(const Names& names, bool looks_like_index) {
+int named_twice(const CheckRequest& names, bool looks_like_index) {
     std::string reason = "is the message file itself";
     if (looks_like_index) {
         // What kwndx-check needs is the message file, whose stem gives the
@@ -318,7 +219,7 @@ int named_twice(const Names& names, bool looks_like_index) {
 
 // Reads the index before the message file is scanned: a missing or
 // mistaken index is told at once. Returns -1 to go on, or the status.
-int read_index_first(const Names& names, const struct stat& message_identity) {
+int read_index_first(const CheckRequest& names, const struct stat& message_identity) {
     bool looks_like_index = false;
     switch (open_and_read_index(PROGRAM, names.index.c_str(), message_identity, index_file, looks_like_index)) {
     case IndexOpening::Read: return -1;
@@ -332,7 +233,7 @@ int read_index_first(const Names& names, const struct stat& message_identity) {
 }
 
 // --against: the keywords and titles of the two message files.
-int compare_with(const Names& names, int message_fd) {
+int compare_with(const CheckRequest& names, int message_fd) {
     struct stat identity {};
     int other_fd = open_regular_file(names.against, &identity);
     if (other_fd < 0) return trouble(names.against, errno);
@@ -363,8 +264,13 @@ int run_check(int argument_count, char** argument_list) {
     ignore_file_size_limit();
     text_stream_attach_plain(out, 1);
     if (!output_open) return trouble("standard output", EBADF);
-    Names names;
-    int early = parse_command_line(argument_count, argument_list, names);
+    CheckRequest names;
+    int early = parse_check_command_line(argument_count, argument_list, names);
+    if (early < 0 && names.json) {
+        json = true;
+        text_stream_attach_plain(captured, -1);
+        lines = &captured;
+    }
     if (early >= 0) return early;
 
     struct stat identity {};

@@ -53,7 +53,7 @@ struct Search {
     int line_owner = -1; // the entry the matched line belongs to
     std::int64_t open_line_number = 0;
     std::int64_t open_line_start = 0;
-    std::string lowered; // the bytes searched: the last chunk's tail, then this chunk, in lower case
+    std::string lowered;    // the bytes searched: the last chunk's tail, then this chunk, in lower case
     std::string shown_name; // "NAME:" as each line begins, made once
     // The chunk being searched, from which a line within it is printed
     // without reading it again.

@@ -1,0 +1,19 @@
+// kwndx-check's command line.
+#pragma once
+
+#include <string>
+
+struct CheckRequest {
+    std::string message;
+    std::string index;
+    std::string stem; // the first name, as the hint for a mistaken one gives it
+    bool strict = false;
+    long long max_warnings = 100;
+    const char* against = nullptr; // another message file of the same help
+    bool json = false;             // --format=json
+};
+
+// Reads the command line into `request`. Returns -1 to go on, or the
+// status to end with: after --help or --version, or a usage error told on
+// standard error.
+int parse_check_command_line(int argument_count, char** argument_list, CheckRequest& request);
