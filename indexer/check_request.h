@@ -13,7 +13,7 @@ struct CheckRequest {
     bool json = false;             // --format=json
 };
 
-// Reads the command line into `request`. Returns -1 to go on, or the
+// Reads the command line into `names`. Returns -1 to go on, or the
 // status to end with: after --help or --version, or a usage error told on
 // standard error.
-int parse_check_command_line(int argument_count, char** argument_list, CheckRequest& request);
+int parse_check_command_line(int argument_count, char** argument_list, CheckRequest& names);
