@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "file_places.h"
+#include "inspection.h"
 #include "platform/byte_reader.h"
 #include "scanner.h"
 

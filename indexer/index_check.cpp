@@ -10,6 +10,7 @@
 #include "check_request.h"
 #include "help_comparison.h"
 #include "index_reader.h"
+#include "inspection.h"
 #include "platform/diagnostics.h"
 #include "platform/files.h"
 #include "platform/json_lines.h"

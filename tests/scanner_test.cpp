@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "indexer/inspection.h"
 #include "indexer/scanner.h"
 #include "test_support.h"
 

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "indexer/index_writer.h"
+#include "indexer/inspection.h"
 #include "indexer/keyword_table.h"
 #include "indexer/scanner.h"
 #include "platform/byte_reader.h"
