@@ -100,6 +100,13 @@ TEST_F(Show, RefusesAnIndexThatDoesNotFit) {
     ProgramResult past = show({"HELP", "FIRST"});
     EXPECT_EQ(past.status, 2);
     EXPECT_EQ(past.err, "kwndx-show: HELP.NDX: position 999 of entry 1 is past the end of HELP.MSG (54 bytes)\n");
+    // One past the end is past it; the end itself is where a keyword line
+    // that ends the file puts its topic.
+    put("HELP.NDX", "Number Entries...\0"s + "1\r\r\nFIRST\0"s + "55\r\r\n");
+    EXPECT_EQ(show({"HELP", "FIRST"}).err,
+              "kwndx-show: HELP.NDX: position 55 of entry 1 is past the end of HELP.MSG (54 bytes)\n");
+    put("HELP.NDX", "Number Entries...\0"s + "1\r\r\nFIRST\0"s + "54\r\r\n");
+    EXPECT_NE(show({"HELP", "FIRST"}).status, 2);
     ProgramResult missing = show({"NONE"});
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err, "kwndx-show: NONE.MSG: No such file or directory\n");
