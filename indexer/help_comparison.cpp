@@ -54,18 +54,10 @@ int find(const Topics& t, const char* keyword) {
     return -1;
 }
 
-void put_place(TextStream& out, const std::string& name, const Topics& t, int i) {
-    put_escaped(out, name.data(), name.size());
-    text_put_byte(out, ':');
-    text_put_decimal(out, t.line[i]);
-    text_put_byte(out, ':');
-    text_put_decimal(out, t.column[i]);
-    text_put_string(out, ": ");
-    if (t.keyword[i][0] == '\0') {
-        text_put_string(out, "\"\"");
-    } else {
-        put_escaped(out, t.keyword[i], std::strlen(t.keyword[i]));
-    }
+// "NAME:LINE:COLUMN: KEYWORD: " for entry `i` of `t`.
+void begin_difference(TextStream& out, const std::string& name, const Topics& t, int i) {
+    put_place(out, name.c_str(), t.line[i], t.column[i]);
+    put_keyword(out, t.keyword[i]);
     text_put_string(out, ": ");
 }
 
@@ -80,7 +72,7 @@ std::int64_t differences_of(TextStream& out, const HelpFile* files[2], int one, 
         if (find(t, t.keyword[i]) != i) continue;
         int j = find(u, t.keyword[i]);
         if (j < 0) {
-            put_place(out, files[one]->name, t, i);
+            begin_difference(out, files[one]->name, t, i);
             text_put_string(out, "not in ");
             put_escaped(out, files[1 - one]->name.data(), files[1 - one]->name.size());
             text_put_byte(out, '\n');
@@ -88,7 +80,7 @@ std::int64_t differences_of(TextStream& out, const HelpFile* files[2], int one, 
         } else if (titles && t.titled[i] != u.titled[j]) {
             int lacking = t.titled[i] ? 1 - one : one;
             const Topics& l = topics[lacking];
-            put_place(out, files[lacking]->name, l, lacking == one ? i : j);
+            begin_difference(out, files[lacking]->name, l, lacking == one ? i : j);
             text_put_string(out, "no title line, as ");
             const std::string& other = files[1 - lacking]->name;
             put_escaped(out, other.data(), other.size());

@@ -82,14 +82,6 @@ int trouble(const std::string& name, int error) { return trouble_because(name, r
 
 void put_name(const std::string& name) { put_escaped(*lines, name.data(), name.size()); }
 
-void put_keyword(const char* keyword) {
-    if (keyword[0] == '\0') {
-        text_put_string(*lines, "\"\"");
-        return;
-    }
-    put_escaped(*lines, keyword, std::strlen(keyword));
-}
-
 // "KEYWORD: " before a difference, or the keyword of its JSON object.
 void name_keyword(const char* keyword) {
     if (json) {
@@ -97,37 +89,33 @@ void name_keyword(const char* keyword) {
         pending.has_keyword = true;
         return;
     }
-    put_keyword(keyword);
+    put_keyword(*lines, keyword);
     text_put_string(*lines, ": ");
 }
 
-// "NAME:LINE:COLUMN: " where a difference or an error stands.
-void put_place(const std::string& name, std::int64_t line, std::int64_t column) {
+// "NAME:LINE:COLUMN: " where a difference or an error stands, or the
+// place of its JSON object.
+void begin_at(const std::string& name, std::int64_t line, std::int64_t column) {
     if (json) {
         pending.file = name;
         pending.line = line;
         pending.column = column;
         return;
     }
-    put_name(name);
-    text_put_byte(*lines, ':');
-    text_put_decimal(*lines, line);
-    text_put_byte(*lines, ':');
-    text_put_decimal(*lines, column);
-    text_put_string(*lines, ": ");
+    put_place(*lines, name.c_str(), line, column);
 }
 
 // "INDEX:LINE:1: KEYWORD: " before a difference of the index's entry
 // `entry`, which is on the index's line entry + 2.
 void begin_difference(const CheckRequest& names, int entry) {
-    put_place(names.index, entry + 2, 1);
+    begin_at(names.index, entry + 2, 1);
     name_keyword(index_file.entries[entry].keyword);
 }
 
 // The same for an entry of the message file, at its keyword line there:
 // "MESSAGE:LINE:COLUMN: KEYWORD: ".
 void begin_scanned_difference(const CheckRequest& names, const Inspection& inspection, int entry) {
-    put_place(names.message, inspection.keyword_line[entry], inspection.keyword_column[entry]);
+    begin_at(names.message, inspection.keyword_line[entry], inspection.keyword_column[entry]);
     pending.offset = inspection.keyword_offset[entry];
     name_keyword(keyword_table[entry].keyword);
 }
@@ -306,7 +294,7 @@ int run_check(int argument_count, char** argument_list) {
 
     int status = CHECK_CURRENT;
     if (!index_file.well_formed) {
-        put_place(names.index, index_file.error_line, index_file.error_column);
+        begin_at(names.index, index_file.error_line, index_file.error_column);
         pending.offset = index_file.error_offset;
         if (!json) text_put_string(*lines, "error: ");
         text_put_string(*lines, index_file.error);

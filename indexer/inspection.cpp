@@ -16,13 +16,8 @@ bool shown(const Inspection& ins) { return ins.max_warnings == 0 || ins.warnings
 bool begin_warning(Inspection& ins, Place place) {
     ++ins.warnings;
     if (!shown(ins)) return false;
-    TextStream& out = *ins.out;
-    put_escaped(out, ins.message_name, std::strlen(ins.message_name));
-    text_put_byte(out, ':');
-    text_put_decimal(out, place.line);
-    text_put_byte(out, ':');
-    text_put_decimal(out, place.column);
-    text_put_string(out, ": warning: ");
+    put_place(*ins.out, ins.message_name, place.line, place.column);
+    text_put_string(*ins.out, "warning: ");
     return true;
 }
 
@@ -263,4 +258,21 @@ void put_escaped(TextStream& out, const char* bytes, std::size_t length) {
         text_put_byte(out, static_cast<unsigned char>("0123456789ABCDEF"[byte >> 4]));
         text_put_byte(out, static_cast<unsigned char>("0123456789ABCDEF"[byte & 15]));
     }
+}
+
+void put_place(TextStream& out, const char* name, std::int64_t line, std::int64_t column) {
+    put_escaped(out, name, std::strlen(name));
+    text_put_byte(out, ':');
+    text_put_decimal(out, line);
+    text_put_byte(out, ':');
+    text_put_decimal(out, column);
+    text_put_string(out, ": ");
+}
+
+void put_keyword(TextStream& out, const char* keyword) {
+    if (keyword[0] == '\0') {
+        text_put_string(out, "\"\"");
+        return;
+    }
+    put_escaped(out, keyword, std::strlen(keyword));
 }

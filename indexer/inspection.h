@@ -64,3 +64,10 @@ std::int16_t inspect_message_file(ByteReader& input_stream, Inspection& inspecti
 // Puts bytes for people to read: printable ASCII as it is, any other byte
 // as \xNN.
 void put_escaped(TextStream& out, const char* bytes, std::size_t length);
+
+// "NAME:LINE:COLUMN: ", as compilers begin a line about a place in a file,
+// the name put_escaped().
+void put_place(TextStream& out, const char* name, std::int64_t line, std::int64_t column);
+
+// A keyword for people to read: put_escaped(), and an empty one as "".
+void put_keyword(TextStream& out, const char* keyword);
