@@ -90,8 +90,9 @@ int owner_of_line(Search& s, std::int64_t offset) {
     return s.open_topic >= 0 ? s.topic_entry[s.open_topic] : -1;
 }
 
-// Prints the line [start, end) of the file, read again, through the text
-// printer: the bytes of a matching line are not kept while it is searched.
+// Prints the line [start, end) of the file through the text printer: from
+// the chunk in hand where it lies within it, else read again, since the
+// bytes of a line that goes on past a chunk are not kept.
 bool print_line_bytes(Search& s, std::int64_t start, std::int64_t end) {
     if (start >= s.chunk_base && end <= s.chunk_end) {
         printer_put(*s.text, s.chunk + (start - s.chunk_base), static_cast<std::size_t>(end - start));
@@ -199,12 +200,11 @@ void text_walked(const unsigned char* bytes, std::size_t length, void* context) 
         print_open_line(s, line_end, true);
         from = line_end;
     }
-    // The last chunk's bytes that a match may begin in, then this one's.
-    std::size_t tail = s.line_open ? 0 : std::min(s.lowered.size(), s.word.size() - 1);
-    if (from != base) tail = 0;
-    std::string carried = s.lowered.substr(s.lowered.size() - tail);
+    // The last chunk's bytes that a match may begin in (none after a line
+    // that ended here), then this one's.
+    std::size_t tail = from == base ? std::min(s.lowered.size(), s.word.size() - 1) : 0;
+    std::memmove(s.lowered.data(), s.lowered.data() + (s.lowered.size() - tail), tail);
     s.lowered.resize(tail + length);
-    std::copy(carried.begin(), carried.end(), s.lowered.begin());
     std::transform(bytes, bytes + length, s.lowered.begin() + static_cast<std::ptrdiff_t>(tail),
                    [](unsigned char c) { return lower(static_cast<char>(c)); });
     const std::int64_t lowered_base = base - static_cast<std::int64_t>(tail);

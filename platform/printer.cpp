@@ -82,19 +82,24 @@ void put_shown_ascii(Printer& p, unsigned char byte) {
     text_put_byte(*p.out, byte);
 }
 
+// The character that a complete sequence encodes: the lead byte's value
+// bits, then six from each byte after it.
+std::uint32_t sequence_code_point(const Printer& p) {
+    std::uint32_t code_point = p.sequence[0] & (0x7F >> p.sequence_length);
+    for (std::size_t i = 1; i < p.sequence_length; ++i) code_point = code_point << 6 | (p.sequence[i] & 0x3F);
+    return code_point;
+}
+
 // Step 3, the filter: prints a UTF-8 sequence that is complete.
 void emit_sequence(Printer& p) {
     // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
     bool c1_control = p.sequence_length == 2 && p.sequence[0] == 0xC2 && p.sequence[1] <= 0x9F;
-    // The lead byte's value bits, then six from each byte after it.
-    std::uint32_t code_point = p.sequence[0] & (0x7F >> p.sequence_length);
-    for (std::size_t i = 1; i < p.sequence_length; ++i) code_point = code_point << 6 | (p.sequence[i] & 0x3F);
     if (p.json) {
-        put_json_character(p, code_point);
+        put_json_character(p, sequence_code_point(p));
     } else if (c1_control || (p.name_field && utf8_is_bidi_control(p.sequence, p.sequence_length))) {
         put_replacement(p);
     } else if (p.ascii_page) {
-        put_reference(p, code_point);
+        put_reference(p, sequence_code_point(p));
     } else {
         for (std::size_t i = 0; i < p.sequence_length; ++i) {
             unsigned char byte = p.sequence[i];
