@@ -128,7 +128,6 @@ int write_in_place(IndexFile& file, int old_fd) {
         close_keeping_errno(old_fd);
         return -1;
     }
-    file.fd = old_fd;
     return old_fd;
 }
 
@@ -142,10 +141,7 @@ int create_index_file(const char* name, const struct stat& message_identity, Ind
     if (old_fd < 0 && errno != ENOENT) return -1;
     // Only a regular file is replaced; a pipe or a device is used as it
     // stands, as it always was.
-    if (old_fd >= 0 && !S_ISREG(old.st_mode)) {
-        file.fd = old_fd;
-        return old_fd;
-    }
+    if (old_fd >= 0 && !S_ISREG(old.st_mode)) return old_fd;
     int fd = create_beside(file.target, file.temporary);
     if (fd < 0 && folder_refuses_new_files(errno)) return write_in_place(file, old_fd);
     if (fd < 0) {
@@ -155,7 +151,6 @@ int create_index_file(const char* name, const struct stat& message_identity, Ind
     // Until it is in place, a run that is interrupted takes it away.
     remove_on_termination(file.temporary.c_str());
     if (old_fd >= 0) take_old_mode(fd, old);
-    file.fd = fd;
     file.old_fd = old_fd;
     file.replacing = true;
     return fd;

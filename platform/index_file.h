@@ -16,7 +16,6 @@
 #include "text_stream.h"
 
 struct IndexFile {
-    int fd = -1;            // what the index is written to
     int old_fd = -1;        // the index being replaced, held for its lock
     bool replacing = false; // fd is a new file that takes the old one's place
     std::string target;     // where the index ends up, symbolic links followed
