@@ -1,4 +1,4 @@
-#include "byte_count.h"
+#include "platform/byte_count.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "byte_reader.h"
+#include "platform/byte_reader.h"
 
 #include <cerrno>
 #include <cstring>
@@ -12,6 +12,14 @@ void byte_reader_attach(ByteReader& reader, int fd, unsigned char* storage, std:
     reader.base = 0;
     reader.at_end = false;
     reader.error = 0;
+    reader.positioned = false;
+}
+
+void byte_reader_attach_at(ByteReader& reader, int fd, std::int64_t offset, unsigned char* storage,
+                           std::size_t capacity) {
+    byte_reader_attach(reader, fd, storage, capacity);
+    reader.base = offset;
+    reader.positioned = true;
 }
 
 void byte_reader_refill(ByteReader& reader, std::size_t keep_from) {
@@ -21,7 +29,10 @@ void byte_reader_refill(ByteReader& reader, std::size_t keep_from) {
     reader.length = kept;
     if (reader.at_end || reader.error != 0 || kept == reader.capacity) return;
     for (;;) {
-        ssize_t got = read(reader.fd, reader.data + kept, reader.capacity - kept);
+        std::size_t room = reader.capacity - kept;
+        ssize_t got = reader.positioned
+                          ? pread(reader.fd, reader.data + kept, room, reader.base + static_cast<std::int64_t>(kept))
+                          : read(reader.fd, reader.data + kept, room);
         if (got > 0) {
             reader.length += static_cast<std::size_t>(got);
         } else if (got == 0) {

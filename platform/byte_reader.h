@@ -16,10 +16,17 @@ struct ByteReader {
     std::size_t length = 0;
     std::int64_t base = 0;
     bool at_end = false; // read() has reported the end of the file
-    int error = 0;       // errno of a failed read, 0 while none has failed
+    // Reads at the offsets themselves (pread), leaving the descriptor's own
+    // offset alone: many readers may then share one descriptor.
+    bool positioned = false;
+    int error = 0; // errno of a failed read, 0 while none has failed
 };
 
 void byte_reader_attach(ByteReader& reader, int fd, unsigned char* storage, std::size_t capacity);
+
+// The same, reading with pread from `offset` of a file that can seek.
+void byte_reader_attach_at(ByteReader& reader, int fd, std::int64_t offset, unsigned char* storage,
+                           std::size_t capacity);
 
 // Drops data[0, keep_from), moves the rest to the front of the storage and
 // reads once into the room behind it. Sets at_end or error as read() says.

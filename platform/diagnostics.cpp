@@ -1,10 +1,10 @@
-#include "diagnostics.h"
+#include "platform/diagnostics.h"
 
 #include <cstring>
 #include <unistd.h>
 
-#include "printer.h"
-#include "text_stream.h"
+#include "platform/printer.h"
+#include "platform/text_stream.h"
 
 void print_diagnostic(const char* program, const char* name, const char* reason) {
     TextStream err;

@@ -1,4 +1,4 @@
-#include "dos_glyphs.h"
+#include "platform/dos_glyphs.h"
 
 #include <algorithm>
 #include <iterator>

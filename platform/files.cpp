@@ -1,4 +1,4 @@
-#include "files.h"
+#include "platform/files.h"
 
 #include <cerrno>
 #include <ctime>
@@ -7,7 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "diagnostics.h"
+#include "platform/diagnostics.h"
 
 void close_keeping_errno(int fd) {
     int saved = errno;
@@ -77,7 +77,7 @@ void lock_index_for_reading(int fd, const char* program, const char* name) {
             nanosleep(&pause, nullptr);
             continue;
         }
-        if (isatty(2) == 1) {
+        if (program != nullptr && isatty(2) == 1) {
             std::string reason = std::string("waiting for ") + name + ", which another program is writing";
             print_diagnostic(program, nullptr, reason.c_str());
         }

@@ -5,8 +5,8 @@
 
 #include <sys/stat.h>
 
-#include "diagnostics.h"
-#include "text_stream.h"
+#include "platform/diagnostics.h"
+#include "platform/text_stream.h"
 
 // Opens a message file for reading. A directory is refused (EISDIR): it
 // can be opened on this system but holds no bytes to read.
@@ -29,7 +29,8 @@ bool keep_standard_descriptors_open();
 // a run of kwndx, which holds an exclusive one while it writes, is waited
 // for and the whole new index read. When the wait passes a second and
 // standard error is a terminal, says once that PROGRAM is waiting for
-// NAME. A file system without locks is read without one.
+// NAME (never, with PROGRAM null). A file system without locks is read
+// without one.
 void lock_index_for_reading(int fd, const char* program, const char* name);
 
 // Closes `fd`, keeping errno as it was, for a failure being reported.

@@ -1,4 +1,4 @@
-#include "json_lines.h"
+#include "platform/json_lines.h"
 
 #include <cstring>
 

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "printer.h"
-#include "text_stream.h"
+#include "platform/printer.h"
+#include "platform/text_stream.h"
 
 struct JsonLine {
     TextStream* out = nullptr;

@@ -1,10 +1,10 @@
-#include "options.h"
+#include "platform/options.h"
 
 #include <cstring>
 #include <string>
 
-#include "diagnostics.h"
-#include "text_stream.h"
+#include "platform/diagnostics.h"
+#include "platform/text_stream.h"
 
 int next_option(const char* program, int argument_count, char** argument_list, const struct option* options) {
     opterr = 0; // the mistakes are reported here, terminal-safe

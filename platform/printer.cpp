@@ -1,4 +1,4 @@
-#include "printer.h"
+#include "platform/printer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,9 +10,9 @@
 #include <locale.h>
 #include <sys/mman.h>
 
-#include "dos_glyphs.h"
-#include "printer_plain_run.h"
-#include "utf8.h"
+#include "platform/dos_glyphs.h"
+#include "platform/printer_plain_run.h"
+#include "platform/utf8.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include <cstddef>
 
-#include "text_stream.h"
+#include "platform/text_stream.h"
 
 constexpr std::size_t PRINTER_BLOCK_SIZE = 4096;
 

@@ -1,6 +1,6 @@
 // The fast path of the output path: long runs of bytes that every setting
 // passes as they are, found and copied many bytes a step.
-#include "printer_plain_run.h"
+#include "platform/printer_plain_run.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "byte_count.h"
+#include "platform/byte_count.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "printer.h"
+#include "platform/printer.h"
 
 // Puts the run of plain bytes at `bytes` (printable ASCII but the five
 // that markup uses, tab, LF, and CR LF where it shows as LF), which pass

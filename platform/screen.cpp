@@ -1,11 +1,11 @@
-#include "screen.h"
+#include "platform/screen.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "text_stream.h"
+#include "platform/text_stream.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "shell_word.h"
+#include "platform/shell_word.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "printer.h"
-#include "utf8.h"
+#include "platform/printer.h"
+#include "platform/utf8.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "text_stream.h"
+#include "platform/text_stream.h"
 
 // Puts a word so that a shell reads it back as the same bytes: as it is
 // when it holds only characters no shell treats specially, in single

@@ -1,4 +1,4 @@
-#include "text_stream.h"
+#include "platform/text_stream.h"
 
 #include <algorithm>
 #include <cerrno>

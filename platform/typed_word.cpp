@@ -1,4 +1,4 @@
-#include "typed_word.h"
+#include "platform/typed_word.h"
 
 #include <cerrno>
 #include <cstring>

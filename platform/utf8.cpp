@@ -1,4 +1,4 @@
-#include "utf8.h"
+#include "platform/utf8.h"
 
 bool utf8_lead(unsigned char lead, std::size_t& needed, unsigned char& low, unsigned char& high) {
     low = 0x80;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "indexer/run.h"
+#include "kwndx/run.h"
 #include "test_support.h"
 
 namespace {

@@ -9,19 +9,20 @@
 #include <string>
 #include <unistd.h>
 
-#include "indexer/index_reader.h"
-#include "indexer/index_writer.h"
+#include "libkwndx/index_reader.h"
+#include "libkwndx/index_writer.h"
 #include "test_support.h"
 
 namespace {
 
 IndexReading reading;
+KeywordEntry keyword_table[MAX_KEYWORDS];
 
 std::string written_index(int count) {
     int fd = memory_file("");
     TextStream stream;
     text_stream_attach(stream, fd);
-    write_index_file(stream, static_cast<std::int16_t>(count));
+    write_index_file(stream, keyword_table, static_cast<std::int16_t>(count));
     text_flush(stream);
     lseek(fd, 0, SEEK_SET);
     std::string bytes = read_all(fd);

@@ -16,7 +16,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "indexer/scanner.h"
+#include "libkwndx/scanner.h"
 #include "test_support.h"
 
 namespace {

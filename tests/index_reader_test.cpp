@@ -5,8 +5,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "indexer/index_reader.h"
-#include "indexer/index_writer.h"
+#include "libkwndx/index_reader.h"
+#include "libkwndx/index_writer.h"
 #include "test_support.h"
 
 namespace {

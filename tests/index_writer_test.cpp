@@ -6,8 +6,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "indexer/index_writer.h"
-#include "indexer/keyword_table.h"
+#include "libkwndx/index_writer.h"
+#include "libkwndx/keyword_table.h"
 #include "test_support.h"
 
 namespace {
@@ -67,7 +67,7 @@ TEST(IndexWriter, WriteFailureIsKeptInTheStream) {
     ASSERT_GE(fd, 0);
     TextStream stream;
     text_stream_attach(stream, fd);
-    write_index_file(stream, 0);
+    write_index_file(stream, nullptr, 0);
     EXPECT_FALSE(text_close(stream));
     EXPECT_TRUE(stream.failed);
 }

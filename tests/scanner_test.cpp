@@ -6,8 +6,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "indexer/inspection.h"
-#include "indexer/scanner.h"
+#include "libkwndx/inspection.h"
+#include "libkwndx/scanner.h"
 #include "test_support.h"
 
 namespace {

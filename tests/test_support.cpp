@@ -14,12 +14,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "indexer/index_writer.h"
-#include "indexer/inspection.h"
-#include "indexer/keyword_table.h"
-#include "indexer/scanner.h"
+#include "libkwndx/index_writer.h"
+#include "libkwndx/inspection.h"
+#include "libkwndx/keyword_table.h"
+#include "libkwndx/scanner.h"
 #include "platform/byte_reader.h"
 #include "platform/text_stream.h"
+
+namespace {
+
+// The tests' keyword table, as kwndx's run keeps its own.
+KeywordEntry keyword_table[MAX_KEYWORDS];
+
+} // namespace
 
 void PrintTo(const Entry& entry, std::ostream* os) {
     *os << "{\"";
@@ -79,7 +86,7 @@ ScanOutcome scan_descriptor(int fd, std::size_t capacity, unsigned char* storage
     byte_reader_attach(reader, fd, storage != nullptr ? storage : own.get(), capacity);
     int console_fd = memory_file("");
     text_stream_attach(console, console_fd);
-    std::int16_t count = scan_message_file(reader);
+    std::int16_t count = scan_message_file(reader, keyword_table);
     text_flush(console);
     ScanOutcome outcome;
     lseek(console_fd, 0, SEEK_SET);
@@ -220,7 +227,8 @@ ScanOutcome inspect_descriptor(int fd, std::size_t capacity, unsigned char* stor
     lseek(warnings_fd, 0, SEEK_SET);
     outcome.console = read_all(warnings_fd);
     close(warnings_fd);
-    for (int i = 0; i < count; ++i) outcome.entries.push_back({keyword_table[i].keyword, keyword_table[i].position});
+    for (int i = 0; i < count; ++i)
+        outcome.entries.push_back({inspection.entries[i].keyword, inspection.entries[i].position});
     outcome.read_error = reader.error;
     return outcome;
 }
@@ -233,7 +241,7 @@ std::string write_with_kwndx(const std::vector<Entry>& entries) {
     int fd = memory_file("");
     TextStream stream;
     text_stream_attach(stream, fd);
-    write_index_file(stream, static_cast<std::int16_t>(entries.size()));
+    write_index_file(stream, keyword_table, static_cast<std::int16_t>(entries.size()));
     if (!text_flush(stream)) throw std::runtime_error("cannot write the index to memory");
     lseek(fd, 0, SEEK_SET);
     std::string bytes = read_all(fd);

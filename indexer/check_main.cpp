@@ -1,3 +1,0 @@
-#include "index_check.h"
-
-int main(int argc, char** argv) { return run_check(argc, argv); }

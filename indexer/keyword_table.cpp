@@ -1,3 +1,0 @@
-#include "keyword_table.h"
-
-KeywordEntry keyword_table[MAX_KEYWORDS];

@@ -1,3 +1,0 @@
-#include "topic_show.h"
-
-int main(int argc, char** argv) { return run_show(argc, argv); }

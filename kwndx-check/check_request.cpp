@@ -1,0 +1,104 @@
+#include "kwndx-check/check_request.h"
+
+#include <climits>
+#include <cstring>
+
+#include "kwndx-check/index_check.h"
+#include "libkwndx/file_names.h"
+#include "platform/diagnostics.h"
+#include "platform/options.h"
+
+#ifndef KWNDX_VERSION
+#error "KWNDX_VERSION must name the version, as \"1.00\""
+#endif
+
+namespace {
+
+constexpr char PROGRAM[] = "kwndx-check";
+
+constexpr char HELP_TEXT[] = "usage: kwndx-check [--strict] [--max-warnings=N] filename[.msg] [filename[.ndx]]\n"
+                             "       kwndx-check --against OTHER.MSG filename[.msg]\n"
+                             "Scans the message file as kwndx does, names the same two files as kwndx,\n"
+                             "  and tells whether the index file holds exactly what kwndx would write now.\n"
+                             "Warns, as NAME:LINE:COLUMN: warning: WHAT, of what the format does silently.\n"
+                             "--strict           any warning makes the index count as not up to date\n"
+                             "--max-warnings=N   show at most N warning lines (100; 0 shows all)\n"
+                             "--format=json      each warning, difference and verdict a JSON object\n"
+                             "--against FILE     compare the keywords and titles with another message\n"
+                             "                   file of the same help (in another language)\n"
+                             "Exit status: 0 when the index is up to date; 1 when it is missing,\n"
+                             "  malformed or stale, or with --strict on any warning, or with --against\n"
+                             "  when the two differ; 2 when a file\n"
+                             "  cannot be opened or read, or for a bad command line.\n"
+                             "See kwndx-check(1).\n";
+constexpr char VERSION_TEXT[] = "kwndx-check " KWNDX_VERSION "\n";
+
+enum { OPTION_STRICT = 1, OPTION_MAX_WARNINGS, OPTION_AGAINST, OPTION_FORMAT, OPTION_HELP, OPTION_VERSION };
+const struct option OPTIONS[] = {{"strict", no_argument, nullptr, OPTION_STRICT},
+                                 {"max-warnings", required_argument, nullptr, OPTION_MAX_WARNINGS},
+                                 {"against", required_argument, nullptr, OPTION_AGAINST},
+                                 {"format", required_argument, nullptr, OPTION_FORMAT},
+                                 {"help", no_argument, nullptr, OPTION_HELP},
+                                 {"version", no_argument, nullptr, OPTION_VERSION},
+                                 {nullptr, 0, nullptr, 0}};
+
+int bad_command_line(const char* reason = "expected one or two file names (see kwndx-check --help)") {
+    print_diagnostic(PROGRAM, nullptr, reason);
+    return CHECK_TROUBLE;
+}
+
+// A count of warning lines: decimal digits, nothing else.
+bool parse_count(const char* text, long long& count) {
+    count = 0;
+    if (*text == '\0') return false;
+    for (; *text != '\0'; ++text) {
+        if (*text < '0' || *text > '9' || count > (LLONG_MAX - (*text - '0')) / 10) return false;
+        count = count * 10 + (*text - '0');
+    }
+    return true;
+}
+
+// --format=text (the default) or --format=json.
+bool take_format(const char* format, CheckRequest& names) {
+    if (std::strcmp(format, "json") == 0 || std::strcmp(format, "text") == 0) {
+        names.json = std::strcmp(format, "json") == 0;
+        return true;
+    }
+    print_diagnostic(PROGRAM, format, "not a format: text or json (see kwndx-check --help)");
+    return false;
+}
+
+} // namespace
+
+// Parses the command line into `names`; returns -1 to go on, or the
+// status to end with.
+int parse_check_command_line(int argument_count, char** argument_list, CheckRequest& names) {
+    const char* answer = nullptr;
+    for (int code; (code = next_option(PROGRAM, argument_count, argument_list, OPTIONS)) != -1;) {
+        if (code == 0) return CHECK_TROUBLE;
+        if (code == OPTION_STRICT) names.strict = true;
+        if (code == OPTION_AGAINST) names.against = optarg;
+        if (code == OPTION_FORMAT && !take_format(optarg, names)) return CHECK_TROUBLE;
+        if (code == OPTION_HELP) answer = HELP_TEXT;
+        if (code == OPTION_VERSION) answer = VERSION_TEXT;
+        if (code == OPTION_MAX_WARNINGS && !parse_count(optarg, names.max_warnings)) {
+            print_diagnostic(PROGRAM, optarg, "not a count of warnings (see kwndx-check --help)");
+            return CHECK_TROUBLE;
+        }
+    }
+    if (answer != nullptr) {
+        if (argument_count != 2) return bad_command_line("--help and --version take no other argument");
+        return answer_on_standard_output(PROGRAM, answer);
+    }
+    int first = optind;
+    int files = argument_count - first;
+    if (files < 1 || files > 2) return bad_command_line();
+    if (names.against != nullptr && names.json)
+        return bad_command_line("--against writes text lines only (see kwndx-check --help)");
+    if (names.against != nullptr && files != 1)
+        return bad_command_line("--against compares two message files: name one more (see kwndx-check --help)");
+    names.message = message_file_name(argument_list[first]);
+    names.index = index_file_name(argument_list[first], files == 2 ? argument_list[first + 1] : nullptr);
+    names.stem = name_stem(argument_list[first]);
+    return -1;
+}

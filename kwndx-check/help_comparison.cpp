@@ -1,0 +1,102 @@
+#include "kwndx-check/help_comparison.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+#include "libkwndx/inspection.h"
+#include "libkwndx/scanner.h"
+#include "platform/byte_reader.h"
+#include "platform/file_places.h"
+
+namespace {
+
+constexpr std::size_t BUFFER_SIZE = std::size_t{256} * 1024;
+unsigned char buffer[BUFFER_SIZE];
+
+// The keyword lines of one file, as an index would hold them.
+struct Topics {
+    int count = 0;
+    char keyword[MAX_KEYWORDS][MAX_KEYWORD_LEN + 1];
+    std::int64_t start[MAX_KEYWORDS];
+    bool titled[MAX_KEYWORDS];
+    std::int64_t line[MAX_KEYWORDS];
+    std::int64_t column[MAX_KEYWORDS];
+};
+
+Topics topics[2];
+
+bool take_line(const KeywordLine& line, void* context) {
+    auto& t = *static_cast<Topics*>(context);
+    std::memcpy(t.keyword[t.count], line.keyword, sizeof line.keyword);
+    t.start[t.count] = line.start;
+    t.titled[t.count] = line.title_start >= 0;
+    return ++t.count < MAX_KEYWORDS;
+}
+
+bool read_topics(int fd, Topics& t) {
+    t.count = 0;
+    if (lseek(fd, 0, SEEK_SET) < 0) return false;
+    ByteReader reader;
+    byte_reader_attach(reader, fd, buffer, BUFFER_SIZE);
+    walk_keyword_lines(reader, take_line, nullptr, &t);
+    if (reader.error != 0) {
+        errno = reader.error;
+        return false;
+    }
+    return place_offsets(fd, t.start, t.count, t.line, t.column);
+}
+
+// The first of `t`'s entries with `keyword`, or -1.
+int find(const Topics& t, const char* keyword) {
+    for (int i = 0; i < t.count; ++i)
+        if (std::strcmp(t.keyword[i], keyword) == 0) return i;
+    return -1;
+}
+
+// "NAME:LINE:COLUMN: KEYWORD: " for entry `i` of `t`.
+void begin_difference(TextStream& out, const std::string& name, const Topics& t, int i) {
+    put_place(out, name.c_str(), t.line[i], t.column[i]);
+    put_keyword(out, t.keyword[i]);
+    text_put_string(out, ": ");
+}
+
+// The differences that `one`'s keywords show against `other`'s: each
+// keyword once, at its first line; titles only from the first file's side,
+// so that each is told once.
+std::int64_t differences_of(TextStream& out, const HelpFile* files[2], int one, bool titles) {
+    const Topics& t = topics[one];
+    const Topics& u = topics[1 - one];
+    std::int64_t found = 0;
+    for (int i = 0; i < t.count; ++i) {
+        if (find(t, t.keyword[i]) != i) continue;
+        int j = find(u, t.keyword[i]);
+        if (j < 0) {
+            begin_difference(out, files[one]->name, t, i);
+            text_put_string(out, "not in ");
+            put_escaped(out, files[1 - one]->name.data(), files[1 - one]->name.size());
+            text_put_byte(out, '\n');
+            ++found;
+        } else if (titles && t.titled[i] != u.titled[j]) {
+            int lacking = t.titled[i] ? 1 - one : one;
+            const Topics& l = topics[lacking];
+            begin_difference(out, files[lacking]->name, l, lacking == one ? i : j);
+            text_put_string(out, "no title line, as ");
+            const std::string& other = files[1 - lacking]->name;
+            put_escaped(out, other.data(), other.size());
+            text_put_string(out, " has on line ");
+            text_put_decimal(out, topics[1 - lacking].line[lacking == one ? j : i] + 1);
+            text_put_byte(out, '\n');
+            ++found;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+std::int64_t compare_help_files(TextStream& out, const HelpFile& first, const HelpFile& second) {
+    if (!read_topics(first.fd, topics[0]) || !read_topics(second.fd, topics[1])) return -1;
+    const HelpFile* files[2] = {&first, &second};
+    return differences_of(out, files, 0, true) + differences_of(out, files, 1, false);
+}

@@ -1,0 +1,333 @@
+#include "kwndx-check/index_check.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "kwndx-check/check_request.h"
+#include "kwndx-check/help_comparison.h"
+#include "libkwndx/index_reader.h"
+#include "libkwndx/inspection.h"
+#include "libkwndx/scanner.h"
+#include "platform/diagnostics.h"
+#include "platform/files.h"
+#include "platform/json_lines.h"
+#include "platform/printer.h"
+#include "platform/shell_word.h"
+#include "platform/signals.h"
+#include "platform/text_stream.h"
+
+namespace {
+
+constexpr char PROGRAM[] = "kwndx-check";
+constexpr std::size_t INPUT_BUFFER_SIZE = std::size_t{256} * 1024;
+
+unsigned char input_buffer[INPUT_BUFFER_SIZE];
+ByteReader message;
+IndexReading index_file;
+// Standard output, the console that diagnostics follow.
+TextStream& out = console;
+
+// With --format=json each of kwndx-check's own lines is a JSON object: its
+// text is gathered in `captured`, and where it stands and what it is about
+// in `pending`, until the line ends.
+bool json = false;
+TextStream captured;
+TextStream* lines = &out;
+struct PendingLine {
+    std::string file;
+    std::int64_t line = 0;
+    std::int64_t column = 0;
+    std::int64_t offset = -1;
+    std::string keyword;
+    bool has_keyword = false;
+    const char* severity = "error";
+    const char* verdict = nullptr;
+    std::int64_t keywords = -1;
+};
+PendingLine pending;
+
+// Ends one of kwndx-check's own lines: a line end, or the JSON object.
+void end_line() {
+    if (!json) {
+        text_put_byte(out, '\n');
+        return;
+    }
+    JsonLine line;
+    json_begin(line, out);
+    if (!pending.file.empty()) json_bytes(line, "file", pending.file.data(), pending.file.size());
+    if (pending.line > 0) json_number(line, "line", pending.line);
+    if (pending.column > 0) json_number(line, "column", pending.column);
+    if (pending.offset >= 0) json_number(line, "offset", pending.offset);
+    json_string(line, "severity", pending.severity);
+    if (pending.verdict != nullptr) json_string(line, "verdict", pending.verdict);
+    if (pending.keywords >= 0) json_number(line, "keywords", pending.keywords);
+    if (pending.has_keyword) json_bytes(line, "keyword", pending.keyword.data(), pending.keyword.size());
+    json_bytes(line, "message", reinterpret_cast<const char*>(captured.buffer), captured.used);
+    json_end(line);
+    captured.used = 0;
+    pending = PendingLine{};
+}
+
+int trouble_because(const std::string& name, const char* reason) {
+    text_flush(out);
+    print_diagnostic(PROGRAM, name.c_str(), reason);
+    return CHECK_TROUBLE;
+}
+
+int trouble(const std::string& name, int error) { return trouble_because(name, reason_text(error)); }
+
+void put_name(const std::string& name) { put_escaped(*lines, name.data(), name.size()); }
+
+// "KEYWORD: " before a difference, or the keyword of its JSON object.
+void name_keyword(const char* keyword) {
+    if (json) {
+        pending.keyword = keyword;
+        pending.has_keyword = true;
+        return;
+    }
+    put_keyword(*lines, keyword);
+    text_put_string(*lines, ": ");
+}
+
+// "NAME:LINE:COLUMN: " where a difference or an error stands, or the
+// place of its JSON object.
+void begin_at(const std::string& name, std::int64_t line, std::int64_t column) {
+    if (json) {
+        pending.file = name;
+        pending.line = line;
+        pending.column = column;
+        return;
+    }
+    put_place(*lines, name.c_str(), line, column);
+}
+
+// "INDEX:LINE:1: KEYWORD: " before a difference of the index's entry
+// `entry`, which is on the index's line entry + 2.
+void begin_difference(const CheckRequest& names, int entry) {
+    begin_at(names.index, entry + 2, 1);
+    name_keyword(index_file.entries[entry].keyword);
+}
+
+// The same for an entry of the message file, at its keyword line there:
+// "MESSAGE:LINE:COLUMN: KEYWORD: ".
+void begin_scanned_difference(const CheckRequest& names, const Inspection& inspection, int entry) {
+    begin_at(names.message, inspection.keyword_line[entry], inspection.keyword_column[entry]);
+    pending.offset = inspection.keyword_offset[entry];
+    name_keyword(inspection.entries[entry].keyword);
+}
+
+// The two lists of entries aligned by their keywords (the longest common
+// subsequence), so that a difference reads as what a person did to the
+// message file: a topic added, removed or moved.
+short common_after[MAX_KEYWORDS + 1][MAX_KEYWORDS + 1];
+
+bool same_keyword(const KeywordEntry& a, const KeywordEntry& b) { return std::strcmp(a.keyword, b.keyword) == 0; }
+
+int report_differences(const CheckRequest& names, const Inspection& inspection, int scanned) {
+    const KeywordEntry* now = inspection.entries;
+    const KeywordEntry* old = index_file.entries;
+    int held = index_file.count;
+    for (int i = scanned; i >= 0; --i) {
+        for (int j = held; j >= 0; --j) {
+            if (i == scanned || j == held) {
+                common_after[i][j] = 0;
+            } else if (same_keyword(now[i], old[j])) {
+                common_after[i][j] = static_cast<short>(common_after[i + 1][j + 1] + 1);
+            } else {
+                common_after[i][j] = std::max(common_after[i + 1][j], common_after[i][j + 1]);
+            }
+        }
+    }
+    int differences = 0;
+    int i = 0;
+    int j = 0;
+    while (i < scanned || j < held) {
+        if (i < scanned && j < held && same_keyword(now[i], old[j]) &&
+            common_after[i][j] == common_after[i + 1][j + 1] + 1) {
+            if (now[i].position != old[j].position) {
+                begin_scanned_difference(names, inspection, i);
+                text_put_string(*lines, "position ");
+                text_put_decimal(*lines, old[j].position);
+                text_put_string(*lines, " in the index, ");
+                text_put_decimal(*lines, now[i].position);
+                text_put_string(*lines, " in ");
+                put_name(names.message);
+                end_line();
+                ++differences;
+            }
+            ++i;
+            ++j;
+        } else if (j < held && (i == scanned || common_after[i][j + 1] >= common_after[i + 1][j])) {
+            begin_difference(names, j);
+            text_put_string(*lines, "not in ");
+            put_name(names.message);
+            end_line();
+            ++differences;
+            ++j;
+        } else {
+            begin_scanned_difference(names, inspection, i);
+            text_put_string(*lines, "missing from the index");
+            end_line();
+            ++differences;
+            ++i;
+        }
+    }
+    return differences;
+}
+
+// The verdict, with the command that makes the index current, quoted so
+// that it can be pasted into a shell as it stands.
+void say_stale(const CheckRequest& names, const char* verdict) {
+    pending.file = names.index;
+    pending.verdict = verdict + 4; // " is stale": "stale"
+    put_name(names.index);
+    text_put_string(*lines, verdict);
+    text_put_string(*lines, ": run kwndx ");
+    text_put_shell_word(*lines, names.message.data(), names.message.size());
+    text_put_byte(*lines, ' ');
+    text_put_shell_word(*lines, names.index.data(), names.index.size());
+    end_line();
+}
+
+// One name that the user gave for both files.
+int named_twice(const CheckRequest& names, bool looks_like_index) {
+    std::string reason = "is the message file itself";
+    if (looks_like_index) {
+        // What kwndx-check needs is the message file, whose stem gives the
+        // index its name.
+        reason += " (an index file: name the message file, as in kwndx-check " + names.stem + ")";
+    }
+    text_flush(out);
+    print_diagnostic(PROGRAM, names.index.c_str(), reason.c_str());
+    return CHECK_TROUBLE;
+}
+
+// Reads the index before the message file is scanned: a missing or
+// mistaken index is told at once. Returns -1 to go on, or the status.
+int read_index_first(const CheckRequest& names, const struct stat& message_identity) {
+    bool looks_like_index = false;
+    switch (open_and_read_index(PROGRAM, names.index.c_str(), message_identity, index_file, looks_like_index)) {
+    case IndexOpening::Read: return -1;
+    case IndexOpening::Missing:
+        say_stale(names, " is missing");
+        return text_flush(out) ? CHECK_DIFFERS : trouble("standard output", out.error);
+    case IndexOpening::IsMessageFile: return named_twice(names, looks_like_index);
+    case IndexOpening::Unreadable: break;
+    }
+    return trouble(names.index, errno);
+}
+
+// --against: the keywords and titles of the two message files.
+int compare_with(const CheckRequest& names, int message_fd) {
+    struct stat identity {};
+    int other_fd = open_regular_file(names.against, &identity);
+    if (other_fd < 0) return trouble(names.against, errno);
+    std::int64_t differences = compare_help_files(out, {message_fd, names.message}, {other_fd, names.against});
+    int error = errno;
+    close(other_fd);
+    if (differences < 0) return trouble(names.message + " or " + names.against, error);
+    put_name(names.message);
+    text_put_string(out, " and ");
+    put_name(names.against);
+    if (differences == 0) {
+        text_put_string(out, " hold the same keywords and titles.\n");
+    } else {
+        text_put_string(out, differences == 1 ? " differ in 1 place.\n" : " differ in ");
+        if (differences != 1) {
+            text_put_decimal(out, differences);
+            text_put_string(out, " places.\n");
+        }
+    }
+    if (!text_flush(out)) return trouble("standard output", out.error);
+    return differences == 0 ? CHECK_CURRENT : CHECK_DIFFERS;
+}
+
+} // namespace
+
+int run_check(int argument_count, char** argument_list) {
+    bool output_open = keep_standard_descriptors_open();
+    ignore_file_size_limit();
+    text_stream_attach_plain(out, 1);
+    if (!output_open) return trouble("standard output", EBADF);
+    CheckRequest names;
+    int early = parse_check_command_line(argument_count, argument_list, names);
+    if (early < 0 && names.json) {
+        json = true;
+        text_stream_attach_plain(captured, -1);
+        lines = &captured;
+    }
+    if (early >= 0) return early;
+
+    struct stat identity {};
+    int message_fd = open_regular_file(names.message.c_str(), &identity);
+    if (message_fd < 0) return trouble(names.message, errno);
+    if (standard_output_is(identity)) {
+        // Warnings written into the file being scanned could feed the scan.
+        close(message_fd);
+        return trouble_because(names.message, "input file is output file");
+    }
+    if (names.against != nullptr) {
+        int status = compare_with(names, message_fd);
+        close(message_fd);
+        return status;
+    }
+    early = read_index_first(names, identity);
+    if (early >= 0) {
+        close(message_fd);
+        return early;
+    }
+
+    byte_reader_attach(message, message_fd, input_buffer, INPUT_BUFFER_SIZE);
+    Inspection inspection;
+    inspection.out = &out;
+    inspection.message_name = names.message.c_str();
+    inspection.max_warnings = json ? 0 : names.max_warnings;
+    inspection.json = json;
+    std::int16_t scanned = inspect_message_file(message, inspection);
+    int read_error = message.error;
+    byte_reader_close(message);
+    if (read_error != 0) return trouble(names.message, read_error);
+
+    int status = CHECK_CURRENT;
+    if (!index_file.well_formed) {
+        begin_at(names.index, index_file.error_line, index_file.error_column);
+        pending.offset = index_file.error_offset;
+        if (!json) text_put_string(*lines, "error: ");
+        text_put_string(*lines, index_file.error);
+        end_line();
+        say_stale(names, " is malformed");
+        status = CHECK_DIFFERS;
+    } else if (report_differences(names, inspection, scanned) > 0) {
+        say_stale(names, " is stale");
+        status = CHECK_DIFFERS;
+    } else {
+        pending.file = names.index;
+        pending.severity = "note";
+        pending.verdict = "up to date";
+        pending.keywords = scanned;
+        put_name(names.index);
+        text_put_string(*lines, " is up to date: ");
+        text_put_decimal(*lines, scanned);
+        text_put_string(*lines, scanned == 1 ? " keyword." : " keywords.");
+        end_line();
+    }
+    if (names.strict && inspection.warnings > 0) {
+        // The last line says why the check failed.
+        put_name(names.message);
+        text_put_string(*lines, inspection.warnings == 1 ? " has 1 warning" : " has ");
+        if (inspection.warnings != 1) {
+            text_put_decimal(*lines, inspection.warnings);
+            text_put_string(*lines, " warnings");
+        }
+        text_put_string(*lines, ": --strict fails");
+        pending.file = names.message;
+        end_line();
+        status = CHECK_DIFFERS;
+    }
+    if (!text_flush(out)) return trouble("standard output", out.error);
+    return status;
+}

@@ -1,0 +1,27 @@
+// The whole help as one self-contained HTML page: a contents list in index
+// order, then a section for each position, as a viewer would show it.
+//
+// Every byte that comes from the help is text, never markup. An entry's
+// id is "k-" and its keyword with each byte other than A-Z, a-z, 0-9 and
+// '-' written as '_' and two upper-case hex digits, and ".N" after it for
+// the Nth entry (N from 2) of the same keyword: INTRO gives k-INTRO, the
+// second INTRO k-INTRO.2, "A B" k-A_20B, an empty keyword k-.
+#pragma once
+
+#include <string>
+
+#include "libkwndx/index_reader.h"
+#include "libkwndx/topic_reader.h"
+#include "platform/printer.h"
+
+// The id of entry `entry` of the index.
+std::string topic_id(const IndexReading& index, int entry);
+
+// Writes the page to `out`: the help's text and keywords through `text`
+// (set for a page, converting from the help's character set), the page's
+// title (the message file's name, or one given) through `name` (set for a
+// page, converting nothing). The text before the first keyword line, where
+// there is any, is a first section of its own, "Preface" (id "preface").
+// False, with errno set, when the message file cannot be read.
+bool write_help_page(TextStream& out, Printer& text, Printer& name, const std::string& title, int message_fd,
+                     const IndexReading& index, const TopicTitle titles[MAX_KEYWORDS]);

@@ -1,0 +1,109 @@
+#include "kwndx-show/show_request.h"
+
+#include <cstring>
+
+#include "kwndx-show/topic_show.h"
+#include "libkwndx/file_names.h"
+#include "platform/diagnostics.h"
+#include "platform/options.h"
+
+#ifndef KWNDX_VERSION
+#error "KWNDX_VERSION must name the version, as \"1.00\""
+#endif
+
+namespace {
+
+constexpr char PROGRAM[] = "kwndx-show";
+
+constexpr char HELP_TEXT[] =
+    "usage: kwndx-show [--index FILE] [--charset NAME] filename[.msg] [KEYWORD]\n"
+    "       kwndx-show [--index FILE] [--charset NAME] --html [--title TEXT] filename[.msg]\n"
+    "       kwndx-show [--index FILE] [--charset NAME] --search WORD filename[.msg]\n"
+    "       kwndx-show [--index FILE] --tags filename[.msg] > tags\n"
+    "Shows what a help viewer shows, from the offsets in the index: without a\n"
+    "  keyword, each entry's keyword, position and title, separated by tabs;\n"
+    "  with one, that topic's text.\n"
+    "--html writes the whole help as one HTML page; --title TEXT names it.\n"
+    "--search WORD lists the lines of titles and topics that hold WORD.\n"
+    "--tags writes a vi tags file: vim -t KEYWORD opens the topic.\n"
+    "--format=json writes the list or the search as JSON Lines.\n"
+    "The index is filename.NDX by kwndx's naming rule, or --index FILE.\n"
+    "--charset NAME converts the text from that character set (as CP437) to UTF-8.\n"
+    "Exit status: 0 when shown (or found); 1 when the index has no such topic\n"
+    "  (or no line holds WORD), or is out of date; 2 when a file cannot be opened or read, the\n"
+    "  index is malformed or points past the message file, or for a bad\n"
+    "  command line.\n"
+    "See kwndx-show(1).\n";
+constexpr char VERSION_TEXT[] = "kwndx-show " KWNDX_VERSION "\n";
+
+enum {
+    OPTION_INDEX = 1,
+    OPTION_CHARSET,
+    OPTION_HTML,
+    OPTION_TITLE,
+    OPTION_SEARCH,
+    OPTION_TAGS,
+    OPTION_FORMAT,
+    OPTION_HELP,
+    OPTION_VERSION
+};
+const struct option OPTIONS[] = {
+    {"index", required_argument, nullptr, OPTION_INDEX}, {"charset", required_argument, nullptr, OPTION_CHARSET},
+    {"html", no_argument, nullptr, OPTION_HTML},         {"search", required_argument, nullptr, OPTION_SEARCH},
+    {"tags", no_argument, nullptr, OPTION_TAGS},         {"format", required_argument, nullptr, OPTION_FORMAT},
+    {"title", required_argument, nullptr, OPTION_TITLE}, {"help", no_argument, nullptr, OPTION_HELP},
+    {"version", no_argument, nullptr, OPTION_VERSION},   {nullptr, 0, nullptr, 0}};
+
+int usage_trouble(const char* reason) {
+    print_diagnostic(PROGRAM, nullptr, reason);
+    return SHOW_TROUBLE;
+}
+
+} // namespace
+
+int parse_show_command_line(int argument_count, char** argument_list, ShowRequest& request) {
+    const char* index = nullptr;
+    const char* answer = nullptr;
+    for (int code; (code = next_option(PROGRAM, argument_count, argument_list, OPTIONS)) != -1;) {
+        if (code == 0) return SHOW_TROUBLE;
+        if (code == OPTION_INDEX) index = optarg;
+        if (code == OPTION_CHARSET) request.charset = optarg;
+        if (code == OPTION_HTML) request.html = true;
+        if (code == OPTION_SEARCH) request.search = optarg;
+        if (code == OPTION_TAGS) request.tags = true;
+        if (code == OPTION_TITLE) request.title = optarg;
+        if (code == OPTION_FORMAT) {
+            if (std::strcmp(optarg, "json") != 0 && std::strcmp(optarg, "text") != 0) {
+                print_diagnostic(PROGRAM, optarg, "not a format: text or json (see kwndx-show --help)");
+                return SHOW_TROUBLE;
+            }
+            request.json = std::strcmp(optarg, "json") == 0;
+        }
+        if (code == OPTION_HELP) answer = HELP_TEXT;
+        if (code == OPTION_VERSION) answer = VERSION_TEXT;
+    }
+    if (answer != nullptr) {
+        if (argument_count != 2) return usage_trouble("--help and --version take no other argument");
+        return answer_on_standard_output(PROGRAM, answer);
+    }
+    int at = optind;
+    int left = argument_count - at;
+    int modes = (request.html ? 1 : 0) + (request.search != nullptr ? 1 : 0) + (request.tags ? 1 : 0);
+    if (request.json && (request.html || request.tags || left == 2))
+        return usage_trouble("--format=json is for the list and --search (see kwndx-show --help)");
+    if (request.title != nullptr && !request.html)
+        return usage_trouble("--title is for the page: give --html too (see kwndx-show --help)");
+    if (modes > 1) return usage_trouble("--html, --search and --tags go apart (see kwndx-show --help)");
+    if (request.search != nullptr && request.search[0] == '\0')
+        return usage_trouble("--search: an empty word matches nothing (see kwndx-show --help)");
+    if ((request.html || request.search != nullptr || request.tags) && left != 1)
+        return usage_trouble("expected a file name alone with --html, --search or --tags (see kwndx-show --help)");
+    if (left < 1 || left > 2)
+        return usage_trouble("expected a file name and at most one keyword (see kwndx-show --help)");
+    request.message = message_file_name(argument_list[at]);
+    request.index = index != nullptr ? std::string(index) : index_file_name(argument_list[at], nullptr);
+    request.index_given = index != nullptr;
+    request.stem = name_stem(argument_list[at]);
+    if (left == 2) request.keyword = argument_list[at + 1];
+    return -1;
+}

@@ -1,0 +1,340 @@
+#include "kwndx-show/topic_show.h"
+#include "kwndx-show/read_window.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "kwndx-show/help_page.h"
+#include "kwndx-show/show_request.h"
+#include "kwndx-show/tags_file.h"
+#include "kwndx-show/topic_search.h"
+#include "libkwndx/index_reader.h"
+#include "libkwndx/scanner.h"
+#include "libkwndx/topic_lookup.h"
+#include "libkwndx/topic_reader.h"
+#include "platform/diagnostics.h"
+#include "platform/file_places.h"
+#include "platform/files.h"
+#include "platform/json_lines.h"
+#include "platform/printer.h"
+#include "platform/shell_word.h"
+#include "platform/signals.h"
+#include "platform/text_stream.h"
+#include "platform/typed_word.h"
+
+namespace {
+
+constexpr char PROGRAM[] = "kwndx-show";
+
+IndexReading index_file;
+// Standard output, the console that diagnostics follow.
+TextStream& out = console;
+Printer printer;
+// The same conversion into memory, for keywords compared as they are shown;
+// memory is no terminal, so nothing is filtered there.
+TextStream decoded;
+Printer decoder;
+TopicTitle titles[MAX_KEYWORDS];
+
+int trouble(const std::string& name, const char* reason) {
+    text_flush(out);
+    print_diagnostic(PROGRAM, name.c_str(), reason);
+    return SHOW_TROUBLE;
+}
+
+void put_bytes(const unsigned char* bytes, std::size_t length, void*) { printer_put(printer, bytes, length); }
+
+// A keyword as the list shows it: converted with --charset (the terminal
+// filter comes later, where it is printed).
+std::string shown_form(const char* keyword) {
+    if (decoder.converter == nullptr) return keyword;
+    decoded.used = 0;
+    printer_put_field(decoder, keyword, std::strlen(keyword));
+    return std::string(reinterpret_cast<const char*>(decoded.buffer), decoded.used);
+}
+
+// Says once that the index no longer fits the message file, naming an
+// entry that is not where the index says and the run that mends it.
+void say_out_of_date(const ShowRequest& request, int entry) {
+    TextStream advice;
+    text_stream_attach_plain(advice, -1);
+    advice.interactive = isatty(2) == 1;
+    text_put_shell_word(advice, request.stem.data(), request.stem.size());
+    if (request.index_given) {
+        text_put_byte(advice, ' ');
+        text_put_shell_word(advice, request.index.data(), request.index.size());
+    }
+    std::string keyword = shown_form(index_file.entries[entry].keyword);
+    std::string reason = request.index + " is out of date (" + (keyword.empty() ? "\"\"" : keyword) +
+                         " is not where the index says): run kwndx " +
+                         std::string(reinterpret_cast<const char*>(advice.buffer), advice.used);
+    text_flush(out);
+    print_diagnostic(PROGRAM, nullptr, reason.c_str());
+}
+
+// The first entry whose position does not follow its own keyword line.
+int first_out_of_place() {
+    for (int i = 0; i < index_file.count; ++i)
+        if (!titles[i].in_place) return i;
+    return -1;
+}
+
+// The list and the topic are shown from a stale index all the same, as a
+// viewer would show them, but end with this status.
+int out_of_date(const ShowRequest& request, int entry) {
+    say_out_of_date(request, entry);
+    return SHOW_OUT_OF_DATE;
+}
+
+// The list as JSON Lines: each entry where its topic begins, with its
+// keyword and title as the list shows them.
+bool list_entries_as_json(const ShowRequest& request, int message_fd) {
+    std::int64_t positions[MAX_KEYWORDS];
+    std::int64_t lines[MAX_KEYWORDS];
+    for (int i = 0; i < index_file.count; ++i) positions[i] = index_file.entries[i].position;
+    if (!place_offsets(message_fd, positions, index_file.count, lines, nullptr)) return false;
+    for (int i = 0; i < index_file.count; ++i) {
+        const KeywordEntry& entry = index_file.entries[i];
+        JsonLine line;
+        json_begin(line, out);
+        json_bytes(line, "file", request.message.data(), request.message.size());
+        json_number(line, "line", lines[i]);
+        json_number(line, "column", 1);
+        json_number(line, "offset", entry.position);
+        json_printed(line, "keyword", printer, entry.keyword, std::strlen(entry.keyword));
+        json_printed(line, "title", printer, titles[i].text, std::strlen(titles[i].text));
+        json_end(line);
+    }
+    return true;
+}
+
+int list_entries(const ShowRequest& request, int message_fd) {
+    if (!find_titles(message_fd, index_file, titles, message_window()))
+        return trouble(request.message, reason_text(errno));
+    if (request.json) {
+        if (!list_entries_as_json(request, message_fd)) return trouble(request.message, reason_text(errno));
+        int stale = first_out_of_place();
+        return stale < 0 ? SHOW_FOUND : out_of_date(request, stale);
+    }
+    for (int i = 0; i < index_file.count; ++i) {
+        const KeywordEntry& entry = index_file.entries[i];
+        printer_put_name(printer, entry.keyword, std::strlen(entry.keyword));
+        text_put_byte(out, '\t');
+        text_put_decimal(out, entry.position);
+        text_put_byte(out, '\t');
+        printer_put_field(printer, titles[i].text, std::strlen(titles[i].text));
+        text_put_byte(out, '\n');
+    }
+    int stale = first_out_of_place();
+    return stale < 0 ? SHOW_FOUND : out_of_date(request, stale);
+}
+
+int no_topic(const ShowRequest& request) {
+    TextStream err;
+    text_stream_attach_plain(err, 2);
+    text_flush(out);
+    text_put_string(err, PROGRAM);
+    text_put_string(err, ": no topic \"");
+    text_put_untrusted(err, request.keyword, std::strlen(request.keyword));
+    text_put_string(err, "\" in ");
+    text_put_untrusted(err, request.index.data(), request.index.size());
+    text_put_byte(err, '\n');
+    // What the person may have meant, each keyword once, as the list shows it.
+    for (int i = 0; i < index_file.count; ++i) {
+        const char* keyword = index_file.entries[i].keyword;
+        std::string shown = shown_form(keyword);
+        if (!keyword_resembles(shown.c_str(), request.keyword)) continue;
+        bool named_before = false;
+        for (int k = 0; k < i && !named_before; ++k)
+            named_before = std::strcmp(index_file.entries[k].keyword, keyword) == 0;
+        if (named_before) continue;
+        text_put_string(err, "  ");
+        text_put_untrusted(err, shown.data(), shown.size());
+        text_put_byte(err, '\n');
+    }
+    text_flush(err);
+    return SHOW_NO_TOPIC;
+}
+
+int show_topic(const ShowRequest& request, int message_fd) {
+    TopicMatch how = TopicMatch::None;
+    int found = find_topic(index_file, request.keyword, decoder.converter != nullptr ? shown_form : nullptr, how);
+    if (found < 0) return no_topic(request);
+    bool resembling = how == TopicMatch::Resembling;
+    const KeywordEntry& entry = index_file.entries[found];
+    if (how == TopicMatch::Cut) {
+        std::string reason = "keywords are cut at 10 bytes: showing " + shown_form(entry.keyword);
+        print_diagnostic(PROGRAM, nullptr, reason.c_str());
+    }
+    if (resembling) {
+        std::string reason = "showing " + shown_form(entry.keyword) + " for " + request.keyword;
+        print_diagnostic(PROGRAM, nullptr, reason.c_str());
+    }
+    TopicTitle& title = titles[found];
+    if (!find_title(message_fd, index_file, found, title, message_window()) ||
+        !read_topic(message_fd, entry.position, put_bytes, nullptr, message_window()))
+        return trouble(request.message, reason_text(errno));
+    return title.in_place ? SHOW_FOUND : out_of_date(request, found);
+}
+
+int write_page(const ShowRequest& request, int message_fd) {
+    if (!find_titles(message_fd, index_file, titles, message_window()))
+        return trouble(request.message, reason_text(errno));
+    // Nothing is published from a stale index: a page never carries the
+    // wrong text as if it were right.
+    int stale = first_out_of_place();
+    if (stale >= 0) return out_of_date(request, stale);
+    printer_set_html(printer);
+    Printer name;
+    printer_open_plain(name, out);
+    printer_set_html(name);
+    std::string title = request.title != nullptr ? request.title : request.message;
+    if (!write_help_page(out, printer, name, title, message_fd, index_file, titles))
+        return trouble(request.message, reason_text(errno));
+    return SHOW_FOUND;
+}
+
+void tag_left_out(const KeywordEntry& entry, void*) {
+    std::string keyword = shown_form(entry.keyword);
+    std::string reason = "keyword \"" + keyword + "\" is left out of the tags: a tags file cannot hold it";
+    if (entry.keyword[0] == '\0') reason = "an empty keyword is left out of the tags: a tags file cannot hold it";
+    print_diagnostic(PROGRAM, nullptr, reason.c_str());
+}
+
+int write_tags_file(const ShowRequest& request, int message_fd) {
+    if (!find_titles(message_fd, index_file, titles, message_window()))
+        return trouble(request.message, reason_text(errno));
+    int stale = first_out_of_place();
+    if (stale >= 0) return out_of_date(request, stale);
+    if (!write_tags(out, message_fd, request.message, index_file, tag_left_out, nullptr))
+        return trouble(request.message, reason_text(errno));
+    return SHOW_FOUND;
+}
+
+int search(const ShowRequest& request, int message_fd) {
+    // The word as it was typed, in the terminal's set; the file is in its own.
+    std::string word = request.search;
+    if (request.charset != nullptr && !word_in_charset(request.search, request.charset, word)) {
+        std::string reason = errno == EILSEQ
+                                 ? std::string("cannot be written in ") + request.charset
+                                 : std::string("cannot be converted to ") + request.charset + ": " + reason_text(errno);
+        return trouble(request.search, reason.c_str());
+    }
+    if (!find_titles(message_fd, index_file, titles, message_window()))
+        return trouble(request.message, reason_text(errno));
+    // From a stale index, the lines belong to the topics that the file's
+    // own keyword lines open.
+    int stale = first_out_of_place();
+    if (stale >= 0) {
+        say_out_of_date(request, stale);
+        if (!read_entries_from_message(message_fd, index_file, message_window()) ||
+            !find_titles(message_fd, index_file, titles, message_window()))
+            return trouble(request.message, reason_text(errno));
+    }
+    std::int64_t found = search_help(out, printer, request.message, message_fd, index_file, titles, word);
+    if (found < 0) return trouble(request.message, reason_text(errno));
+    if (stale >= 0) return SHOW_OUT_OF_DATE;
+    return found > 0 ? SHOW_FOUND : SHOW_NO_TOPIC;
+}
+
+// Every position must lie within the message file, as a viewer seeks to
+// it: one past the end means the index belongs to another file.
+int check_positions(const ShowRequest& request, std::int64_t size) {
+    for (int i = 0; i < index_file.count; ++i) {
+        std::int64_t position = index_file.entries[i].position;
+        if (position >= 0 && position <= size) continue;
+        std::string reason = "position " + std::to_string(position) + " of entry " + std::to_string(i + 1);
+        if (position < 0) {
+            reason += " is negative";
+        } else {
+            reason += " is past the end of " + request.message + " (" + std::to_string(size) + " bytes)";
+        }
+        return trouble(request.index, reason.c_str());
+    }
+    return -1;
+}
+
+// One name that the user gave for both files.
+int named_twice(const ShowRequest& request, bool looks_like_index) {
+    std::string reason = "is the message file itself";
+    if (looks_like_index && !request.index_given) {
+        reason += " (an index file: name the message file, as in kwndx-show " + request.stem;
+        if (request.keyword != nullptr) reason += std::string(" ") + request.keyword;
+        reason += ")";
+    }
+    return trouble(request.index, reason.c_str());
+}
+
+// Opens the message file, which a viewer seeks in: a pipe or a device
+// cannot be. Returns the descriptor, or -1 after reporting why.
+int open_message(const ShowRequest& request, struct stat& identity) {
+    int fd = open_regular_file(request.message.c_str(), &identity);
+    if (fd < 0) {
+        trouble(request.message, reason_text(errno));
+        return -1;
+    }
+    if (standard_output_is(identity)) {
+        // The topic would be appended to the file it is read from.
+        close(fd);
+        trouble(request.message, "input file is output file");
+        return -1;
+    }
+    return fd;
+}
+
+// Reads the index; returns -1 to go on, or the status.
+int read_index_for(const ShowRequest& request, const struct stat& message_identity) {
+    bool looks_like_index = false;
+    switch (open_and_read_index(PROGRAM, request.index.c_str(), message_identity, index_file, looks_like_index)) {
+    case IndexOpening::Read: break;
+    case IndexOpening::Missing:
+    case IndexOpening::Unreadable: return trouble(request.index, reason_text(errno));
+    case IndexOpening::IsMessageFile: return named_twice(request, looks_like_index);
+    }
+    if (!index_file.well_formed) {
+        std::string reason = "byte " + std::to_string(index_file.error_offset) + ": " + index_file.error;
+        return trouble(request.index, reason.c_str());
+    }
+    return -1;
+}
+
+} // namespace
+
+int run_show(int argument_count, char** argument_list) {
+    bool output_open = keep_standard_descriptors_open();
+    ignore_file_size_limit();
+    text_stream_attach_plain(out, 1);
+    if (!output_open) return trouble("standard output", reason_text(EBADF));
+    ShowRequest request;
+    int early = parse_show_command_line(argument_count, argument_list, request);
+    if (early >= 0) return early;
+    if (!printer_open(printer, out, request.charset, true) || !printer_open(decoder, decoded, request.charset, false))
+        return trouble(request.charset, errno == EINVAL ? "not a character set that iconv knows" : reason_text(errno));
+    if (request.json) printer_set_json(printer);
+
+    struct stat identity {};
+    int message_fd = open_message(request, identity);
+    if (message_fd < 0) return SHOW_TROUBLE;
+    int status = read_index_for(request, identity);
+    if (status < 0) status = check_positions(request, identity.st_size);
+    if (status < 0 && request.html) status = write_page(request, message_fd);
+    if (status < 0 && request.tags) status = write_tags_file(request, message_fd);
+    if (status < 0 && request.search != nullptr) status = search(request, message_fd);
+    if (status < 0)
+        status = request.keyword == nullptr ? list_entries(request, message_fd) : show_topic(request, message_fd);
+    close(message_fd);
+    printer_close(printer);
+    printer_close(decoder);
+    if (!text_flush(out)) return trouble("standard output", reason_text(out.error));
+    // Where the filter met bytes that are not UTF-8, the help is most
+    // likely in a DOS code page.
+    if (printer.saw_invalid && request.charset == nullptr && !request.json) {
+        std::string hint = request.message + " is not UTF-8: try --charset CP437";
+        print_diagnostic(PROGRAM, nullptr, hint.c_str());
+    }
+    return status;
+}

@@ -1,0 +1,128 @@
+// kwndx-check's verdict on a help file, and its warnings as records.
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "libkwndx/file_names.h"
+#include "libkwndx/help_handle.h"
+#include "libkwndx/inspection.h"
+#include "platform/byte_reader.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr std::size_t CHECK_WINDOW_SIZE = std::size_t{256} * 1024;
+
+struct Check {
+    unsigned char window[CHECK_WINDOW_SIZE];
+    IndexReading index;
+    Inspection inspection;
+    ByteReader message;
+    kwndx_warning_fn warn;
+    void* context;
+};
+
+void hand_on(const Place& place, const char* keyword, const std::string& words, void* context) {
+    auto& check = *static_cast<Check*>(context);
+    if (check.warn == nullptr) return;
+    kwndx_warning warning{};
+    warning.line = place.line;
+    warning.column = place.column;
+    warning.offset = place.offset;
+    warning.keyword = keyword;
+    warning.keyword_length = keyword != nullptr ? std::strlen(keyword) : 0;
+    warning.text = words.c_str();
+    check.warn(&warning, check.context);
+}
+
+bool same_entry(const KeywordEntry& a, const KeywordEntry& b) {
+    return a.position == b.position && std::strcmp(a.keyword, b.keyword) == 0;
+}
+
+// The first entry in which the index and the file now differ.
+void find_difference(const Check& c, int now_count, kwndx_verdict& v) {
+    const IndexReading& index = c.index;
+    const KeywordEntry* now = c.inspection.entries;
+    int i = 0;
+    while (i < index.count && i < now_count && same_entry(index.entries[i], now[i])) ++i;
+    if (i == index.count && i == now_count) return;
+    v.state = KWNDX_STALE;
+    v.difference = i;
+    v.index_position = v.now_position = -1;
+    if (i < index.count) {
+        std::memcpy(v.index_keyword, index.entries[i].keyword, sizeof v.index_keyword);
+        v.index_position = index.entries[i].position;
+    }
+    if (i < now_count) {
+        std::memcpy(v.now_keyword, now[i].keyword, sizeof v.now_keyword);
+        v.now_position = now[i].position;
+    }
+}
+
+int judge(Check& c, const char* message_name, const char* index_name, kwndx_verdict& v, kwndx_problem* problem) {
+    struct stat identity {};
+    int fd = open_regular_file(message_name, &identity);
+    if (fd < 0) return report_problem(problem, code_from_errno(), KWNDX_FILE_MESSAGE);
+    bool looks_like_index = false;
+    IndexOpening opening = open_and_read_index(nullptr, index_name, identity, c.index, looks_like_index);
+    int code = KWNDX_OK;
+    if (opening == IndexOpening::IsMessageFile) code = report_problem(problem, KWNDX_ERROR_SAME_FILE, KWNDX_FILE_INDEX);
+    if (opening == IndexOpening::Unreadable) code = report_problem(problem, code_from_errno(), KWNDX_FILE_INDEX);
+    if (code != KWNDX_OK) {
+        close_keeping_errno(fd);
+        return code;
+    }
+    byte_reader_attach(c.message, fd, c.window, CHECK_WINDOW_SIZE);
+    c.inspection.message_name = message_name;
+    c.inspection.max_warnings = 0;
+    c.inspection.sink = hand_on;
+    c.inspection.sink_context = &c;
+    int now_count = inspect_message_file(c.message, c.inspection);
+    int read_error = c.message.error;
+    byte_reader_close(c.message);
+    if (read_error != 0) {
+        errno = read_error;
+        return report_problem(problem, KWNDX_ERROR_SYSTEM, KWNDX_FILE_MESSAGE);
+    }
+    v.entries_now = now_count;
+    v.warnings = c.inspection.warnings;
+    v.difference = -1;
+    if (opening == IndexOpening::Missing) {
+        v.state = KWNDX_NO_INDEX;
+    } else if (!c.index.well_formed) {
+        v.state = KWNDX_MALFORMED;
+        v.problem.code = KWNDX_ERROR_MALFORMED;
+        v.problem.file = KWNDX_FILE_INDEX;
+        v.problem.offset = c.index.error_offset;
+        v.problem.line = c.index.error_line;
+        v.problem.column = c.index.error_column;
+        std::snprintf(v.problem.expected, sizeof v.problem.expected, "%s", c.index.error);
+    } else {
+        v.entries_index = c.index.count;
+        find_difference(c, now_count, v);
+    }
+    return KWNDX_OK;
+}
+
+} // namespace
+
+extern "C" int kwndx_check(const char* message_file, const char* index_file, kwndx_verdict* verdict,
+                           kwndx_warning_fn warn, void* context, kwndx_problem* problem) {
+    if (problem != nullptr) *problem = kwndx_problem{};
+    if (message_file == nullptr || verdict == nullptr) return report_problem(problem, KWNDX_ERROR_ARGUMENT, 0);
+    *verdict = kwndx_verdict{};
+    try {
+        std::unique_ptr<Check> c(new (std::nothrow) Check);
+        if (c == nullptr) return report_problem(problem, KWNDX_ERROR_NO_MEMORY, 0);
+        c->warn = warn;
+        c->context = context;
+        std::string index = index_file != nullptr ? index_file : index_file_name(message_file, nullptr);
+        return judge(*c, message_file, index.c_str(), *verdict, problem);
+    } catch (const std::bad_alloc&) {
+        return report_problem(problem, KWNDX_ERROR_NO_MEMORY, 0);
+    }
+}

@@ -1,0 +1,142 @@
+// A help file's handle: opening the two files, the entries, lookups.
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "libkwndx/file_names.h"
+#include "libkwndx/help_handle.h"
+#include "platform/diagnostics.h"
+#include "platform/files.h"
+
+namespace {
+
+// A window for the rare entry whose keyword line is longer than the bytes
+// just before its position can tell: a pass over the whole file.
+constexpr std::size_t PASS_WINDOW_SIZE = std::size_t{64} * 1024;
+
+int open_index(kwndx_help& help, const char* index_name, const struct stat& message, kwndx_problem* problem) {
+    bool looks_like_index = false;
+    switch (open_and_read_index(nullptr, index_name, message, help.index, looks_like_index)) {
+    case IndexOpening::Missing: return report_problem(problem, KWNDX_ERROR_NO_INDEX, KWNDX_FILE_INDEX);
+    case IndexOpening::IsMessageFile: return report_problem(problem, KWNDX_ERROR_SAME_FILE, KWNDX_FILE_INDEX);
+    case IndexOpening::Unreadable: return report_problem(problem, code_from_errno(), KWNDX_FILE_INDEX);
+    case IndexOpening::Read: break;
+    }
+    if (help.index.well_formed) return KWNDX_OK;
+    if (problem != nullptr) {
+        report_problem(problem, KWNDX_ERROR_MALFORMED, KWNDX_FILE_INDEX);
+        problem->offset = help.index.error_offset;
+        problem->line = help.index.error_line;
+        problem->column = help.index.error_column;
+        std::snprintf(problem->expected, sizeof problem->expected, "%s", help.index.error);
+    }
+    return KWNDX_ERROR_MALFORMED;
+}
+
+int open_help(const char* message_name, const char* index_name, kwndx_help& help, kwndx_problem* problem) {
+    struct stat identity {};
+    help.message_fd = open_regular_file(message_name, &identity);
+    if (help.message_fd < 0) return report_problem(problem, code_from_errno(), KWNDX_FILE_MESSAGE);
+    if (index_name != nullptr) return open_index(help, index_name, identity, problem);
+    std::string derived = index_file_name(message_name, nullptr);
+    return open_index(help, derived.c_str(), identity, problem);
+}
+
+bool valid_entry(const kwndx_help* help, int entry) {
+    return help != nullptr && entry >= 0 && entry < help->index.count;
+}
+
+} // namespace
+
+int check_entry(kwndx_help& help, int entry, TopicTitle& title) {
+    struct stat identity {};
+    if (fstat(help.message_fd, &identity) != 0) return KWNDX_ERROR_SYSTEM;
+    const KeywordEntry& wanted = help.index.entries[entry];
+    if (wanted.position < 0 || wanted.position > identity.st_size) return KWNDX_ERROR_STALE;
+    if (!find_title_nearby(help.message_fd, identity.st_size, help.index, entry, title)) {
+        std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[PASS_WINDOW_SIZE]);
+        std::unique_ptr<TopicTitle[]> titles(new (std::nothrow) TopicTitle[MAX_KEYWORDS]);
+        if (bytes == nullptr || titles == nullptr) return KWNDX_ERROR_NO_MEMORY;
+        ReadWindow window{bytes.get(), PASS_WINDOW_SIZE, titles.get()};
+        if (!find_title(help.message_fd, help.index, entry, title, window)) return code_from_errno();
+    }
+    return title.in_place ? KWNDX_OK : KWNDX_ERROR_STALE;
+}
+
+extern "C" {
+
+int kwndx_open(const char* message_file, const char* index_file, kwndx_help** help, kwndx_problem* problem) {
+    if (problem != nullptr) *problem = kwndx_problem{};
+    if (message_file == nullptr || help == nullptr) return report_problem(problem, KWNDX_ERROR_ARGUMENT, 0);
+    *help = nullptr;
+    auto* opened = new (std::nothrow) kwndx_help;
+    if (opened == nullptr) return report_problem(problem, KWNDX_ERROR_NO_MEMORY, 0);
+    int code = KWNDX_ERROR_NO_MEMORY;
+    try {
+        code = open_help(message_file, index_file, *opened, problem);
+    } catch (const std::bad_alloc&) {
+        report_problem(problem, code, 0);
+    }
+    if (code != KWNDX_OK) {
+        int error = errno;
+        kwndx_close(opened);
+        errno = error;
+        return code;
+    }
+    *help = opened;
+    return KWNDX_OK;
+}
+
+void kwndx_close(kwndx_help* help) {
+    if (help == nullptr) return;
+    if (help->message_fd >= 0) close(help->message_fd);
+    delete help;
+}
+
+int kwndx_count(const kwndx_help* help) { return help == nullptr ? 0 : help->index.count; }
+
+int kwndx_get_entry(const kwndx_help* help, int entry, kwndx_entry* out) {
+    if (!valid_entry(help, entry) || out == nullptr) return KWNDX_ERROR_ARGUMENT;
+    const KeywordEntry& held = help->index.entries[entry];
+    out->keyword = held.keyword;
+    out->keyword_length = std::strlen(held.keyword);
+    out->position = held.position;
+    return KWNDX_OK;
+}
+
+int kwndx_title(kwndx_help* help, int entry, char* title, std::size_t size, std::size_t* length) {
+    if (!valid_entry(help, entry) || title == nullptr || size == 0) return KWNDX_ERROR_ARGUMENT;
+    TopicTitle found{};
+    int code = check_entry(*help, entry, found);
+    if (code != KWNDX_OK) return code;
+    std::size_t found_length = std::strlen(found.text);
+    if (length != nullptr) *length = found_length;
+    std::size_t kept = found_length < size - 1 ? found_length : size - 1;
+    std::memcpy(title, found.text, kept);
+    title[kept] = '\0';
+    return KWNDX_OK;
+}
+
+int kwndx_lookup(kwndx_help* help, const char* keyword, std::size_t length, int* entry) {
+    if (help == nullptr || (keyword == nullptr && length > 0) || entry == nullptr) return KWNDX_ERROR_ARGUMENT;
+    constexpr auto KEPT = static_cast<std::size_t>(MAX_KEYWORD_LEN);
+    int cut = -1;
+    *entry = -1;
+    for (int i = 0; i < help->index.count && *entry < 0; ++i) {
+        const char* held = help->index.entries[i].keyword;
+        std::size_t held_length = std::strlen(held);
+        if (held_length == length && std::memcmp(held, keyword, length) == 0) *entry = i;
+        // A keyword of 10 bytes may be the start of a longer one, cut there.
+        if (cut < 0 && held_length == KEPT && length > KEPT && std::memcmp(held, keyword, KEPT) == 0) cut = i;
+    }
+    if (*entry < 0) *entry = cut;
+    if (*entry < 0) return KWNDX_ERROR_NOT_FOUND;
+    TopicTitle title{};
+    return check_entry(*help, *entry, title);
+}
+
+} // extern "C"

@@ -1,0 +1,228 @@
+#include "libkwndx/index_file.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "platform/files.h"
+#include "platform/signals.h"
+
+namespace {
+
+constexpr int CREATE_MODE = 0666; // less the umask, as for any new file
+constexpr int MAX_LINK_HOPS = 40; // as many as the system itself follows
+constexpr int NAME_TRIES = 100;   // new names tried before giving up
+constexpr int LOCK_TRIES = 100;   // old files locked, each replaced meanwhile by another run
+// A new file's name keeps this much of the index's own, so that it stays
+// within a folder entry's limit.
+constexpr std::size_t KEPT_NAME_BYTES = 200;
+
+// Waits until no other run holds the file. A file system without locks
+// is written without one: the index matters more than the turn-taking.
+void lock_exclusively(int fd) {
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+// Returns false when the file could not be emptied; the run has already
+// failed by then, and has nothing more it could do about it.
+bool empty_if_regular(int fd) {
+    struct stat identity {};
+    return fstat(fd, &identity) != 0 || !S_ISREG(identity.st_mode) || ftruncate(fd, 0) == 0;
+}
+
+// Where open(O_CREAT) would create `name`: a symbolic link is followed to
+// its target, and a relative target is taken from the link's own folder.
+std::string creation_path(const char* name) {
+    std::string path = name;
+    for (int hops = 0; hops < MAX_LINK_HOPS; ++hops) {
+        struct stat link {};
+        if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+        char target[PATH_MAX];
+        ssize_t length = readlink(path.c_str(), target, sizeof target);
+        if (length <= 0 || static_cast<std::size_t>(length) == sizeof target) return path;
+        std::string next(target, static_cast<std::size_t>(length));
+        std::size_t slash = path.rfind('/');
+        if (next[0] != '/' && slash != std::string::npos) next.insert(0, path, 0, slash + 1);
+        path = next;
+    }
+    return path; // a loop: creating it fails as it would for the real run
+}
+
+// Opens the index that is there now for writing, locked, and makes sure
+// that it is still the one at `path` once the lock is held: a run that
+// held it may have put a new file in its place. -1 with ENOENT when there
+// is none.
+int open_and_lock_current(const std::string& path, const struct stat& message_identity, struct stat& identity) {
+    for (int tries = 0;; ++tries) {
+        // Write-only, so that a named pipe waits for its reader as for any
+        // other writer, and a file that may not be written is refused.
+        int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return -1;
+        if (fstat(fd, &identity) != 0) {
+            close_keeping_errno(fd);
+            return -1;
+        }
+        if (same_file(identity, message_identity)) {
+            close(fd);
+            errno = EEXIST;
+            return -1;
+        }
+        lock_exclusively(fd);
+        struct stat now {};
+        if (!S_ISREG(identity.st_mode) || tries == LOCK_TRIES ||
+            (stat(path.c_str(), &now) == 0 && same_file(now, identity)))
+            return fd;
+        close(fd);
+    }
+}
+
+// A new file beside `target`, named after it and hidden, created as any
+// new file is (mode 0666 less the umask); -1 with errno set.
+int create_beside(const std::string& target, std::string& name) {
+    std::size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    std::string base = target.substr(slash == std::string::npos ? 0 : slash + 1, KEPT_NAME_BYTES);
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    auto seed = static_cast<unsigned long>(now.tv_nsec) ^ static_cast<unsigned long>(getpid()) << 20;
+    for (int tries = 0; tries < NAME_TRIES; ++tries) {
+        char suffix[24];
+        std::snprintf(suffix, sizeof suffix, ".%06lx", (seed + static_cast<unsigned long>(tries) * 7919) & 0xFFFFFF);
+        name = folder;
+        name += '.';
+        name += base;
+        name += suffix;
+        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, CREATE_MODE);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Whether a folder's refusal of a new file leaves writing in place open.
+bool folder_refuses_new_files(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+// Gives the new file the old one's permission bits, and its owner where
+// this process may.
+void take_old_mode(int fd, const struct stat& old) {
+    fchmod(fd, old.st_mode & 07777);
+    struct stat now {};
+    if (fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
+        if (fchown(fd, old.st_uid, old.st_gid) == 0) fchmod(fd, old.st_mode & 07777); // chown drops set-id bits
+    }
+}
+
+// Writing in place, as into a device: the old file emptied, or a new one
+// created where there was none.
+int write_in_place(IndexFile& file, int old_fd) {
+    if (old_fd < 0) {
+        old_fd = open(file.target.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, CREATE_MODE);
+        if (old_fd < 0) return -1;
+        lock_exclusively(old_fd);
+    }
+    if (!empty_if_regular(old_fd)) {
+        close_keeping_errno(old_fd);
+        return -1;
+    }
+    return old_fd;
+}
+
+} // namespace
+
+int create_index_file(const char* name, const struct stat& message_identity, IndexFile& file, bool guard) {
+    file = IndexFile{};
+    file.guarded = guard;
+    file.target = creation_path(name);
+    struct stat old {};
+    int old_fd = open_and_lock_current(file.target, message_identity, old);
+    if (old_fd < 0 && errno != ENOENT) return -1;
+    // Only a regular file is replaced; a pipe or a device is used as it
+    // stands, as it always was.
+    if (old_fd >= 0 && !S_ISREG(old.st_mode)) return old_fd;
+    int fd = create_beside(file.target, file.temporary);
+    if (fd < 0 && folder_refuses_new_files(errno)) return write_in_place(file, old_fd);
+    if (fd < 0) {
+        if (old_fd >= 0) close_keeping_errno(old_fd);
+        return -1;
+    }
+    // Until it is in place, a run that is interrupted takes it away.
+    if (file.guarded) remove_on_termination(file.temporary.c_str());
+    if (old_fd >= 0) take_old_mode(fd, old);
+    file.old_fd = old_fd;
+    file.replacing = true;
+    return fd;
+}
+
+bool index_file_creatable(const char* name) {
+    // O_NONBLOCK: opening a device or a pipe must not wait for it. A pipe
+    // without a reader (ENXIO) is one a real run would wait on.
+    int fd = open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        close(fd);
+        return true;
+    }
+    if (errno == ENXIO) return true;
+    if (errno != ENOENT) return false;
+    // Missing: the only sure test of whether it can be created is to
+    // create it, and then to take it away again.
+    std::string path = creation_path(name);
+    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, CREATE_MODE);
+    if (fd < 0) return false;
+    close(fd);
+    unlink(path.c_str());
+    return true;
+}
+
+namespace {
+
+// The new file taken away, the old one left as it was.
+void remove_new_file(IndexFile& file) {
+    unlink(file.temporary.c_str());
+    if (file.guarded) remove_on_termination(nullptr);
+}
+
+void release_old_file(TextStream& stream, IndexFile& file) {
+    if (file.old_fd >= 0 && close(file.old_fd) != 0 && !file.replacing) text_mark_failed(stream, errno);
+    file.old_fd = -1;
+}
+
+} // namespace
+
+bool close_index_file(TextStream& stream, IndexFile& file) {
+    if (stream.fd < 0) return !stream.failed;
+    text_flush(stream);
+    if (!file.replacing) {
+        if (stream.failed) empty_if_regular(stream.fd);
+        // A second descriptor keeps the file open, and locked, past a close
+        // that reports a failure (as a network file system may), so that
+        // the file can still be emptied.
+        int spare = stream.failed ? -1 : fcntl(stream.fd, F_DUPFD_CLOEXEC, 0);
+        if (close(stream.fd) != 0) {
+            text_mark_failed(stream, errno);
+            if (spare >= 0) empty_if_regular(spare);
+        }
+        stream.fd = -1;
+        if (spare >= 0 && close(spare) != 0) text_mark_failed(stream, errno);
+        return !stream.failed;
+    }
+    if (close(stream.fd) != 0) text_mark_failed(stream, errno);
+    stream.fd = -1;
+    if (!stream.failed && rename(file.temporary.c_str(), file.target.c_str()) != 0) text_mark_failed(stream, errno);
+    if (stream.failed) {
+        remove_new_file(file);
+    } else if (file.guarded) {
+        remove_on_termination(nullptr);
+    }
+    // The lock goes last: a run waiting for it finds the new file in place.
+    release_old_file(stream, file);
+    return !stream.failed;
+}
+
+void discard_index_file(TextStream& stream, IndexFile& file, int error) {
+    text_mark_failed(stream, error);
+    close_index_file(stream, file);
+}

@@ -1,0 +1,53 @@
+// The life of the index file that kwndx writes: created, written, then
+// put in place whole.
+//
+// A regular index is written to a new file in its own folder and renamed
+// over the old one only when it is whole and closed, so that a reader, or
+// a run that is killed, sees the old index or the new one, never a part
+// and never nothing. The old file stays locked (flock, exclusive) until
+// then, so that runs on one index take turns. A named pipe, a device, or a
+// regular index whose folder cannot take a new file (no write permission,
+// a read-only place) is written in place instead, locked the same way.
+#pragma once
+
+#include <string>
+#include <sys/stat.h>
+
+#include "platform/text_stream.h"
+
+struct IndexFile {
+    int old_fd = -1;        // the index being replaced, held for its lock
+    bool replacing = false; // fd is a new file that takes the old one's place
+    std::string target;     // where the index ends up, symbolic links followed
+    std::string temporary;  // the new file's name while it is written
+    bool guarded = true;    // a signal that ends the process takes the new file away
+};
+
+// Opens `name` for the index. A name that leads to the message file itself
+// (the same file, a hard link or a symbolic link to it) is refused with
+// EEXIST, before anything is changed; no other failure gives EEXIST. An
+// existing file that cannot be written is refused as before (EACCES), even
+// where its folder could take a new one. A named pipe is opened for
+// writing only, and so waits for a reader. Returns the descriptor to write
+// to, or -1 with errno set. With `guard`, a SIGINT, SIGTERM or SIGHUP that
+// ends the process meanwhile takes the new file away first (a program's
+// own run; a library leaves the process's signals alone).
+int create_index_file(const char* name, const struct stat& message_identity, IndexFile& file, bool guard = true);
+
+// Tells whether create_index_file() could succeed for this name, without
+// creating or changing anything that stays on disk: an existing file is
+// opened for writing and closed untouched, a missing one (or the missing
+// target of a symbolic link) is created and removed again. On false,
+// errno says why.
+bool index_file_creatable(const char* name);
+
+// Flushes and closes the index. When every write and the close succeeded,
+// a new file takes the old one's place; when any failed, the new file is
+// removed and the old index stays as it was, and an index written in place
+// is left empty if it is a regular file. Returns false on failure, with
+// stream.error set.
+bool close_index_file(TextStream& stream, IndexFile& file);
+
+// Gives the index up, for a run that cannot write it whole: as a failed
+// close_index_file(), with `error` as the stream's failure.
+void discard_index_file(TextStream& stream, IndexFile& file, int error);

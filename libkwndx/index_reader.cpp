@@ -1,0 +1,233 @@
+#include "libkwndx/index_reader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/files.h"
+
+namespace {
+
+constexpr char HEADER_TEXT[] = "Number Entries...";
+constexpr std::size_t HEADER_LENGTH = sizeof HEADER_TEXT - 1;
+
+struct Cursor {
+    const unsigned char* bytes;
+    std::size_t length; // bytes that can be looked at
+    std::size_t at = 0;
+    IndexReading& index;
+};
+
+bool fail(Cursor& c, std::size_t offset, const char* what) {
+    c.index.well_formed = false;
+    c.index.error_offset = static_cast<std::int64_t>(offset);
+    // Where an editor shows it: the line and column of that byte.
+    std::size_t seen = std::min(offset, c.length);
+    const void* lf = memrchr(c.bytes, '\n', seen);
+    std::size_t line_start =
+        lf == nullptr ? 0 : static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - c.bytes) + 1;
+    c.index.error_line = 1 + static_cast<std::int64_t>(std::count(c.bytes, c.bytes + seen, '\n'));
+    c.index.error_column = static_cast<std::int64_t>(offset - line_start) + 1;
+    std::snprintf(c.index.error, sizeof c.index.error, "%s", what);
+    return false;
+}
+
+bool at_end(const Cursor& c) { return c.at >= c.length; }
+
+// The three bytes 0D 0D 0A that end every line.
+bool line_end(Cursor& c, const char* after) {
+    char what[96];
+    const unsigned char* p = c.bytes + c.at;
+    std::size_t left = c.length - c.at;
+    if (left >= 3 && p[0] == '\r' && p[1] == '\r' && p[2] == '\n') {
+        c.at += 3;
+        return true;
+    }
+    if (left >= 2 && p[0] == '\r' && p[1] == '\n') return fail(c, c.at, "line ends 0D 0A, not 0D 0D 0A");
+    if (left >= 1 && p[0] == '\n') return fail(c, c.at, "line ends 0A, not 0D 0D 0A");
+    std::snprintf(what, sizeof what, "expected the line end 0D 0D 0A after the %s", after);
+    return fail(c, c.at, what);
+}
+
+// A decimal number without leading zeros: "0", or a digit 1-9 and more
+// digits, with a '-' before it where `signed_number` allows one.
+bool decimal(Cursor& c, bool signed_number, std::int64_t& value, const char* what) {
+    std::size_t start = c.at;
+    bool negative = signed_number && !at_end(c) && c.bytes[c.at] == '-';
+    if (negative) ++c.at;
+    std::size_t digits = c.at;
+    std::uint64_t magnitude = 0;
+    std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+    char message[96];
+    while (!at_end(c) && c.bytes[c.at] >= '0' && c.bytes[c.at] <= '9') {
+        unsigned digit = c.bytes[c.at] - '0';
+        if (magnitude > (limit - digit) / 10) {
+            std::snprintf(message, sizeof message, "%s is out of the signed 64-bit range", what);
+            return fail(c, start, message);
+        }
+        magnitude = magnitude * 10 + digit;
+        ++c.at;
+    }
+    std::size_t count = c.at - digits;
+    bool leading_zero = count > 1 && c.bytes[digits] == '0';
+    if (count == 0 || leading_zero || (negative && magnitude == 0)) {
+        std::snprintf(message, sizeof message, "%s is not a decimal number", what);
+        return fail(c, count == 0 ? c.at : start, message);
+    }
+    value = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    return true;
+}
+
+bool header(Cursor& c, std::int64_t& count) {
+    for (std::size_t i = 0; i < HEADER_LENGTH; ++i) {
+        if (at_end(c) || c.bytes[i] != static_cast<unsigned char>(HEADER_TEXT[i]))
+            return fail(c, i, "expected the header text \"Number Entries...\"");
+        ++c.at;
+    }
+    if (at_end(c) || c.bytes[c.at] != '\0') return fail(c, c.at, "expected a NUL after the header text");
+    ++c.at;
+    std::size_t count_at = c.at;
+    if (!decimal(c, false, count, "count")) return false;
+    if (count > MAX_KEYWORDS) {
+        char message[96];
+        std::snprintf(message, sizeof message, "count says %lld, more than %d", static_cast<long long>(count),
+                      MAX_KEYWORDS);
+        return fail(c, count_at, message);
+    }
+    return line_end(c, "count");
+}
+
+bool entry(Cursor& c, KeywordEntry& out) {
+    std::size_t start = c.at;
+    while (!at_end(c) && c.bytes[c.at] != '\0') {
+        unsigned char byte = c.bytes[c.at];
+        if (byte == '\r' || byte == '\n') return fail(c, c.at, "keyword holds a line end byte, or its NUL is missing");
+        if (c.at - start == MAX_KEYWORD_LEN) return fail(c, c.at, "keyword longer than 10 bytes");
+        ++c.at;
+    }
+    if (at_end(c)) return fail(c, c.at, "the index ends inside an entry");
+    std::size_t length = c.at - start;
+    std::memcpy(out.keyword, c.bytes + start, length);
+    out.keyword[length] = '\0';
+    ++c.at; // the NUL
+    return decimal(c, true, out.position, "position") && line_end(c, "position");
+}
+
+} // namespace
+
+bool read_index(const unsigned char* bytes, std::size_t length, std::int64_t total_length, IndexReading& index) {
+    index.count = 0;
+    index.well_formed = false;
+    index.error[0] = '\0';
+    Cursor c{bytes, length, 0, index};
+    std::int64_t count = 0;
+    if (!header(c, count)) return false;
+    for (int i = 0; i < count; ++i) {
+        if (at_end(c)) {
+            char message[96];
+            std::snprintf(message, sizeof message, "count says %lld, %d %s", static_cast<long long>(count), i,
+                          i == 1 ? "entry follows" : "entries follow");
+            return fail(c, c.at, message);
+        }
+        if (!entry(c, index.entries[i])) return false;
+        index.count = i + 1;
+    }
+    // An unknown length is at least what was read.
+    std::int64_t known = total_length >= 0 ? total_length : static_cast<std::int64_t>(length);
+    std::int64_t after = known - static_cast<std::int64_t>(c.at);
+    if (after > 0) {
+        char message[96];
+        std::snprintf(message, sizeof message, "%lld %s%s after the last entry", static_cast<long long>(after),
+                      total_length >= 0 ? "" : "or more ", after == 1 && total_length >= 0 ? "byte" : "bytes");
+        return fail(c, c.at, message);
+    }
+    index.well_formed = true;
+    return true;
+}
+
+bool read_index_file(int fd, IndexReading& index) {
+    // One byte more than the longest well-formed index shows whether
+    // anything follows it; what lies beyond is never read.
+    unsigned char* bytes = index.bytes;
+    constexpr std::size_t room = sizeof index.bytes;
+    std::size_t length = 0;
+    while (length < room) {
+        ssize_t got = read(fd, bytes + length, room - length);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) break;
+        length += static_cast<std::size_t>(got);
+    }
+    // A regular file tells its length; anything else is known to be at
+    // least as long as what was read.
+    struct stat identity {};
+    std::int64_t total = length < room ? static_cast<std::int64_t>(length) : -1;
+    if (total < 0 && fstat(fd, &identity) == 0 && S_ISREG(identity.st_mode)) total = identity.st_size;
+    read_index(bytes, length, total, index);
+    return true;
+}
+
+bool begins_as_index(const unsigned char* bytes, std::size_t length) {
+    return length >= HEADER_LENGTH + 1 && std::memcmp(bytes, HEADER_TEXT, HEADER_LENGTH + 1) == 0;
+}
+
+namespace {
+
+// An index written in place (into a folder that takes no new file) is
+// created before the run can lock it: a reader that comes in between finds
+// it empty. An empty index is never well formed, so it is looked at again
+// for a while before it is judged. An index that a run replaced while the
+// reader waited for its lock is the old one: the new one is read instead.
+constexpr int INDEX_LOOKS = 50;
+constexpr long EMPTY_INDEX_PAUSE_NS = 10L * 1000 * 1000;
+
+enum class LookAgain { No, AtOnce, AfterAPause };
+
+IndexOpening open_and_read_once(const char* program, const char* name, const struct stat& message, IndexReading& index,
+                                bool& looks_like_index, LookAgain& again) {
+    looks_like_index = false;
+    again = LookAgain::No;
+    struct stat identity {};
+    int fd = open_regular_file(name, &identity);
+    if (fd < 0) return errno == ENOENT ? IndexOpening::Missing : IndexOpening::Unreadable;
+    IndexOpening result = IndexOpening::Read;
+    struct stat now {};
+    if (same_file(identity, message)) {
+        unsigned char start[32];
+        ssize_t got = read(fd, start, sizeof start);
+        looks_like_index = got > 0 && begins_as_index(start, static_cast<std::size_t>(got));
+        result = IndexOpening::IsMessageFile;
+    } else {
+        lock_index_for_reading(fd, program, name);
+        if (stat(name, &now) == 0 && !same_file(now, identity)) {
+            again = LookAgain::AtOnce;
+        } else if (!read_index_file(fd, index)) {
+            result = IndexOpening::Unreadable;
+        } else if (fstat(fd, &now) == 0 && now.st_size == 0) {
+            again = LookAgain::AfterAPause;
+        }
+    }
+    int error = errno;
+    close(fd);
+    errno = error;
+    return result;
+}
+
+} // namespace
+
+IndexOpening open_and_read_index(const char* program, const char* name, const struct stat& message, IndexReading& index,
+                                 bool& looks_like_index) {
+    LookAgain again = LookAgain::No;
+    IndexOpening result = open_and_read_once(program, name, message, index, looks_like_index, again);
+    const struct timespec pause { 0, EMPTY_INDEX_PAUSE_NS };
+    for (int look = 1; again != LookAgain::No && look < INDEX_LOOKS; ++look) {
+        if (again == LookAgain::AfterAPause) nanosleep(&pause, nullptr);
+        result = open_and_read_once(program, name, message, index, looks_like_index, again);
+    }
+    return result;
+}

@@ -1,0 +1,282 @@
+#include "libkwndx/inspection.h"
+
+#include <cstring>
+#include <string>
+
+#include "libkwndx/scan_window.h"
+#include "platform/json_lines.h"
+
+using namespace scan_window;
+
+namespace {
+
+bool shown(const Inspection& ins) { return ins.max_warnings == 0 || ins.warnings <= ins.max_warnings; }
+
+// Counts a warning and, while they are shown, begins its line.
+bool begin_warning(Inspection& ins, Place place) {
+    ++ins.warnings;
+    if (!shown(ins)) return false;
+    put_place(*ins.out, ins.message_name, place.line, place.column);
+    text_put_string(*ins.out, "warning: ");
+    return true;
+}
+
+// A warning as a JSON object: where it is, and what, with the keyword it
+// names (its own bytes) when there is one.
+void warn_json(Inspection& ins, Place place, const char* keyword, const std::string& message) {
+    ++ins.warnings;
+    if (ins.sink != nullptr) {
+        ins.sink(place, keyword, message, ins.sink_context);
+        return;
+    }
+    JsonLine line;
+    json_begin(line, *ins.out);
+    json_string(line, "file", ins.message_name);
+    json_number(line, "line", place.line);
+    json_number(line, "column", place.column);
+    json_number(line, "offset", place.offset);
+    json_string(line, "severity", "warning");
+    if (keyword != nullptr) json_string(line, "keyword", keyword);
+    json_bytes(line, "message", message.data(), message.size());
+    json_end(line);
+}
+
+void warn(Inspection& ins, Place place, const char* what) {
+    if (ins.json || ins.sink != nullptr) {
+        warn_json(ins, place, nullptr, what);
+        return;
+    }
+    if (!begin_warning(ins, place)) return;
+    text_put_string(*ins.out, what);
+    text_put_byte(*ins.out, '\n');
+}
+
+// A warning that quotes a keyword: BEFORE "KEYWORD" AFTER, and a line
+// number after that when `other_line` is not 0.
+void warn_keyword(Inspection& ins, Place place, const char* before, const char* keyword, const char* after,
+                  std::int64_t other_line = 0) {
+    if (ins.json || ins.sink != nullptr) {
+        std::string message = std::string(before) + '"' + keyword + '"' + after;
+        if (other_line != 0) message += std::to_string(other_line);
+        warn_json(ins, place, keyword, message);
+        return;
+    }
+    if (!begin_warning(ins, place)) return;
+    TextStream& out = *ins.out;
+    text_put_string(out, before);
+    text_put_byte(out, '"');
+    put_escaped(out, keyword, std::strlen(keyword));
+    text_put_byte(out, '"');
+    text_put_string(out, after);
+    if (other_line != 0) text_put_decimal(out, other_line);
+    text_put_byte(out, '\n');
+}
+
+// One warning for all the keyword lines past the 200th.
+void warn_past_limit(Inspection& ins) {
+    if (ins.past_limit == 0) return;
+    std::string after = " is not indexed";
+    if (ins.past_limit > 1)
+        after = " and the " + std::to_string(ins.past_limit - 1) + " after it are not indexed: an index holds 200";
+    warn_keyword(ins, ins.past_limit_place,
+                 ins.past_limit > 1 ? "keyword lines past the 200th: " : "keyword line past the 200th: ",
+                 ins.past_limit_keyword, after.c_str());
+}
+
+// The line that ends the warnings when some were only counted.
+void say_warnings_not_shown(Inspection& ins) {
+    if (ins.json || shown(ins)) return;
+    TextStream& out = *ins.out;
+    put_escaped(out, ins.message_name, std::strlen(ins.message_name));
+    text_put_string(out, ": ");
+    text_put_decimal(out, ins.warnings - ins.max_warnings);
+    text_put_string(out, " more warnings not shown (--max-warnings=0 shows all)\n");
+}
+
+// How many bytes the keyword would have without the 10-byte cut.
+std::int64_t keyword_run(const ByteReader& in, std::int64_t from, std::int64_t finish) {
+    std::int64_t at = from;
+    while (at < finish) {
+        unsigned char byte = *byte_at(in, at);
+        if (byte == '\r' || byte == '\n' || byte == '\0') break;
+        ++at;
+    }
+    return at - from;
+}
+
+// A piece of 255 bytes that ends without an LF, with more of the file
+// after it: the line goes on past the position.
+bool line_goes_on(const ByteReader& in, std::int64_t start, std::int64_t finish) {
+    return finish - start == PIECE && *byte_at(in, finish - 1) != '\n' && finish < window_end(in);
+}
+
+// The first entry that holds `keyword`; an entry number not yet taken,
+// `count`, is recorded as its first.
+int first_entry_with(Inspection& ins, const char* keyword, int count) {
+    constexpr std::size_t SLOTS = sizeof ins.first_entry / sizeof ins.first_entry[0];
+    std::uint32_t hash = 2166136261U; // FNV-1a
+    for (const char* c = keyword; *c != '\0'; ++c) hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619U;
+    for (std::size_t slot = hash % SLOTS;; slot = (slot + 1) % SLOTS) {
+        int held = ins.first_entry[slot] - 1;
+        if (held < 0) {
+            ins.first_entry[slot] = static_cast<std::int16_t>(count + 1);
+            return count;
+        }
+        if (std::strcmp(ins.entries[held].keyword, keyword) == 0) return held;
+    }
+}
+
+// A marker where a person may not have meant one: in the title line of
+// the keyword before, or glued to the text before it on its line.
+void check_marker_place(const Scan& scan, const Piece& piece, std::int64_t at, std::int16_t count, Place place) {
+    Inspection& ins = *scan.inspection;
+    const KeywordEntry& entry = ins.entries[count];
+    if (piece.start == ins.title_start && ins.title_owner >= 0) {
+        const KeywordEntry& owner = ins.entries[ins.title_owner];
+        bool shared = owner.position == entry.position;
+        warn_keyword(ins, place, "marker in the title line of ", owner.keyword,
+                     shared ? ": the two keywords share one text" : ": its keyword opens a topic of its own");
+        return;
+    }
+    bool text_before = false;
+    for (std::int64_t i = piece.start; i < at && !text_before; ++i) {
+        unsigned char byte = *byte_at(scan.in, i);
+        text_before = byte != ' ' && byte != '\t';
+    }
+    if (text_before) warn_keyword(ins, place, "keyword made by a marker inside text: ", entry.keyword, "");
+}
+
+void check_keyword(Scan& scan, const Piece& piece, std::int64_t at, std::int16_t count, Place place) {
+    Inspection& ins = *scan.inspection;
+    const ByteReader& in = scan.in;
+    const KeywordEntry& entry = ins.entries[count];
+    if (entry.keyword[0] == '\0') warn(ins, place, "empty keyword");
+    if (std::strstr(entry.keyword, "@@") != nullptr)
+        warn_keyword(ins, place, "keyword ", entry.keyword, " holds a marker, which opens no topic of its own");
+    if (keyword_run(in, at + 2, piece.finish) > MAX_KEYWORD_LEN)
+        warn_keyword(ins, place, "keyword longer than 10 bytes: kept as ", entry.keyword, "");
+    int first = first_entry_with(ins, entry.keyword, count);
+    if (first != count) {
+        warn_keyword(ins, place, "duplicate keyword ", entry.keyword, ": a lookup finds the one on line ",
+                     ins.keyword_line[first]);
+    }
+    if (line_goes_on(in, piece.start, piece.finish))
+        warn(ins, place, "keyword line longer than 255 bytes: the position falls inside it");
+    check_marker_place(scan, piece, at, count, place);
+    if (entry.position != piece.finish && line_goes_on(in, piece.finish, entry.position)) {
+        // The title line begins a line of its own, or goes on the keyword's.
+        Place title = *byte_at(in, piece.finish - 1) == '\n'
+                          ? Place{place.line + 1, 1, piece.finish}
+                          : Place{place.line, piece.finish - at + place.column, piece.finish};
+        warn(ins, title, "title line longer than 255 bytes: the position falls inside it");
+    }
+}
+
+// Handles one candidate; returns true when it is a keyword line that the
+// index holds.
+bool inspect_candidate(Scan& scan, std::int64_t at, std::int16_t count) {
+    Inspection& ins = *scan.inspection;
+    count_lines_to(scan, at);
+    Piece piece = piece_around(scan, at);
+    Place place{ins.line_number, at - scan.line_start + 1, at};
+    scan.search = at + 2;
+    if (piece.start == ins.piece_done) {
+        // A pair across the piece's end: its second '@' may open the next
+        // piece's marker.
+        if (at + 1 >= piece.finish) scan.search = at + 1;
+        // A pair inside the kept keyword is part of it, and was warned of
+        // with it; the others are warned of once a piece.
+        bool in_keyword = !ins.piece_hidden && at + 1 < ins.keyword_end;
+        if (in_keyword || ins.marker_warned == piece.start) return false;
+        ins.marker_warned = piece.start;
+        warn(ins, place,
+             ins.piece_hidden ? "marker not seen: a NUL byte comes before it in its piece"
+                              : "marker not seen: an earlier marker in the same piece was taken");
+        return false;
+    }
+    if (at + 1 >= piece.finish) {
+        warn(ins, place, "marker not seen: split by the 255-byte piece boundary");
+        scan.search = at + 1; // its second '@' may open a marker of the next piece
+        return false;
+    }
+    ins.piece_done = piece.start;
+    ins.piece_hidden =
+        std::memchr(byte_at(scan.in, piece.start), '\0', static_cast<std::size_t>(at - piece.start)) != nullptr;
+    if (ins.piece_hidden) {
+        ins.marker_warned = piece.start;
+        warn(ins, place, "marker not seen: a NUL byte comes before it in its piece");
+        return false;
+    }
+    if (ins.topic_position == piece.start) warn(ins, ins.topic_place, "keyword line with no text after it");
+    ins.topic_position = -1;
+    KeywordEntry past_the_limit{};
+    KeywordEntry& entry = count < MAX_KEYWORDS ? ins.entries[count] : past_the_limit;
+    take_keyword(scan, piece, entry);
+    ins.keyword_end = at + 2 + static_cast<std::int64_t>(std::strlen(entry.keyword));
+    if (count >= MAX_KEYWORDS) {
+        // Told once, at the end, with how many there were.
+        if (ins.past_limit++ == 0) {
+            ins.past_limit_place = place;
+            std::memcpy(ins.past_limit_keyword, entry.keyword, sizeof entry.keyword);
+        }
+        return false;
+    }
+    check_keyword(scan, piece, at, count, place);
+    // The apostrophe piece that this keyword's position passes over.
+    ins.title_start = entry.position != piece.finish ? piece.finish : -1;
+    ins.title_owner = count;
+    ins.keyword_line[count] = place.line;
+    ins.keyword_column[count] = place.column;
+    ins.keyword_offset[count] = place.offset;
+    ins.topic_position = entry.position;
+    ins.topic_place = place;
+    return true;
+}
+
+} // namespace
+
+std::int16_t inspect_message_file(ByteReader& input_stream, Inspection& inspection) {
+    Scan scan{input_stream};
+    scan.search = scan.line_start = scan.line_known = input_stream.base;
+    scan.inspection = &inspection;
+    inspection.lines_counted_to = input_stream.base;
+    std::int16_t count = 0;
+    std::int64_t at = 0;
+    while (next_candidate(scan, at))
+        if (inspect_candidate(scan, at, count)) ++count;
+    if (input_stream.at_end && inspection.topic_position == window_end(input_stream))
+        warn(inspection, inspection.topic_place, "keyword line with no text after it");
+    warn_past_limit(inspection);
+    say_warnings_not_shown(inspection);
+    return count;
+}
+
+void put_escaped(TextStream& out, const char* bytes, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        if (byte >= 0x20 && byte < 0x7F) {
+            text_put_byte(out, byte);
+            continue;
+        }
+        text_put_string(out, "\\x");
+        text_put_byte(out, static_cast<unsigned char>("0123456789ABCDEF"[byte >> 4]));
+        text_put_byte(out, static_cast<unsigned char>("0123456789ABCDEF"[byte & 15]));
+    }
+}
+
+void put_place(TextStream& out, const char* name, std::int64_t line, std::int64_t column) {
+    put_escaped(out, name, std::strlen(name));
+    text_put_byte(out, ':');
+    text_put_decimal(out, line);
+    text_put_byte(out, ':');
+    text_put_decimal(out, column);
+    text_put_string(out, ": ");
+}
+
+void put_keyword(TextStream& out, const char* keyword) {
+    if (keyword[0] == '\0') {
+        text_put_string(out, "\"\"");
+        return;
+    }
+    put_escaped(out, keyword, std::strlen(keyword));
+}

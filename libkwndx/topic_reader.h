@@ -1,0 +1,61 @@
+// Reading a message file at the offsets an index gives, as a help viewer
+// does: the pieces from a position on, and each entry's title. Every read
+// is positioned (pread), so that many may share one descriptor at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "libkwndx/index_reader.h"
+#include "libkwndx/scanner.h"
+
+// An entry's title: the apostrophe line right after its own keyword line,
+// which its position passes over, without the apostrophe and the line end.
+struct TopicTitle {
+    char text[PIECE_MAX + 1]; // NUL-terminated; empty where there is none
+    std::int64_t start;       // where its line begins (the apostrophe), -1 for none
+    // Whether the entry's position follows its own keyword line (and its
+    // title line) as a scan of the file now finds it: false for an entry
+    // of a stale index, whose position leads to some other text.
+    bool in_place;
+};
+
+// The storage that a reading of the message file works in, the caller's:
+// the window of the file it searches (at least SCAN_MIN_BUFFER bytes),
+// and, for find_title(), room for every entry's title, for when one entry
+// needs a pass over the whole file.
+struct ReadWindow {
+    unsigned char* data;
+    std::size_t size;
+    TopicTitle* titles = nullptr; // MAX_KEYWORDS of them
+};
+
+// Whether `keyword` equals `wanted` ignoring ASCII case, or starts with it:
+// what a person who mistyped a keyword may have meant.
+bool keyword_resembles(const char* keyword, const char* wanted);
+
+// Hands `sink` the topic's text: the pieces from `position` up to the next
+// piece that holds a marker, or the end of the file (less a DOS
+// end-of-file byte, 1Ah, that is its last byte). False, with errno set,
+// when the file cannot be read.
+bool read_topic(int fd, std::int64_t position, TextSink sink, void* context, const ReadWindow& window);
+
+// Finds each entry's title, from the keyword line that gave it: the same
+// keyword at the same position. An entry that no keyword line gives (a
+// stale index) has none. One pass from the start of the file, up to the
+// last position. False, with errno set, when the file cannot be read.
+bool find_titles(int fd, const IndexReading& index, TopicTitle titles[MAX_KEYWORDS], const ReadWindow& window);
+
+// One entry's title from the bytes just before its position alone, as
+// find_titles() finds it; false where those bytes cannot tell (a line
+// longer than a piece), or cannot be read.
+bool find_title_nearby(int fd, std::int64_t size, const IndexReading& index, int entry, TopicTitle& title);
+
+// The same for one entry: most often from the bytes just before its
+// position alone.
+bool find_title(int fd, const IndexReading& index, int entry, TopicTitle& title, const ReadWindow& window);
+
+// The entries that kwndx would write for the message file now: its first
+// 200 keyword lines, found silently. False, with errno set, when the file
+// cannot be read.
+bool read_entries_from_message(int fd, IndexReading& index, const ReadWindow& window);
