@@ -1,0 +1,397 @@
+/* The library's C API, from C: the sample's entries, lookups, a topic
+ * read in pieces of every size, conversion, errors, stale indexes, the
+ * verdict and its warnings, and the builder beside kwndx itself. */
+#define _POSIX_C_SOURCE 200809L
+#include <errno.h>
+#include <fcntl.h>
+#include <kwndx.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static int failures;
+static char folder[] = "/tmp/kwndx-api-XXXXXX";
+
+#define CHECK(condition)                                                                                               \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition);                                            \
+            ++failures;                                                                                                \
+        }                                                                                                              \
+    } while (0)
+
+#define CHECK_CODE(call, code)                                                                                         \
+    do {                                                                                                               \
+        int got_code_ = (call);                                                                                        \
+        if (got_code_ != (code)) {                                                                                     \
+            fprintf(stderr, "%s:%d: %s gave %d (%s), not %s\n", __FILE__, __LINE__, #call, got_code_,                  \
+                    kwndx_error_text(got_code_), #code);                                                               \
+            ++failures;                                                                                                \
+        }                                                                                                              \
+    } while (0)
+
+/* A path in the test's folder. */
+static const char* path(const char* name) {
+    static char paths[8][256];
+    static int next;
+    char* p = paths[next++ % 8];
+    snprintf(p, sizeof paths[0], "%s/%s", folder, name);
+    return p;
+}
+
+static void write_file(const char* name, const char* bytes, size_t length) {
+    FILE* f = fopen(name, "wb");
+    if (f == NULL || fwrite(bytes, 1, length, f) != length || fclose(f) != 0) {
+        perror(name);
+        exit(2);
+    }
+}
+
+static void write_text(const char* name, const char* text) { write_file(name, text, strlen(text)); }
+
+/* The whole file, NUL-terminated; `length` gets its length. */
+static char* read_file(const char* name, size_t* length) {
+    FILE* f = fopen(name, "rb");
+    char* bytes = malloc(1 << 20);
+    size_t got = f != NULL ? fread(bytes, 1, (1 << 20) - 1, f) : 0;
+    if (f != NULL) fclose(f);
+    bytes[got] = '\0';
+    if (length != NULL) *length = got;
+    return bytes;
+}
+
+static const char SAMPLE[] = "Vellmarch help\r\n"
+                             "\r\n"
+                             "@@INTRO\r\n"
+                             "'Getting started\r\n"
+                             "A line carrying the marker opens a topic.\r\n"
+                             "\r\n"
+                             "@@FILES\r\n"
+                             "'Files and names\r\n"
+                             "kwndx HELP reads HELP.MSG.\r\n"
+                             "\r\n"
+                             "@@EXIT\r\n"
+                             "Exit statuses.\r\n";
+
+static kwndx_help* open_sample(void) {
+    kwndx_help* help = NULL;
+    write_text(path("HELP.MSG"), SAMPLE);
+    CHECK_CODE(kwndx_build(path("HELP.MSG"), NULL, NULL, NULL), KWNDX_OK);
+    CHECK_CODE(kwndx_open(path("HELP.MSG"), NULL, &help, NULL), KWNDX_OK);
+    return help;
+}
+
+static void test_entries(void) {
+    static const struct {
+        const char* keyword;
+        int64_t position;
+        const char* title;
+    } expected[] = {{"INTRO", 45, "Getting started"}, {"FILES", 117, "Files and names"}, {"EXIT", 155, ""}};
+    kwndx_help* help = open_sample();
+    kwndx_entry entry;
+    char title[KWNDX_MAX_TITLE + 1];
+    size_t length = 0;
+    int i;
+    CHECK(kwndx_count(help) == 3);
+    for (i = 0; i < 3; ++i) {
+        CHECK_CODE(kwndx_get_entry(help, i, &entry), KWNDX_OK);
+        CHECK(strcmp(entry.keyword, expected[i].keyword) == 0);
+        CHECK(entry.keyword_length == strlen(expected[i].keyword));
+        CHECK(entry.position == expected[i].position);
+        CHECK_CODE(kwndx_title(help, i, title, sizeof title, &length), KWNDX_OK);
+        CHECK(strcmp(title, expected[i].title) == 0 && length == strlen(expected[i].title));
+    }
+    CHECK_CODE(kwndx_get_entry(help, 3, &entry), KWNDX_ERROR_ARGUMENT);
+    CHECK_CODE(kwndx_get_entry(help, -1, &entry), KWNDX_ERROR_ARGUMENT);
+    /* A title cut to the caller's room, its whole length told. */
+    CHECK_CODE(kwndx_title(help, 0, title, 4, &length), KWNDX_OK);
+    CHECK(strcmp(title, "Get") == 0 && length == 15);
+    kwndx_close(help);
+}
+
+static void test_lookups(void) {
+    static const char MESSAGE[] = "@@ABCDEFGHIJKLMN\nlong one\n@@abcdefghij\nshort one\n@@FILES\nfiles\n";
+    static const struct {
+        const char* wanted;
+        int code;
+        int entry;
+    } cases[] = {
+        {"FILES", KWNDX_OK, 2},               /* exact */
+        {"files", KWNDX_ERROR_NOT_FOUND, -1}, /* bytes, not case */
+        {"FILE", KWNDX_ERROR_NOT_FOUND, -1},  /* no prefix */
+        {"ABCDEFGHIJKLMN", KWNDX_OK, 0},      /* the cut keyword, as written */
+        {"ABCDEFGHIJ", KWNDX_OK, 0},          /* ... and as indexed */
+        {"abcdefghij", KWNDX_OK, 1},
+        {"abcdefghijk", KWNDX_OK, 1}, /* longer than a keyword can be */
+        {"", KWNDX_ERROR_NOT_FOUND, -1},
+    };
+    kwndx_help* help = NULL;
+    size_t i;
+    write_text(path("LOOK.MSG"), MESSAGE);
+    CHECK_CODE(kwndx_build(path("LOOK.MSG"), NULL, NULL, NULL), KWNDX_OK);
+    CHECK_CODE(kwndx_open(path("LOOK.MSG"), NULL, &help, NULL), KWNDX_OK);
+    for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        int entry = -7;
+        int code = kwndx_lookup(help, cases[i].wanted, strlen(cases[i].wanted), &entry);
+        if (code != cases[i].code || entry != cases[i].entry) {
+            fprintf(stderr, "lookup of \"%s\": %d, entry %d\n", cases[i].wanted, code, entry);
+            ++failures;
+        }
+    }
+    kwndx_close(help);
+}
+
+/* The text of `entry` read `piece` bytes at a time. */
+static size_t read_in_pieces(kwndx_help* help, int entry, const char* charset, unsigned flags, size_t piece, char* into,
+                             size_t room) {
+    kwndx_text* text = NULL;
+    size_t total = 0;
+    size_t got = 0;
+    if (kwndx_text_open(help, entry, charset, flags, &text) != KWNDX_OK) return (size_t)-1;
+    do {
+        size_t asked = piece < room - total ? piece : room - total;
+        if (kwndx_text_read(text, into + total, asked, &got) != KWNDX_OK) break;
+        total += got;
+    } while (got > 0 && total < room);
+    kwndx_text_close(text);
+    return total;
+}
+
+static void test_reading(void) {
+    kwndx_help* help = open_sample();
+    const char* wanted = "A line carrying the marker opens a topic.\r\n\r\n";
+    const char* wanted_lf = "A line carrying the marker opens a topic.\n\n";
+    char text[256];
+    int64_t start = 0;
+    int64_t end = 0;
+    size_t piece;
+    CHECK_CODE(kwndx_topic_range(help, 0, &start, &end), KWNDX_OK);
+    CHECK(start == 45 && end == 45 + (int64_t)strlen(wanted));
+    for (piece = 1; piece <= strlen(wanted) + 1; ++piece) {
+        size_t got = read_in_pieces(help, 0, NULL, 0, piece, text, sizeof text);
+        CHECK(got == strlen(wanted) && memcmp(text, wanted, got) == 0);
+        got = read_in_pieces(help, 0, NULL, KWNDX_TEXT_LF, piece, text, sizeof text);
+        CHECK(got == strlen(wanted_lf) && memcmp(text, wanted_lf, got) == 0);
+    }
+    /* The last topic runs to the end of the file. */
+    CHECK(read_in_pieces(help, 2, NULL, 0, 5, text, sizeof text) == strlen("Exit statuses.\r\n"));
+    kwndx_close(help);
+}
+
+static void test_conversion(void) {
+    /* CP437: 82h is e acute, 01h the smiling face a PC shows, and a tab. */
+    static const char MESSAGE[] = "@@CAFE\r\ncaf\x82 \x01\tok\x1b[2J\r\n";
+    kwndx_help* help = NULL;
+    char text[256];
+    size_t piece;
+    write_text(path("CP.MSG"), MESSAGE);
+    CHECK_CODE(kwndx_build(path("CP.MSG"), NULL, NULL, NULL), KWNDX_OK);
+    CHECK_CODE(kwndx_open(path("CP.MSG"), NULL, &help, NULL), KWNDX_OK);
+    for (piece = 1; piece <= 40; ++piece) {
+        static const char UTF8[] = "caf\xc3\xa9 \xe2\x98\xba\tok\xe2\x86\x90[2J\n";
+        size_t got = read_in_pieces(help, 0, "CP437", KWNDX_TEXT_LF, piece, text, sizeof text);
+        CHECK(got == strlen(UTF8) && memcmp(text, UTF8, got) == 0);
+    }
+    {
+        /* Unconverted through the terminal filter, the escape shows as '?'. */
+        static const char FILTERED[] = "caf? ?\tok?[2J\n";
+        size_t got = read_in_pieces(help, 0, NULL, KWNDX_TEXT_LF | KWNDX_TEXT_TERMINAL, 3, text, sizeof text);
+        CHECK(got == strlen(FILTERED) && memcmp(text, FILTERED, got) == 0);
+    }
+    {
+        kwndx_text* reading = NULL;
+        CHECK_CODE(kwndx_text_open(help, 0, "NO-SUCH-SET", 0, &reading), KWNDX_ERROR_CHARSET);
+        CHECK(reading == NULL);
+        CHECK_CODE(kwndx_text_open(help, 0, NULL, 8u, &reading), KWNDX_ERROR_ARGUMENT);
+    }
+    kwndx_close(help);
+}
+
+static void test_errors(void) {
+    kwndx_help* help = NULL;
+    kwndx_problem problem;
+    static const char MALFORMED[] = "Number Entries...\0"
+                                    "1\r\r\nA\0"
+                                    "12\r\n";
+    write_text(path("ALONE.MSG"), SAMPLE);
+    CHECK_CODE(kwndx_open(path("ALONE.MSG"), NULL, &help, &problem), KWNDX_ERROR_NO_INDEX);
+    CHECK(help == NULL && problem.code == KWNDX_ERROR_NO_INDEX && problem.file == KWNDX_FILE_INDEX);
+    CHECK_CODE(kwndx_open(path("MISSING.MSG"), NULL, &help, &problem), KWNDX_ERROR_SYSTEM);
+    CHECK(problem.system_error == ENOENT && errno == ENOENT && problem.file == KWNDX_FILE_MESSAGE);
+    CHECK_CODE(kwndx_open(path("ALONE.MSG"), path("ALONE.MSG"), &help, &problem), KWNDX_ERROR_SAME_FILE);
+    CHECK_CODE(kwndx_open("/dev/null", NULL, &help, &problem), KWNDX_ERROR_NOT_REGULAR);
+    CHECK_CODE(kwndx_open(folder, NULL, &help, &problem), KWNDX_ERROR_SYSTEM);
+    CHECK(problem.system_error == EISDIR);
+    write_file(path("ALONE.NDX"), MALFORMED, sizeof MALFORMED - 1);
+    CHECK_CODE(kwndx_open(path("ALONE.MSG"), NULL, &help, &problem), KWNDX_ERROR_MALFORMED);
+    CHECK(problem.offset == 26 && problem.line == 2 && problem.column == 5);
+    CHECK(strcmp(problem.expected, "line ends 0D 0A, not 0D 0D 0A") == 0);
+    CHECK_CODE(kwndx_open(NULL, NULL, &help, NULL), KWNDX_ERROR_ARGUMENT);
+    CHECK(strstr(kwndx_error_text(KWNDX_ERROR_STALE), "out of date") != NULL);
+    CHECK(strcmp(kwndx_error_text(12345), "unknown error") == 0);
+    CHECK(strcmp(kwndx_version(), KWNDX_VERSION_STRING) == 0 && kwndx_version_number() == KWNDX_VERSION_NUMBER);
+    {
+        char name[16];
+        size_t length = 0;
+        CHECK_CODE(kwndx_index_name("sub.d/HELP.TXT", name, sizeof name, &length), KWNDX_OK);
+        CHECK(strcmp(name, "sub.d/HELP.NDX") == 0 && length == 14);
+        CHECK_CODE(kwndx_message_name("HELP", name, sizeof name, NULL), KWNDX_OK);
+        CHECK(strcmp(name, "HELP.MSG") == 0);
+        CHECK_CODE(kwndx_index_name("a-much-longer-name", name, sizeof name, &length), KWNDX_ERROR_ARGUMENT);
+        CHECK(length == 22);
+    }
+}
+
+/* An index built, then the message file changed under it. */
+static void test_stale(void) {
+    static const struct {
+        const char* what;
+        const char* changed;
+        const char* keyword;
+    } cases[] = {
+        {"a line added at the top", "New first line\r\n", "FILES"},
+        {"a topic moved down", NULL, "EXIT"},
+        {"a keyword renamed", NULL, "FILES"},
+        {"the file cut short", NULL, "EXIT"},
+        {"a title line added", NULL, "EXIT"},
+    };
+    size_t i;
+    for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        char changed[512];
+        kwndx_help* help = NULL;
+        int entry = -1;
+        int64_t start = 0;
+        int64_t end = 0;
+        char title[KWNDX_MAX_TITLE + 1];
+        kwndx_text* text = NULL;
+        write_text(path("OLD.MSG"), SAMPLE);
+        CHECK_CODE(kwndx_build(path("OLD.MSG"), NULL, NULL, NULL), KWNDX_OK);
+        if (i == 0) {
+            snprintf(changed, sizeof changed, "%s%s", cases[i].changed, SAMPLE);
+        } else if (i == 1) {
+            snprintf(changed, sizeof changed, "%.*s\r\nmore text\r\n%s", 147, SAMPLE, SAMPLE + 147);
+        } else if (i == 2) {
+            snprintf(changed, sizeof changed, "%s", SAMPLE);
+            memcpy(strstr(changed, "@@FILES"), "@@FILED", 7);
+        } else if (i == 3) {
+            snprintf(changed, sizeof changed, "%.*s", 120, SAMPLE);
+        } else {
+            snprintf(changed, sizeof changed, "%.*s'A title\r\n%s", 155, SAMPLE, SAMPLE + 155);
+        }
+        write_text(path("OLD.MSG"), changed);
+        CHECK_CODE(kwndx_open(path("OLD.MSG"), NULL, &help, NULL), KWNDX_OK);
+        if (kwndx_lookup(help, cases[i].keyword, strlen(cases[i].keyword), &entry) != KWNDX_ERROR_STALE) {
+            fprintf(stderr, "%s: the lookup of %s is not stale\n", cases[i].what, cases[i].keyword);
+            ++failures;
+        }
+        CHECK(entry >= 0);
+        if (entry >= 0) {
+            CHECK_CODE(kwndx_topic_range(help, entry, &start, &end), KWNDX_ERROR_STALE);
+            CHECK_CODE(kwndx_title(help, entry, title, sizeof title, NULL), KWNDX_ERROR_STALE);
+            CHECK_CODE(kwndx_text_open(help, entry, NULL, 0, &text), KWNDX_ERROR_STALE);
+        }
+        kwndx_close(help);
+    }
+}
+
+static void note_warning(const kwndx_warning* warning, void* context) {
+    char* notes = context;
+    size_t used = strlen(notes);
+    snprintf(notes + used, 1024 - used, "%lld:%lld@%lld %s [%.*s]\n", (long long)warning->line,
+             (long long)warning->column, (long long)warning->offset, warning->text, (int)warning->keyword_length,
+             warning->keyword != NULL ? warning->keyword : "");
+}
+
+static void test_verdict(void) {
+    static const char MESSAGE[] = "@@ONE\ntext\n@@ONE\nagain\n";
+    kwndx_verdict verdict;
+    char notes[1024] = "";
+    write_text(path("V.MSG"), MESSAGE);
+    CHECK_CODE(kwndx_check(path("V.MSG"), NULL, &verdict, note_warning, notes, NULL), KWNDX_OK);
+    CHECK(verdict.state == KWNDX_NO_INDEX && verdict.entries_now == 2 && verdict.warnings == 1);
+    CHECK(strcmp(notes, "3:1@11 duplicate keyword \"ONE\": a lookup finds the one on line 1 [ONE]\n") == 0);
+    CHECK_CODE(kwndx_build(path("V.MSG"), NULL, NULL, NULL), KWNDX_OK);
+    CHECK_CODE(kwndx_check(path("V.MSG"), NULL, &verdict, NULL, NULL, NULL), KWNDX_OK);
+    CHECK(verdict.state == KWNDX_UP_TO_DATE && verdict.entries_index == 2 && verdict.difference == -1);
+    write_text(path("V.MSG"), "@@ONE\ntext\n@@TWO\nagain\n");
+    CHECK_CODE(kwndx_check(path("V.MSG"), NULL, &verdict, NULL, NULL, NULL), KWNDX_OK);
+    CHECK(verdict.state == KWNDX_STALE && verdict.difference == 1);
+    CHECK(strcmp(verdict.index_keyword, "ONE") == 0 && strcmp(verdict.now_keyword, "TWO") == 0);
+    CHECK(verdict.index_position == 17 && verdict.now_position == 17);
+    write_text(path("V.NDX"), "Number Entries...");
+    CHECK_CODE(kwndx_check(path("V.MSG"), NULL, &verdict, NULL, NULL, NULL), KWNDX_OK);
+    CHECK(verdict.state == KWNDX_MALFORMED && verdict.problem.offset == 17);
+    CHECK(strcmp(verdict.problem.expected, "expected a NUL after the header text") == 0);
+}
+
+/* The builder writes what kwndx writes, and leaves nothing behind it
+ * where it cannot. */
+static void test_build(void) {
+    static const char* const MESSAGES[] = {
+        SAMPLE,
+        "",
+        "no keyword at all\n",
+        "@@\n'\n@@A\n@@ABCDEFGHIJKLMNOP\r\n'title\r\ntext\x1a",
+    };
+    size_t i;
+    char command[1024];
+    int count = -1;
+    kwndx_problem problem;
+    for (i = 0; i < sizeof MESSAGES / sizeof MESSAGES[0]; ++i) {
+        size_t mine_length = 0;
+        size_t theirs_length = 0;
+        char* mine;
+        char* theirs;
+        write_text(path("B.MSG"), MESSAGES[i]);
+        CHECK_CODE(kwndx_build(path("B.MSG"), path("MINE.NDX"), NULL, NULL), KWNDX_OK);
+        snprintf(command, sizeof command, "TERM=dumb '%s' --quiet '%s' '%s' </dev/null", KWNDX_BINARY, path("B.MSG"),
+                 path("THEIRS.NDX"));
+        CHECK(system(command) == 0);
+        mine = read_file(path("MINE.NDX"), &mine_length);
+        theirs = read_file(path("THEIRS.NDX"), &theirs_length);
+        CHECK(mine_length == theirs_length && memcmp(mine, theirs, mine_length) == 0);
+        free(mine);
+        free(theirs);
+    }
+    CHECK_CODE(kwndx_build(path("HELP.MSG"), path("COUNTED.NDX"), &count, NULL), KWNDX_OK);
+    CHECK(count == 3);
+    /* A full device: the write fails and says why. */
+    CHECK(symlink("/dev/full", path("FULL.NDX")) == 0);
+    CHECK_CODE(kwndx_build(path("HELP.MSG"), path("FULL.NDX"), NULL, &problem), KWNDX_ERROR_SYSTEM);
+    CHECK(problem.system_error == ENOSPC && problem.file == KWNDX_FILE_INDEX);
+    /* A folder that is not there: the old index, and nothing new. */
+    CHECK_CODE(kwndx_build(path("HELP.MSG"), path("no/such/folder/X.NDX"), NULL, &problem), KWNDX_ERROR_SYSTEM);
+    CHECK(problem.system_error == ENOENT);
+    /* A message file that cannot be read whole leaves the old index. */
+    {
+        size_t before = 0;
+        char* old;
+        write_text(path("KEEP.NDX"), "old index\n");
+        CHECK_CODE(kwndx_build(folder, path("KEEP.NDX"), NULL, &problem), KWNDX_ERROR_SYSTEM);
+        CHECK(problem.file == KWNDX_FILE_MESSAGE);
+        old = read_file(path("KEEP.NDX"), &before);
+        CHECK(strcmp(old, "old index\n") == 0);
+        free(old);
+        snprintf(command, sizeof command, "ls -A '%s' | grep -c '^\\.' >/dev/null", folder);
+        CHECK(system(command) != 0); /* no .NAME.XXXXXX left */
+    }
+}
+
+int main(void) {
+    char command[300];
+    if (mkdtemp(folder) == NULL) return 2;
+    test_entries();
+    test_lookups();
+    test_reading();
+    test_conversion();
+    test_errors();
+    test_stale();
+    test_verdict();
+    test_build();
+    snprintf(command, sizeof command, "rm -rf '%s'", folder);
+    if (system(command) != 0) return 2;
+    if (failures > 0) fprintf(stderr, "%d failures\n", failures);
+    return failures == 0 ? 0 : 1;
+}
