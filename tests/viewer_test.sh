@@ -27,10 +27,16 @@ test "$status" = 1 || fail "stale: status $status"
 test -s viewer.out && fail "stale: printed $(cat viewer.out)"
 grep -q "out of date" viewer.err || fail "stale: said $(cat viewer.err)"
 
-"$viewer" HELP NOSUCH >/dev/null 2>viewer.err
-test $? = 1 && grep -qx "viewer: NOSUCH: no entry has this keyword" viewer.err || fail "no such keyword: $(cat viewer.err)"
-"$viewer" MISSING INTRO >/dev/null 2>viewer.err
-test $? = 1 && grep -qx "viewer: MISSING.MSG: No such file or directory" viewer.err || fail "missing: $(cat viewer.err)"
+# Status 1 and these words on standard error.
+says() {
+  local words=$1
+  shift
+  "$viewer" "$@" >/dev/null 2>viewer.err
+  local status=$?
+  if [ "$status" != 1 ] || ! grep -qxF "$words" viewer.err; then fail "$*: status $status, $(cat viewer.err)"; fi
+}
+says "viewer: NOSUCH: no entry has this keyword" HELP NOSUCH
+says "viewer: MISSING.MSG: No such file or directory" MISSING INTRO
 
 test "$failures" = 0 && echo "viewer: all passed"
 exit $((failures > 0))
