@@ -1,0 +1,108 @@
+"""The Python module over the shared library, as a viewer written in
+Python uses it. Run with the module's folder on PYTHONPATH and
+KWNDX_LIBRARY naming the library; KWNDX_BINARY names kwndx."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import kwndx
+
+SAMPLE = (b"Vellmarch help\r\n\r\n@@INTRO\r\n'Getting started\r\nA line opens a topic.\r\n\r\n"
+          b"@@FILES\r\n'Files and names\r\nkwndx HELP reads HELP.MSG.\r\n\r\n@@EXIT\r\nExit statuses.\r\n")
+
+
+class HelpFiles(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp()
+        self.message = os.path.join(self.folder, "HELP.MSG")
+        self.write("HELP.MSG", SAMPLE)
+
+    def tearDown(self):
+        shutil.rmtree(self.folder)
+
+    def write(self, name, data):
+        with open(os.path.join(self.folder, name), "wb") as f:
+            f.write(data)
+
+    def test_entries_topics_and_text(self):
+        self.assertEqual(kwndx.build(self.message), 3)
+        with kwndx.open(self.message) as h:
+            self.assertEqual([tuple(e) for e in h], [(b"INTRO", 45, b"Getting started"),
+                                                     (b"FILES", 97, b"Files and names"), (b"EXIT", 135, b"")])
+            self.assertEqual(h.topic(b"FILES"), b"kwndx HELP reads HELP.MSG.\r\n\r\n")
+            self.assertEqual(h.text(b"FILES"), "kwndx HELP reads HELP.MSG.\n\n")
+            self.assertEqual(h.range(b"EXIT"), (135, len(SAMPLE)))
+            self.assertEqual(h.lookup(b"INTRO").title, b"Getting started")
+        with self.assertRaises(ValueError):
+            len(h)
+
+    def test_a_named_index_and_a_character_set(self):
+        self.write("CP.MSG", b"@@CAFE\r\ncaf\x82\r\n")
+        index = os.path.join(self.folder, "OTHER.IDX")
+        self.assertEqual(kwndx.build(os.path.join(self.folder, "CP.MSG"), index), 1)
+        with kwndx.open(os.path.join(self.folder, "CP.MSG"), index=index) as h:
+            self.assertEqual(h.text(b"CAFE", charset="CP437"), "caf\u00e9\n")
+            self.assertEqual(h.topic(b"CAFE"), b"caf\x82\r\n")
+            with self.assertRaises(kwndx.Error) as caught:
+                h.text(b"CAFE", charset="NO-SUCH-SET")
+            self.assertEqual(caught.exception.code, kwndx.ERROR_CHARSET)
+
+    def test_the_builder_writes_what_kwndx_writes(self):
+        theirs = os.path.join(self.folder, "THEIRS.NDX")
+        mine = os.path.join(self.folder, "MINE.NDX")
+        subprocess.run([os.environ["KWNDX_BINARY"], "--quiet", self.message, theirs], check=True,
+                       stdin=subprocess.DEVNULL, env=dict(os.environ, TERM="dumb"))
+        kwndx.build(self.message, mine)
+        with open(theirs, "rb") as a, open(mine, "rb") as b:
+            self.assertEqual(a.read(), b.read())
+
+    def test_errors(self):
+        with self.assertRaises(kwndx.Error) as caught:
+            kwndx.open(self.message)
+        self.assertEqual(caught.exception.code, kwndx.ERROR_NO_INDEX)
+        self.assertIn("the index file does not exist", str(caught.exception))
+        with self.assertRaises(kwndx.Error) as caught:
+            kwndx.open(os.path.join(self.folder, "NONE.MSG"))
+        self.assertEqual((caught.exception.code, caught.exception.errno), (kwndx.ERROR_SYSTEM, 2))
+        self.write("HELP.NDX", b"Number Entries...\x001\r\n")
+        with self.assertRaises(kwndx.Error) as caught:
+            kwndx.open(self.message)
+        self.assertEqual((caught.exception.code, caught.exception.offset), (kwndx.ERROR_MALFORMED, 19))
+        self.assertEqual(caught.exception.expected, "line ends 0D 0A, not 0D 0D 0A")
+        kwndx.build(self.message)
+        with kwndx.open(self.message) as h, self.assertRaises(kwndx.Error) as caught:
+            h.topic(b"NOSUCH")
+        self.assertEqual(caught.exception.code, kwndx.ERROR_NOT_FOUND)
+
+    def test_a_stale_index_raises_stale_index(self):
+        kwndx.build(self.message)
+        self.write("HELP.MSG", b"One line more\r\n" + SAMPLE)
+        with kwndx.open(self.message) as h:
+            for read in (h.topic, h.text, h.lookup):
+                with self.assertRaises(kwndx.StaleIndex) as caught:
+                    read(b"FILES")
+                self.assertIsInstance(caught.exception, kwndx.Error)
+                self.assertIn("out of date", str(caught.exception))
+            with self.assertRaises(kwndx.StaleIndex):
+                list(h)
+
+    def test_the_verdict_and_its_warnings(self):
+        verdict, warnings = kwndx.check(self.message)
+        self.assertEqual(verdict.state, "no index")
+        self.assertEqual(warnings, [])
+        self.write("D.MSG", b"@@ONE\ntext\n@@ONE\nagain\n")
+        kwndx.build(os.path.join(self.folder, "D.MSG"))
+        verdict, warnings = kwndx.check(os.path.join(self.folder, "D.MSG"))
+        self.assertEqual((verdict.state, verdict.entries_now, verdict.warnings), ("up to date", 2, 1))
+        self.assertEqual(warnings, [kwndx.Warning(3, 1, 11, b"ONE",
+                                                  'duplicate keyword "ONE": a lookup finds the one on line 1')])
+
+    def test_version(self):
+        self.assertEqual(kwndx.version(), "1.0.0")
+
+
+if __name__ == "__main__":
+    unittest.main()
