@@ -44,5 +44,9 @@ set_target_properties(kwndx_shared PROPERTIES
 # The C++ runtime inside: no C++ type or exception crosses the API, and a
 # C program that links the library needs nothing more.
 target_link_options(kwndx_shared PRIVATE
-  -Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/libkwndx/libkwndx.map
-  -Wl,--no-undefined -static-libstdc++ -static-libgcc)
+  -Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/libkwndx/libkwndx.map -static-libstdc++ -static-libgcc)
+# Every symbol resolved within: except in a sanitizer's build, where the
+# program that loads the library brings the sanitizer's runtime.
+if(NOT CMAKE_SHARED_LINKER_FLAGS MATCHES "sanitize")
+  target_link_options(kwndx_shared PRIVATE -Wl,--no-undefined)
+endif()
