@@ -53,11 +53,7 @@ bool valid_entry(const kwndx_help* help, int entry) {
 } // namespace
 
 int check_entry(kwndx_help& help, int entry, TopicTitle& title) {
-    struct stat identity {};
-    if (fstat(help.message_fd, &identity) != 0) return KWNDX_ERROR_SYSTEM;
-    const KeywordEntry& wanted = help.index.entries[entry];
-    if (wanted.position < 0 || wanted.position > identity.st_size) return KWNDX_ERROR_STALE;
-    if (!find_title_nearby(help.message_fd, identity.st_size, help.index, entry, title)) {
+    if (!find_title_nearby(help.message_fd, help.index, entry, title)) {
         std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[PASS_WINDOW_SIZE]);
         std::unique_ptr<TopicTitle[]> titles(new (std::nothrow) TopicTitle[MAX_KEYWORDS]);
         if (bytes == nullptr || titles == nullptr) return KWNDX_ERROR_NO_MEMORY;

@@ -1,18 +1,20 @@
 // A topic's text: its range in the message file, and its bytes read in
 // pieces, as they stand or on their way to a person.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <iconv.h>
 #include <memory>
 #include <new>
 #include <unistd.h>
 
 #include "libkwndx/help_handle.h"
+#include "platform/byte_reader.h"
 #include "platform/printer.h"
 
 namespace {
 
-// The window in which a topic's end is found.
+// The window in which a topic's end is found. A topic that fits in it
+// is read once: its bytes are served from there.
 constexpr std::size_t TOPIC_WINDOW_SIZE = std::size_t{64} * 1024;
 // Raw bytes put through the output path at a time: what they become
 // (four bytes of UTF-8 for one, at most, and the converter's block)
@@ -23,59 +25,156 @@ void count_bytes(const unsigned char*, std::size_t length, void* context) {
     *static_cast<std::int64_t*>(context) += static_cast<std::int64_t>(length);
 }
 
+bool stop_at_first_line(const KeywordLine&, void*) { return false; }
+
+// The output path's state, for a reading that converts or filters.
+struct Conversion {
+    Printer printer;
+    TextStream out; // holds what the path made, never written to a file
+    bool finished = false;
+    std::size_t taken = 0; // of out's buffer, handed to the caller
+};
+
 } // namespace
 
 struct kwndx_text {
     int fd = -1;
     std::int64_t next = 0; // the next byte of the topic to read
     std::int64_t end = 0;
-    bool converted = false; // through the output path, not as they stand
-    bool finished = false;  // the path has been told the text is over
-    std::size_t taken = 0;  // of the stream's buffer, handed to the caller
-    Printer printer;
-    TextStream out; // holds what the path made, never written to a file
+    // The topic's first bytes as its end was found: [window_start,
+    // window_start + window_length) of the file.
+    std::int64_t window_start = 0;
+    std::size_t window_length = 0;
+    std::unique_ptr<Conversion> conversion;
+    unsigned char window[TOPIC_WINDOW_SIZE];
 };
+
+namespace {
+
+// How much to read first for the topic at `position`: up to the next
+// entry's position, which an index that is up to date puts just past the
+// topic's end, and a little more; the walk reads on where it must.
+std::size_t first_read(const IndexReading& index, std::int64_t position) {
+    std::int64_t next = -1;
+    for (int i = 0; i < index.count; ++i) {
+        std::int64_t other = index.entries[i].position;
+        if (other > position && (next < 0 || other < next)) next = other;
+    }
+    constexpr auto MOST = static_cast<std::int64_t>(TOPIC_WINDOW_SIZE - 2 * SCAN_MIN_BUFFER);
+    if (next < 0 || next - position > MOST) return TOPIC_WINDOW_SIZE;
+    return static_cast<std::size_t>(std::max<std::int64_t>(next - position, 0)) + 2 * SCAN_MIN_BUFFER;
+}
+
+// Finds the end of the entry's topic in `window`, keeping what it read.
+int find_topic(kwndx_help& help, int entry, kwndx_text& text) {
+    TopicTitle title{};
+    int code = check_entry(help, entry, title);
+    if (code != KWNDX_OK) return code;
+    std::int64_t position = help.index.entries[entry].position;
+    std::int64_t length = 0;
+    ByteReader reader;
+    byte_reader_attach_at(reader, help.message_fd, position, text.window, first_read(help.index, position));
+    walk_keyword_lines(reader, stop_at_first_line, count_bytes, &length);
+    if (reader.error != 0) {
+        errno = reader.error;
+        return code_from_errno();
+    }
+    text.fd = help.message_fd;
+    text.next = position;
+    text.end = position + length;
+    text.window_start = reader.base;
+    text.window_length = reader.length;
+    return KWNDX_OK;
+}
+
+// Raw bytes of the topic from `text.next`, into `to`: from the window
+// where it holds them, else read. 0 with KWNDX_OK at the end.
+int take_bytes(kwndx_text& text, unsigned char* to, std::size_t room, std::size_t& got) {
+    got = 0;
+    auto left = static_cast<std::size_t>(std::min<std::int64_t>(text.end - text.next, static_cast<std::int64_t>(room)));
+    if (left == 0) return KWNDX_OK;
+    std::int64_t in_window = text.next - text.window_start;
+    if (in_window >= 0 && in_window < static_cast<std::int64_t>(text.window_length)) {
+        got = std::min(left, text.window_length - static_cast<std::size_t>(in_window));
+        std::memcpy(to, text.window + in_window, got);
+        text.next += static_cast<std::int64_t>(got);
+        return KWNDX_OK;
+    }
+    for (;;) {
+        ssize_t read = pread(text.fd, to, left, text.next);
+        if (read < 0 && errno == EINTR) continue;
+        if (read < 0) return KWNDX_ERROR_SYSTEM;
+        // A file cut short since the topic was found.
+        if (read == 0) return KWNDX_ERROR_STALE;
+        got = static_cast<std::size_t>(read);
+        text.next += read;
+        return KWNDX_OK;
+    }
+}
+
+int read_converted(kwndx_text& text, unsigned char* into, std::size_t size, std::size_t& got) {
+    Conversion& c = *text.conversion;
+    while (got < size) {
+        if (c.taken < c.out.used) {
+            std::size_t part = std::min(size - got, c.out.used - c.taken);
+            std::memcpy(into + got, c.out.buffer + c.taken, part);
+            c.taken += part;
+            got += part;
+            continue;
+        }
+        c.out.used = c.taken = 0;
+        if (c.finished) break;
+        unsigned char step[CONVERTED_STEP];
+        std::size_t raw = 0;
+        int code = take_bytes(text, step, sizeof step, raw);
+        if (code != KWNDX_OK) return code;
+        if (raw == 0) {
+            printer_finish(c.printer);
+            c.finished = true;
+        } else {
+            printer_put(c.printer, step, raw);
+        }
+    }
+    return KWNDX_OK;
+}
+
+} // namespace
 
 extern "C" {
 
 int kwndx_topic_range(kwndx_help* help, int entry, std::int64_t* start, std::int64_t* end) {
     if (help == nullptr || entry < 0 || entry >= help->index.count || start == nullptr || end == nullptr)
         return KWNDX_ERROR_ARGUMENT;
-    TopicTitle title{};
-    int code = check_entry(*help, entry, title);
+    std::unique_ptr<kwndx_text> text(new (std::nothrow) kwndx_text);
+    if (text == nullptr) return KWNDX_ERROR_NO_MEMORY;
+    int code = find_topic(*help, entry, *text);
     if (code != KWNDX_OK) return code;
-    std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[TOPIC_WINDOW_SIZE]);
-    if (bytes == nullptr) return KWNDX_ERROR_NO_MEMORY;
-    std::int64_t position = help->index.entries[entry].position;
-    std::int64_t length = 0;
-    if (!read_topic(help->message_fd, position, count_bytes, &length, ReadWindow{bytes.get(), TOPIC_WINDOW_SIZE}))
-        return code_from_errno();
-    *start = position;
-    *end = position + length;
+    *start = text->next;
+    *end = text->end;
     return KWNDX_OK;
 }
 
 int kwndx_text_open(kwndx_help* help, int entry, const char* charset, unsigned flags, kwndx_text** text) {
     if (text == nullptr || (flags & ~(KWNDX_TEXT_LF | KWNDX_TEXT_TERMINAL)) != 0) return KWNDX_ERROR_ARGUMENT;
     *text = nullptr;
-    std::int64_t start = 0;
-    std::int64_t end = 0;
-    int code = kwndx_topic_range(help, entry, &start, &end);
-    if (code != KWNDX_OK) return code;
-    auto* reading = new (std::nothrow) kwndx_text;
+    if (help == nullptr || entry < 0 || entry >= help->index.count) return KWNDX_ERROR_ARGUMENT;
+    std::unique_ptr<kwndx_text> reading(new (std::nothrow) kwndx_text);
     if (reading == nullptr) return KWNDX_ERROR_NO_MEMORY;
-    reading->fd = help->message_fd;
-    reading->next = start;
-    reading->end = end;
-    reading->converted = charset != nullptr || flags != 0;
-    text_stream_attach_plain(reading->out, -1);
-    if (!printer_open(reading->printer, reading->out, charset, (flags & KWNDX_TEXT_LF) != 0)) {
-        code = errno == ENOMEM ? KWNDX_ERROR_NO_MEMORY : KWNDX_ERROR_CHARSET;
-        delete reading;
+    if (charset != nullptr || flags != 0) {
+        reading->conversion.reset(new (std::nothrow) Conversion);
+        if (reading->conversion == nullptr) return KWNDX_ERROR_NO_MEMORY;
+        Conversion& c = *reading->conversion;
+        text_stream_attach_plain(c.out, -1);
+        if (!printer_open(c.printer, c.out, charset, (flags & KWNDX_TEXT_LF) != 0))
+            return errno == ENOMEM ? KWNDX_ERROR_NO_MEMORY : KWNDX_ERROR_CHARSET;
+        c.printer.terminal = (flags & KWNDX_TEXT_TERMINAL) != 0;
+    }
+    int code = find_topic(*help, entry, *reading);
+    if (code != KWNDX_OK) {
+        kwndx_text_close(reading.release());
         return code;
     }
-    reading->printer.terminal = (flags & KWNDX_TEXT_TERMINAL) != 0;
-    *text = reading;
+    *text = reading.release();
     return KWNDX_OK;
 }
 
@@ -83,46 +182,20 @@ int kwndx_text_read(kwndx_text* text, void* buffer, std::size_t size, std::size_
     if (text == nullptr || got == nullptr || (buffer == nullptr && size > 0)) return KWNDX_ERROR_ARGUMENT;
     *got = 0;
     auto* into = static_cast<unsigned char*>(buffer);
+    if (text->conversion != nullptr) return read_converted(*text, into, size, *got);
     while (*got < size) {
-        TextStream& out = text->out;
-        if (text->converted && text->taken < out.used) {
-            std::size_t part = std::min(size - *got, out.used - text->taken);
-            std::memcpy(into + *got, out.buffer + text->taken, part);
-            text->taken += part;
-            *got += part;
-            continue;
-        }
-        out.used = text->taken = 0;
-        if (text->next == text->end && (!text->converted || text->finished)) break;
-        if (text->next == text->end) {
-            printer_finish(text->printer);
-            text->finished = true;
-            continue;
-        }
-        // As they stand, the bytes go straight to the caller's buffer.
-        unsigned char step[CONVERTED_STEP];
-        unsigned char* to = text->converted ? step : into + *got;
-        std::size_t room = text->converted ? sizeof step : size - *got;
-        auto wanted =
-            static_cast<std::size_t>(std::min<std::int64_t>(text->end - text->next, static_cast<std::int64_t>(room)));
-        ssize_t read = pread(text->fd, to, wanted, text->next);
-        if (read < 0 && errno == EINTR) continue;
-        if (read < 0) return KWNDX_ERROR_SYSTEM;
-        // A file cut short since the topic was found.
-        if (read == 0) return KWNDX_ERROR_STALE;
-        text->next += read;
-        if (text->converted) {
-            printer_put(text->printer, step, static_cast<std::size_t>(read));
-        } else {
-            *got += static_cast<std::size_t>(read);
-        }
+        std::size_t part = 0;
+        int code = take_bytes(*text, into + *got, size - *got, part);
+        if (code != KWNDX_OK) return code;
+        if (part == 0) break;
+        *got += part;
     }
     return KWNDX_OK;
 }
 
 void kwndx_text_close(kwndx_text* text) {
     if (text == nullptr) return;
-    printer_close(text->printer);
+    if (text->conversion != nullptr) printer_close(text->conversion->printer);
     delete text;
 }
 

@@ -66,7 +66,8 @@ bool decimal(Cursor& c, bool signed_number, std::int64_t& value, const char* wha
     char message[96];
     while (!at_end(c) && c.bytes[c.at] >= '0' && c.bytes[c.at] <= '9') {
         unsigned digit = c.bytes[c.at] - '0';
-        if (magnitude > (limit - digit) / 10) {
+        // Eighteen digits always fit; only longer numbers are checked.
+        if (c.at - digits >= 18 && magnitude > (limit - digit) / 10) {
             std::snprintf(message, sizeof message, "%s is out of the signed 64-bit range", what);
             return fail(c, start, message);
         }
@@ -150,13 +151,15 @@ bool read_index(const unsigned char* bytes, std::size_t length, std::int64_t tot
     return true;
 }
 
-bool read_index_file(int fd, IndexReading& index) {
+bool read_index_file(int fd, IndexReading& index, std::int64_t known_size) {
     // One byte more than the longest well-formed index shows whether
     // anything follows it; what lies beyond is never read.
     unsigned char* bytes = index.bytes;
     constexpr std::size_t room = sizeof index.bytes;
     std::size_t length = 0;
-    while (length < room) {
+    std::size_t enough =
+        known_size >= 0 && static_cast<std::uint64_t>(known_size) < room ? static_cast<std::size_t>(known_size) : room;
+    while (length < enough) {
         ssize_t got = read(fd, bytes + length, room - length);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return false;
@@ -165,6 +168,7 @@ bool read_index_file(int fd, IndexReading& index) {
     }
     // A regular file tells its length; anything else is known to be at
     // least as long as what was read.
+    index.bytes_read = length;
     struct stat identity {};
     std::int64_t total = length < room ? static_cast<std::int64_t>(length) : -1;
     if (total < 0 && fstat(fd, &identity) == 0 && S_ISREG(identity.st_mode)) total = identity.st_size;
@@ -204,11 +208,16 @@ IndexOpening open_and_read_once(const char* program, const char* name, const str
         result = IndexOpening::IsMessageFile;
     } else {
         lock_index_for_reading(fd, program, name);
-        if (stat(name, &now) == 0 && !same_file(now, identity)) {
-            again = LookAgain::AtOnce;
-        } else if (!read_index_file(fd, index)) {
+        // A file that a run renamed the new index over while this waited
+        // has lost that name: its link count, fewer than when it was
+        // opened, says so without the name being looked up again.
+        if (fstat(fd, &now) != 0) {
             result = IndexOpening::Unreadable;
-        } else if (fstat(fd, &now) == 0 && now.st_size == 0) {
+        } else if (now.st_nlink == 0 || now.st_nlink < identity.st_nlink) {
+            again = LookAgain::AtOnce;
+        } else if (!read_index_file(fd, index, now.st_size)) {
+            result = IndexOpening::Unreadable;
+        } else if (index.bytes_read == 0) {
             again = LookAgain::AfterAPause;
         }
     }

@@ -29,6 +29,7 @@ struct IndexReading {
     // The file's bytes as read_index_file() read them: one more than the
     // longest well-formed index.
     unsigned char bytes[INDEX_MAX_BYTES + 1] = {};
+    std::size_t bytes_read = 0; // ... as many of them as the file held
 };
 
 // Reads an index held in memory. `bytes` holds the first `length` bytes of
@@ -39,9 +40,11 @@ bool read_index(const unsigned char* bytes, std::size_t length, std::int64_t tot
 
 // Reads an index file from its descriptor: no further than one byte past
 // the longest well-formed index, so that a file without end (/dev/zero)
-// is judged as promptly as any other. Returns false with errno set when
+// is judged as promptly as any other, and no further than `known_size`
+// bytes where the caller has just asked the file its size (a regular file
+// that no one writes ends there). Returns false with errno set when
 // it cannot be read; the verdict on the bytes is in `index`.
-bool read_index_file(int fd, IndexReading& index);
+bool read_index_file(int fd, IndexReading& index, std::int64_t known_size = -1);
 
 // Whether `bytes` begin as an index file does: the header text and its NUL.
 bool begins_as_index(const unsigned char* bytes, std::size_t length);

@@ -72,22 +72,27 @@ bool keyword_line_of(const unsigned char* near, std::int64_t from, std::int64_t 
 // begins with an apostrophe, and the piece before it is a keyword line of
 // the same keyword. The entry is in place there, or where the piece that
 // ends at its position is its keyword line and no title line follows it.
-// False when those bytes cannot tell (a line longer than a piece begins
-// further back).
-bool title_nearby(int fd, std::int64_t size, const KeywordEntry& entry, TopicTitle& title) {
+// One read, of those bytes and the one at the position, which also tells
+// where the file ends. False when they cannot tell (a line longer than a
+// piece begins further back), or cannot be read.
+bool title_nearby(int fd, const KeywordEntry& entry, TopicTitle& title) {
     title.text[0] = '\0';
     title.start = -1;
     title.in_place = false;
     std::int64_t end = entry.position;
     if (end <= 0) return true;
     std::int64_t from = std::max<std::int64_t>(0, end - NEARBY);
-    unsigned char near[NEARBY];
-    std::size_t wanted = static_cast<std::size_t>(end - from);
-    if (pread(fd, near, wanted, from) != static_cast<ssize_t>(wanted)) return false;
+    unsigned char near[NEARBY + 1];
+    auto wanted = static_cast<std::size_t>(end - from);
+    ssize_t got = pread(fd, near, wanted + 1, from);
+    if (got < 0) return false;
+    // A position past the end of the file follows nothing.
+    if (static_cast<std::size_t>(got) < wanted) return true;
+    bool at_end = static_cast<std::size_t>(got) == wanted;
     std::int64_t title_start = piece_start_before(near, from, end);
     if (title_start < 0) return false;
     const unsigned char* piece = near + (title_start - from);
-    bool whole = near[end - 1 - from] == '\n' || end - title_start == PIECE || end == size;
+    bool whole = near[end - 1 - from] == '\n' || end - title_start == PIECE || at_end;
     if (!whole) return true;
     std::int64_t keyword_start = piece[0] == '\'' && title_start != 0 ? piece_start_before(near, from, title_start) : 0;
     if (keyword_start < 0) return false;
@@ -95,9 +100,8 @@ bool title_nearby(int fd, std::int64_t size, const KeywordEntry& entry, TopicTit
         !keyword_line_of(near, from, keyword_start, title_start, entry.keyword)) {
         // No title: the piece is the keyword line itself, with no
         // apostrophe piece after it to pass over.
-        unsigned char next = 0;
         if (keyword_line_of(near, from, title_start, end, entry.keyword))
-            title.in_place = end == size || (pread(fd, &next, 1, end) == 1 && next != '\'');
+            title.in_place = at_end || near[wanted] != '\'';
         return true;
     }
     std::int64_t to = end;
@@ -129,8 +133,8 @@ bool read_topic(int fd, std::int64_t position, TextSink sink, void* context, con
     return reader.error == 0;
 }
 
-bool find_title_nearby(int fd, std::int64_t size, const IndexReading& index, int entry, TopicTitle& title) {
-    if (!title_nearby(fd, size, index.entries[entry], title)) return false;
+bool find_title_nearby(int fd, const IndexReading& index, int entry, TopicTitle& title) {
+    if (!title_nearby(fd, index.entries[entry], title)) return false;
     // A later entry of the same keyword and position can only come from
     // the title line itself, which holds the marker: it has no title.
     for (int k = 0; k < entry && title.start >= 0; ++k) {
@@ -146,10 +150,8 @@ bool find_title_nearby(int fd, std::int64_t size, const IndexReading& index, int
 bool find_titles(int fd, const IndexReading& index, TopicTitle titles[MAX_KEYWORDS], const ReadWindow& window) {
     // Most help is in short lines: the bytes just before each position
     // tell its title, and nothing else need be read.
-    struct stat identity {};
-    bool nearby = fstat(fd, &identity) == 0;
-    for (int i = 0; i < index.count && nearby; ++i)
-        nearby = find_title_nearby(fd, identity.st_size, index, i, titles[i]);
+    bool nearby = true;
+    for (int i = 0; i < index.count && nearby; ++i) nearby = find_title_nearby(fd, index, i, titles[i]);
     if (nearby) return true;
     // Else one pass from the start, which finds where every line begins.
     TitleSearch search{};
@@ -174,8 +176,7 @@ bool find_titles(int fd, const IndexReading& index, TopicTitle titles[MAX_KEYWOR
 }
 
 bool find_title(int fd, const IndexReading& index, int entry, TopicTitle& title, const ReadWindow& window) {
-    struct stat identity {};
-    if (fstat(fd, &identity) == 0 && find_title_nearby(fd, identity.st_size, index, entry, title)) return true;
+    if (find_title_nearby(fd, index, entry, title)) return true;
     if (!find_titles(fd, index, window.titles, window)) return false;
     title = window.titles[entry];
     return true;

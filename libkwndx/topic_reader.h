@@ -49,7 +49,7 @@ bool find_titles(int fd, const IndexReading& index, TopicTitle titles[MAX_KEYWOR
 // One entry's title from the bytes just before its position alone, as
 // find_titles() finds it; false where those bytes cannot tell (a line
 // longer than a piece), or cannot be read.
-bool find_title_nearby(int fd, std::int64_t size, const IndexReading& index, int entry, TopicTitle& title);
+bool find_title_nearby(int fd, const IndexReading& index, int entry, TopicTitle& title);
 
 // The same for one entry: most often from the bytes just before its
 // position alone.

@@ -41,7 +41,8 @@ int open_regular_file(const char* name, struct stat* identity) {
     } else if (!S_ISREG(identity->st_mode)) {
         error = NOT_A_REGULAR_FILE;
     }
-    if (error == 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) error = errno;
+    // O_NONBLOCK stays: only a regular file is kept, and reading one does
+    // not heed it.
     if (error == 0) return fd;
     close(fd);
     errno = error;

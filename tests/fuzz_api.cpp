@@ -11,7 +11,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "libkwndx/kwndx.h"
+#include <kwndx.h>
 
 namespace {
 

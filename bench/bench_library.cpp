@@ -1,0 +1,187 @@
+// Measures libkwndx against the floor: the same system calls on the same
+// bytes done by hand.
+//
+//   bench_library DATA_FOLDER [ROUNDS]
+//
+// Writes a help file of 10 MiB with 200 topics in DATA_FOLDER and its
+// index, then times, ROUNDS times each, interleaved, in one process with
+// the page cache warm:
+//   - open + look up + read one topic: kwndx_open, kwndx_lookup and the
+//     topic's text through kwndx_text_read, then kwndx_close; beside it by
+//     hand, open the index, read it, find the keyword, open the message
+//     file and pread the topic (its end known from the next entry);
+//   - the list: kwndx_open and each of the 200 entries with its title;
+//     beside it by hand, open and read the index and pread the bytes just
+//     before each position, where a title line is.
+// Prints the median of each, per operation, and the ratios. It prints
+// figures; it passes or fails nothing.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <kwndx.h>
+
+namespace {
+
+constexpr int TOPICS = 200;
+constexpr std::size_t HELP_BYTES = std::size_t{10} << 20;
+
+double now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// 200 topics of about 52 KiB, each a keyword line, a title line and
+// text in lines of 70 bytes.
+void write_help(const std::string& name) {
+    FILE* f = std::fopen(name.c_str(), "wb");
+    if (f == nullptr) std::exit(2);
+    std::size_t per_topic = HELP_BYTES / TOPICS;
+    for (int i = 0; i < TOPICS; ++i) {
+        std::size_t written = static_cast<std::size_t>(std::fprintf(f, "@@TOPIC%d\r\n'Topic number %d\r\n", i, i));
+        while (written + 72 <= per_topic) {
+            written += static_cast<std::size_t>(std::fprintf(
+                f, "%-68.68s\r\n", "Help text, as a viewer shows it, line after line, of one topic here."));
+        }
+    }
+    if (std::fclose(f) != 0) std::exit(2);
+}
+
+volatile std::size_t sink; // keeps what is read from being optimised away
+
+double library_topic(const char* message, const char* keyword) {
+    double start = now();
+    kwndx_help* help = nullptr;
+    if (kwndx_open(message, nullptr, &help, nullptr) != KWNDX_OK) std::exit(3);
+    int entry = -1;
+    if (kwndx_lookup(help, keyword, std::strlen(keyword), &entry) != KWNDX_OK) std::exit(3);
+    kwndx_text* text = nullptr;
+    if (kwndx_text_open(help, entry, nullptr, 0, &text) != KWNDX_OK) std::exit(3);
+    static char buffer[1 << 17];
+    std::size_t got = 0;
+    std::size_t total = 0;
+    while (kwndx_text_read(text, buffer, sizeof buffer, &got) == KWNDX_OK && got > 0) total += got;
+    kwndx_text_close(text);
+    kwndx_close(help);
+    sink = total;
+    return now() - start;
+}
+
+// The index's bytes, and the positions of `keyword` and of the entry after it.
+bool find_by_hand(const char* bytes, std::size_t length, const char* keyword, long long& position, long long& next) {
+    std::string wanted = std::string("\n") + keyword + '\0';
+    const char* at = static_cast<const char*>(memmem(bytes, length, wanted.data(), wanted.size()));
+    if (at == nullptr) return false;
+    position = std::atoll(at + wanted.size());
+    const char* following =
+        static_cast<const char*>(std::memchr(at + wanted.size(), '\0', bytes + length - at - wanted.size()));
+    next = following != nullptr ? std::atoll(following + 1) : -1;
+    return true;
+}
+
+double hand_topic(const char* message, const char* index, const char* keyword) {
+    double start = now();
+    static char bytes[8192];
+    int fd = open(index, O_RDONLY | O_CLOEXEC);
+    ssize_t length = read(fd, bytes, sizeof bytes);
+    close(fd);
+    long long position = 0;
+    long long next = 0;
+    if (length <= 0 || !find_by_hand(bytes, static_cast<std::size_t>(length), keyword, position, next)) std::exit(3);
+    fd = open(message, O_RDONLY | O_CLOEXEC);
+    if (next < 0) next = lseek(fd, 0, SEEK_END);
+    // Up to the next keyword line: its position less its two lines.
+    static char buffer[1 << 17];
+    auto wanted = static_cast<std::size_t>(next - position);
+    ssize_t got = pread(fd, buffer, std::min(wanted, sizeof buffer), position);
+    close(fd);
+    sink = static_cast<std::size_t>(got);
+    return now() - start;
+}
+
+double library_list(const char* message) {
+    double start = now();
+    kwndx_help* help = nullptr;
+    if (kwndx_open(message, nullptr, &help, nullptr) != KWNDX_OK) std::exit(3);
+    std::size_t total = 0;
+    for (int i = 0; i < kwndx_count(help); ++i) {
+        kwndx_entry entry{};
+        char title[KWNDX_MAX_TITLE + 1];
+        std::size_t length = 0;
+        if (kwndx_get_entry(help, i, &entry) != KWNDX_OK ||
+            kwndx_title(help, i, title, sizeof title, &length) != KWNDX_OK)
+            std::exit(3);
+        total += length + entry.keyword_length;
+    }
+    kwndx_close(help);
+    sink = total;
+    return now() - start;
+}
+
+double hand_list(const char* message, const char* index) {
+    double start = now();
+    static char bytes[8192];
+    int fd = open(index, O_RDONLY | O_CLOEXEC);
+    ssize_t length = read(fd, bytes, sizeof bytes);
+    close(fd);
+    fd = open(message, O_RDONLY | O_CLOEXEC);
+    std::size_t total = 0;
+    // Each entry's position follows its NUL; its title lies in the 512
+    // bytes before it.
+    for (const char* p = bytes + 24; p < bytes + length; ++p) {
+        if (*p != '\0') continue;
+        long long position = std::atoll(p + 1);
+        char near[512];
+        long long from = std::max(0LL, position - static_cast<long long>(sizeof near));
+        total += static_cast<std::size_t>(pread(fd, near, static_cast<std::size_t>(position - from), from));
+    }
+    close(fd);
+    sink = total;
+    return now() - start;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_library DATA_FOLDER [ROUNDS]\n");
+        return 2;
+    }
+    int rounds = argc > 2 ? std::atoi(argv[2]) : 2000;
+    std::string message = std::string(argv[1]) + "/LIB10M.MSG";
+    std::string index = std::string(argv[1]) + "/LIB10M.NDX";
+    write_help(message);
+    int count = 0;
+    if (kwndx_build(message.c_str(), index.c_str(), &count, nullptr) != KWNDX_OK || count != TOPICS) return 3;
+    std::vector<double> library_topics, hand_topics, library_lists, hand_lists;
+    char keyword[16];
+    for (int round = 0; round < rounds; ++round) {
+        std::snprintf(keyword, sizeof keyword, "TOPIC%d", round * 37 % TOPICS);
+        library_topics.push_back(library_topic(message.c_str(), keyword));
+        hand_topics.push_back(hand_topic(message.c_str(), index.c_str(), keyword));
+        library_lists.push_back(library_list(message.c_str()));
+        hand_lists.push_back(hand_list(message.c_str(), index.c_str()));
+    }
+    double lt = median(library_topics), ht = median(hand_topics);
+    double ll = median(library_lists), hl = median(hand_lists);
+    std::printf("libkwndx %s, a help file of 10 MiB with %d topics, median of %d rounds\n", kwndx_version(), TOPICS,
+                rounds);
+    std::printf("open + look up + read one topic  library %8.1f us  by hand %8.1f us  ratio %.2f (goal 1.5)\n",
+                lt * 1e6, ht * 1e6, lt / ht);
+    std::printf("the list of 200 with titles      library %8.1f us  by hand %8.1f us  ratio %.2f (goal 2)\n", ll * 1e6,
+                hl * 1e6, ll / hl);
+    return 0;
+}
