@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
 
 #include "platform/byte_count.h"
@@ -12,11 +13,7 @@
 
 namespace {
 
-constexpr std::size_t SEARCH_BUFFER_SIZE = std::size_t{256} * 1024;
 constexpr std::size_t PRINT_CHUNK = std::size_t{64} * 1024;
-
-unsigned char search_buffer[SEARCH_BUFFER_SIZE];
-unsigned char print_chunk[PRINT_CHUNK];
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -63,6 +60,7 @@ struct Search {
 
     std::int64_t printed = 0;
     int error = 0;
+    unsigned char print_chunk[PRINT_CHUNK] = {}; // a line read again, where the chunk no longer holds it
 };
 
 std::int64_t topic_position(const Search& s, int topic) { return s.index->entries[s.topic_entry[topic]].position; }
@@ -101,13 +99,13 @@ bool print_line_bytes(Search& s, std::int64_t start, std::int64_t end) {
     }
     while (start < end) {
         std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(end - start, PRINT_CHUNK));
-        ssize_t got = pread(s.fd, print_chunk, want, start);
+        ssize_t got = pread(s.fd, s.print_chunk, want, start);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
             s.error = got < 0 ? errno : FILE_CHANGED; // it ends before a line it held
             return false;
         }
-        printer_put(*s.text, print_chunk, static_cast<std::size_t>(got));
+        printer_put(*s.text, s.print_chunk, static_cast<std::size_t>(got));
         start += got;
     }
     printer_finish(*s.text);
@@ -241,9 +239,10 @@ void text_walked(const unsigned char* bytes, std::size_t length, void* context) 
 } // namespace
 
 std::int64_t search_help(TextStream& out, Printer& text, const std::string& message_name, int message_fd,
-                         const IndexReading& index, const TopicTitle titles[MAX_KEYWORDS], const std::string& word) {
-    static Search s;
-    s = Search{};
+                         const IndexReading& index, const TopicTitle titles[MAX_KEYWORDS], const std::string& word,
+                         const ReadWindow& window) {
+    auto held = std::make_unique<Search>();
+    Search& s = *held;
     s.out = &out;
     s.text = &text;
     s.name = &message_name;
@@ -253,7 +252,7 @@ std::int64_t search_help(TextStream& out, Printer& text, const std::string& mess
     s.word.assign(word);
     std::transform(s.word.begin(), s.word.end(), s.word.begin(), lower);
     if (s.word.empty()) s.word.assign(1, '\n'); // an empty word is in no line: none holds an LF
-    s.lowered.reserve(SEARCH_BUFFER_SIZE + s.word.size());
+    s.lowered.reserve(window.size + s.word.size());
     // The name as each line shows it: filtered once, on a terminal.
     TextStream name;
     text_stream_attach_plain(name, -1);
@@ -273,9 +272,8 @@ std::int64_t search_help(TextStream& out, Printer& text, const std::string& mess
     std::stable_sort(s.title_entry, s.title_entry + s.title_count,
                      [&](int a, int b) { return titles[a].start < titles[b].start; });
 
-    if (lseek(message_fd, 0, SEEK_SET) < 0) return -1;
     ByteReader reader;
-    byte_reader_attach(reader, message_fd, search_buffer, SEARCH_BUFFER_SIZE);
+    byte_reader_attach_at(reader, message_fd, 0, window.data, window.size);
     walk_keyword_lines(reader, keyword_line_found, text_walked, &s);
     s.chunk = nullptr;
     s.chunk_base = s.chunk_end = 0;

@@ -14,7 +14,8 @@
 // line belongs to the topic that a viewer shows it in: the one whose
 // position is the nearest before it, up to the next keyword line; a title
 // line to its keyword's entry; a keyword line to none. The keyword and the
-// line go through `text`. Returns the number of lines printed, or -1 with
+// line go through `text`. The file is read in `window`. Returns the number of lines printed, or -1 with
 // errno set when the message file cannot be read.
 std::int64_t search_help(TextStream& out, Printer& text, const std::string& message_name, int message_fd,
-                         const IndexReading& index, const TopicTitle titles[MAX_KEYWORDS], const std::string& word);
+                         const IndexReading& index, const TopicTitle titles[MAX_KEYWORDS], const std::string& word,
+                         const ReadWindow& window);

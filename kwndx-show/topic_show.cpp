@@ -235,7 +235,8 @@ int search(const ShowRequest& request, int message_fd) {
             !find_titles(message_fd, index_file, titles, message_window()))
             return trouble(request.message, reason_text(errno));
     }
-    std::int64_t found = search_help(out, printer, request.message, message_fd, index_file, titles, word);
+    std::int64_t found =
+        search_help(out, printer, request.message, message_fd, index_file, titles, word, message_window());
     if (found < 0) return trouble(request.message, reason_text(errno));
     if (stale >= 0) return SHOW_OUT_OF_DATE;
     return found > 0 ? SHOW_FOUND : SHOW_NO_TOPIC;

@@ -158,4 +158,25 @@ TEST(Printer, UntrustedFieldsAreFilteredOnlyOnATerminal) {
     close(fd);
 }
 
+// Where the console's last bytes leave the cursor: at a line's start after
+// an LF, and after the LF CR pair with which kwndx's messages break lines.
+TEST(TextStream, KnowsWhenWhatItWroteEndsALine) {
+    const struct {
+        const char* written;
+        bool at_line_start;
+    } cases[] = {
+        {"", true},        {"text\n", true},    {"text\n\r", true}, {"text", false},
+        {"text\r", false}, {"\n\rtext", false}, {"\r\n", true},     {"\r", false},
+    };
+    for (const auto& c : cases) {
+        int fd = memory_file("");
+        TextStream stream;
+        text_stream_attach_plain(stream, fd);
+        text_put_string(stream, c.written);
+        text_flush(stream);
+        EXPECT_EQ(text_at_line_start(stream), c.at_line_start) << "after \"" << c.written << '"';
+        close(fd);
+    }
+}
+
 } // namespace
