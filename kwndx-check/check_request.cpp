@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "kwndx-check/index_check.h"
-#include "libkwndx/file_names.h"
 #include "platform/diagnostics.h"
 #include "platform/options.h"
+#include "readers/help_names.h"
 
 #ifndef KWNDX_VERSION
 #error "KWNDX_VERSION must name the version, as \"1.00\""
@@ -86,10 +86,7 @@ int parse_check_command_line(int argument_count, char** argument_list, CheckRequ
             return CHECK_TROUBLE;
         }
     }
-    if (answer != nullptr) {
-        if (argument_count != 2) return bad_command_line("--help and --version take no other argument");
-        return answer_on_standard_output(PROGRAM, answer);
-    }
+    if (answer != nullptr) return answer_alone(PROGRAM, argument_count, answer, CHECK_TROUBLE);
     int first = optind;
     int files = argument_count - first;
     if (files < 1 || files > 2) return bad_command_line();
@@ -97,8 +94,6 @@ int parse_check_command_line(int argument_count, char** argument_list, CheckRequ
         return bad_command_line("--against writes text lines only (see kwndx-check --help)");
     if (names.against != nullptr && files != 1)
         return bad_command_line("--against compares two message files: name one more (see kwndx-check --help)");
-    names.message = message_file_name(argument_list[first]);
-    names.index = index_file_name(argument_list[first], files == 2 ? argument_list[first + 1] : nullptr);
-    names.stem = name_stem(argument_list[first]);
+    names.files = name_help_files(argument_list[first], files == 2 ? argument_list[first + 1] : nullptr, false);
     return -1;
 }

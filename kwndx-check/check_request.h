@@ -1,12 +1,10 @@
 // kwndx-check's command line.
 #pragma once
 
-#include <string>
+#include "readers/help_names.h"
 
 struct CheckRequest {
-    std::string message;
-    std::string index;
-    std::string stem; // the first name, as the hint for a mistaken one gives it
+    HelpNames files;
     bool strict = false;
     long long max_warnings = 100;
     const char* against = nullptr; // another message file of the same help

@@ -108,14 +108,14 @@ void begin_at(const std::string& name, std::int64_t line, std::int64_t column) {
 // "INDEX:LINE:1: KEYWORD: " before a difference of the index's entry
 // `entry`, which is on the index's line entry + 2.
 void begin_difference(const CheckRequest& names, int entry) {
-    begin_at(names.index, entry + 2, 1);
+    begin_at(names.files.index, entry + 2, 1);
     name_keyword(index_file.entries[entry].keyword);
 }
 
 // The same for an entry of the message file, at its keyword line there:
 // "MESSAGE:LINE:COLUMN: KEYWORD: ".
 void begin_scanned_difference(const CheckRequest& names, const Inspection& inspection, int entry) {
-    begin_at(names.message, inspection.keyword_line[entry], inspection.keyword_column[entry]);
+    begin_at(names.files.message, inspection.keyword_line[entry], inspection.keyword_column[entry]);
     pending.offset = inspection.keyword_offset[entry];
     name_keyword(inspection.entries[entry].keyword);
 }
@@ -155,7 +155,7 @@ int report_differences(const CheckRequest& names, const Inspection& inspection, 
                 text_put_string(*lines, " in the index, ");
                 text_put_decimal(*lines, now[i].position);
                 text_put_string(*lines, " in ");
-                put_name(names.message);
+                put_name(names.files.message);
                 end_line();
                 ++differences;
             }
@@ -164,7 +164,7 @@ int report_differences(const CheckRequest& names, const Inspection& inspection, 
         } else if (j < held && (i == scanned || common_after[i][j + 1] >= common_after[i + 1][j])) {
             begin_difference(names, j);
             text_put_string(*lines, "not in ");
-            put_name(names.message);
+            put_name(names.files.message);
             end_line();
             ++differences;
             ++j;
@@ -182,27 +182,22 @@ int report_differences(const CheckRequest& names, const Inspection& inspection, 
 // The verdict, with the command that makes the index current, quoted so
 // that it can be pasted into a shell as it stands.
 void say_stale(const CheckRequest& names, const char* verdict) {
-    pending.file = names.index;
+    pending.file = names.files.index;
     pending.verdict = verdict + 4; // " is stale": "stale"
-    put_name(names.index);
+    put_name(names.files.index);
     text_put_string(*lines, verdict);
     text_put_string(*lines, ": run kwndx ");
-    text_put_shell_word(*lines, names.message.data(), names.message.size());
+    text_put_shell_word(*lines, names.files.message.data(), names.files.message.size());
     text_put_byte(*lines, ' ');
-    text_put_shell_word(*lines, names.index.data(), names.index.size());
+    text_put_shell_word(*lines, names.files.index.data(), names.files.index.size());
     end_line();
 }
 
 // One name that the user gave for both files.
 int named_twice(const CheckRequest& names, bool looks_like_index) {
-    std::string reason = "is the message file itself";
-    if (looks_like_index) {
-        // What kwndx-check needs is the message file, whose stem gives the
-        // index its name.
-        reason += " (an index file: name the message file, as in kwndx-check " + names.stem + ")";
-    }
+    std::string reason = named_twice_reason(PROGRAM, names.files, looks_like_index, nullptr);
     text_flush(out);
-    print_diagnostic(PROGRAM, names.index.c_str(), reason.c_str());
+    print_diagnostic(PROGRAM, names.files.index.c_str(), reason.c_str());
     return CHECK_TROUBLE;
 }
 
@@ -210,7 +205,7 @@ int named_twice(const CheckRequest& names, bool looks_like_index) {
 // mistaken index is told at once. Returns -1 to go on, or the status.
 int read_index_first(const CheckRequest& names, const struct stat& message_identity) {
     bool looks_like_index = false;
-    switch (open_and_read_index(PROGRAM, names.index.c_str(), message_identity, index_file, looks_like_index)) {
+    switch (open_and_read_index(PROGRAM, names.files.index.c_str(), message_identity, index_file, looks_like_index)) {
     case IndexOpening::Read: return -1;
     case IndexOpening::Missing:
         say_stale(names, " is missing");
@@ -218,7 +213,7 @@ int read_index_first(const CheckRequest& names, const struct stat& message_ident
     case IndexOpening::IsMessageFile: return named_twice(names, looks_like_index);
     case IndexOpening::Unreadable: break;
     }
-    return trouble(names.index, errno);
+    return trouble(names.files.index, errno);
 }
 
 // --against: the keywords and titles of the two message files.
@@ -226,11 +221,11 @@ int compare_with(const CheckRequest& names, int message_fd) {
     struct stat identity {};
     int other_fd = open_regular_file(names.against, &identity);
     if (other_fd < 0) return trouble(names.against, errno);
-    std::int64_t differences = compare_help_files(out, {message_fd, names.message}, {other_fd, names.against});
+    std::int64_t differences = compare_help_files(out, {message_fd, names.files.message}, {other_fd, names.against});
     int error = errno;
     close(other_fd);
-    if (differences < 0) return trouble(names.message + " or " + names.against, error);
-    put_name(names.message);
+    if (differences < 0) return trouble(names.files.message + " or " + names.against, error);
+    put_name(names.files.message);
     text_put_string(out, " and ");
     put_name(names.against);
     if (differences == 0) {
@@ -263,12 +258,12 @@ int run_check(int argument_count, char** argument_list) {
     if (early >= 0) return early;
 
     struct stat identity {};
-    int message_fd = open_regular_file(names.message.c_str(), &identity);
-    if (message_fd < 0) return trouble(names.message, errno);
+    int message_fd = open_regular_file(names.files.message.c_str(), &identity);
+    if (message_fd < 0) return trouble(names.files.message, errno);
     if (standard_output_is(identity)) {
         // Warnings written into the file being scanned could feed the scan.
         close(message_fd);
-        return trouble_because(names.message, "input file is output file");
+        return trouble_because(names.files.message, "input file is output file");
     }
     if (names.against != nullptr) {
         int status = compare_with(names, message_fd);
@@ -284,17 +279,17 @@ int run_check(int argument_count, char** argument_list) {
     byte_reader_attach(message, message_fd, input_buffer, INPUT_BUFFER_SIZE);
     Inspection inspection;
     inspection.out = &out;
-    inspection.message_name = names.message.c_str();
+    inspection.message_name = names.files.message.c_str();
     inspection.max_warnings = json ? 0 : names.max_warnings;
     inspection.json = json;
     std::int16_t scanned = inspect_message_file(message, inspection);
     int read_error = message.error;
     byte_reader_close(message);
-    if (read_error != 0) return trouble(names.message, read_error);
+    if (read_error != 0) return trouble(names.files.message, read_error);
 
     int status = CHECK_CURRENT;
     if (!index_file.well_formed) {
-        begin_at(names.index, index_file.error_line, index_file.error_column);
+        begin_at(names.files.index, index_file.error_line, index_file.error_column);
         pending.offset = index_file.error_offset;
         if (!json) text_put_string(*lines, "error: ");
         text_put_string(*lines, index_file.error);
@@ -305,11 +300,11 @@ int run_check(int argument_count, char** argument_list) {
         say_stale(names, " is stale");
         status = CHECK_DIFFERS;
     } else {
-        pending.file = names.index;
+        pending.file = names.files.index;
         pending.severity = "note";
         pending.verdict = "up to date";
         pending.keywords = scanned;
-        put_name(names.index);
+        put_name(names.files.index);
         text_put_string(*lines, " is up to date: ");
         text_put_decimal(*lines, scanned);
         text_put_string(*lines, scanned == 1 ? " keyword." : " keywords.");
@@ -317,14 +312,14 @@ int run_check(int argument_count, char** argument_list) {
     }
     if (names.strict && inspection.warnings > 0) {
         // The last line says why the check failed.
-        put_name(names.message);
+        put_name(names.files.message);
         text_put_string(*lines, inspection.warnings == 1 ? " has 1 warning" : " has ");
         if (inspection.warnings != 1) {
             text_put_decimal(*lines, inspection.warnings);
             text_put_string(*lines, " warnings");
         }
         text_put_string(*lines, ": --strict fails");
-        pending.file = names.message;
+        pending.file = names.files.message;
         end_line();
         status = CHECK_DIFFERS;
     }

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "kwndx-show/topic_show.h"
-#include "libkwndx/file_names.h"
 #include "platform/diagnostics.h"
 #include "platform/options.h"
+#include "readers/help_names.h"
 
 #ifndef KWNDX_VERSION
 #error "KWNDX_VERSION must name the version, as \"1.00\""
@@ -82,10 +82,7 @@ int parse_show_command_line(int argument_count, char** argument_list, ShowReques
         if (code == OPTION_HELP) answer = HELP_TEXT;
         if (code == OPTION_VERSION) answer = VERSION_TEXT;
     }
-    if (answer != nullptr) {
-        if (argument_count != 2) return usage_trouble("--help and --version take no other argument");
-        return answer_on_standard_output(PROGRAM, answer);
-    }
+    if (answer != nullptr) return answer_alone(PROGRAM, argument_count, answer, SHOW_TROUBLE);
     int at = optind;
     int left = argument_count - at;
     int modes = (request.html ? 1 : 0) + (request.search != nullptr ? 1 : 0) + (request.tags ? 1 : 0);
@@ -100,10 +97,7 @@ int parse_show_command_line(int argument_count, char** argument_list, ShowReques
         return usage_trouble("expected a file name alone with --html, --search or --tags (see kwndx-show --help)");
     if (left < 1 || left > 2)
         return usage_trouble("expected a file name and at most one keyword (see kwndx-show --help)");
-    request.message = message_file_name(argument_list[at]);
-    request.index = index != nullptr ? std::string(index) : index_file_name(argument_list[at], nullptr);
-    request.index_given = index != nullptr;
-    request.stem = name_stem(argument_list[at]);
+    request.files = name_help_files(argument_list[at], index, true);
     if (left == 2) request.keyword = argument_list[at + 1];
     return -1;
 }

@@ -1,13 +1,10 @@
 // kwndx-show's command line.
 #pragma once
 
-#include <string>
+#include "readers/help_names.h"
 
 struct ShowRequest {
-    std::string message;
-    std::string index;
-    std::string stem; // the first name, as the hint for a mistaken one gives it
-    bool index_given = false;
+    HelpNames files;
     const char* charset = nullptr;
     const char* keyword = nullptr;
     bool html = false;

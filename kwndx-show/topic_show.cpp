@@ -63,13 +63,13 @@ void say_out_of_date(const ShowRequest& request, int entry) {
     TextStream advice;
     text_stream_attach_plain(advice, -1);
     advice.interactive = isatty(2) == 1;
-    text_put_shell_word(advice, request.stem.data(), request.stem.size());
-    if (request.index_given) {
+    text_put_shell_word(advice, request.files.stem.data(), request.files.stem.size());
+    if (request.files.index_given) {
         text_put_byte(advice, ' ');
-        text_put_shell_word(advice, request.index.data(), request.index.size());
+        text_put_shell_word(advice, request.files.index.data(), request.files.index.size());
     }
     std::string keyword = shown_form(index_file.entries[entry].keyword);
-    std::string reason = request.index + " is out of date (" + (keyword.empty() ? "\"\"" : keyword) +
+    std::string reason = request.files.index + " is out of date (" + (keyword.empty() ? "\"\"" : keyword) +
                          " is not where the index says): run kwndx " +
                          std::string(reinterpret_cast<const char*>(advice.buffer), advice.used);
     text_flush(out);
@@ -101,7 +101,7 @@ bool list_entries_as_json(const ShowRequest& request, int message_fd) {
         const KeywordEntry& entry = index_file.entries[i];
         JsonLine line;
         json_begin(line, out);
-        json_bytes(line, "file", request.message.data(), request.message.size());
+        json_bytes(line, "file", request.files.message.data(), request.files.message.size());
         json_number(line, "line", lines[i]);
         json_number(line, "column", 1);
         json_number(line, "offset", entry.position);
@@ -114,9 +114,9 @@ bool list_entries_as_json(const ShowRequest& request, int message_fd) {
 
 int list_entries(const ShowRequest& request, int message_fd) {
     if (!find_titles(message_fd, index_file, titles, message_window()))
-        return trouble(request.message, reason_text(errno));
+        return trouble(request.files.message, reason_text(errno));
     if (request.json) {
-        if (!list_entries_as_json(request, message_fd)) return trouble(request.message, reason_text(errno));
+        if (!list_entries_as_json(request, message_fd)) return trouble(request.files.message, reason_text(errno));
         int stale = first_out_of_place();
         return stale < 0 ? SHOW_FOUND : out_of_date(request, stale);
     }
@@ -141,7 +141,7 @@ int no_topic(const ShowRequest& request) {
     text_put_string(err, ": no topic \"");
     text_put_untrusted(err, request.keyword, std::strlen(request.keyword));
     text_put_string(err, "\" in ");
-    text_put_untrusted(err, request.index.data(), request.index.size());
+    text_put_untrusted(err, request.files.index.data(), request.files.index.size());
     text_put_byte(err, '\n');
     // What the person may have meant, each keyword once, as the list shows it.
     for (int i = 0; i < index_file.count; ++i) {
@@ -177,13 +177,13 @@ int show_topic(const ShowRequest& request, int message_fd) {
     TopicTitle& title = titles[found];
     if (!find_title(message_fd, index_file, found, title, message_window()) ||
         !read_topic(message_fd, entry.position, put_bytes, nullptr, message_window()))
-        return trouble(request.message, reason_text(errno));
+        return trouble(request.files.message, reason_text(errno));
     return title.in_place ? SHOW_FOUND : out_of_date(request, found);
 }
 
 int write_page(const ShowRequest& request, int message_fd) {
     if (!find_titles(message_fd, index_file, titles, message_window()))
-        return trouble(request.message, reason_text(errno));
+        return trouble(request.files.message, reason_text(errno));
     // Nothing is published from a stale index: a page never carries the
     // wrong text as if it were right.
     int stale = first_out_of_place();
@@ -192,9 +192,9 @@ int write_page(const ShowRequest& request, int message_fd) {
     Printer name;
     printer_open_plain(name, out);
     printer_set_html(name);
-    std::string title = request.title != nullptr ? request.title : request.message;
+    std::string title = request.title != nullptr ? request.title : request.files.message;
     if (!write_help_page(out, printer, name, title, message_fd, index_file, titles))
-        return trouble(request.message, reason_text(errno));
+        return trouble(request.files.message, reason_text(errno));
     return SHOW_FOUND;
 }
 
@@ -207,11 +207,11 @@ void tag_left_out(const KeywordEntry& entry, void*) {
 
 int write_tags_file(const ShowRequest& request, int message_fd) {
     if (!find_titles(message_fd, index_file, titles, message_window()))
-        return trouble(request.message, reason_text(errno));
+        return trouble(request.files.message, reason_text(errno));
     int stale = first_out_of_place();
     if (stale >= 0) return out_of_date(request, stale);
-    if (!write_tags(out, message_fd, request.message, index_file, tag_left_out, nullptr))
-        return trouble(request.message, reason_text(errno));
+    if (!write_tags(out, message_fd, request.files.message, index_file, tag_left_out, nullptr))
+        return trouble(request.files.message, reason_text(errno));
     return SHOW_FOUND;
 }
 
@@ -225,7 +225,7 @@ int search(const ShowRequest& request, int message_fd) {
         return trouble(request.search, reason.c_str());
     }
     if (!find_titles(message_fd, index_file, titles, message_window()))
-        return trouble(request.message, reason_text(errno));
+        return trouble(request.files.message, reason_text(errno));
     // From a stale index, the lines belong to the topics that the file's
     // own keyword lines open.
     int stale = first_out_of_place();
@@ -233,11 +233,11 @@ int search(const ShowRequest& request, int message_fd) {
         say_out_of_date(request, stale);
         if (!read_entries_from_message(message_fd, index_file, message_window()) ||
             !find_titles(message_fd, index_file, titles, message_window()))
-            return trouble(request.message, reason_text(errno));
+            return trouble(request.files.message, reason_text(errno));
     }
     std::int64_t found =
-        search_help(out, printer, request.message, message_fd, index_file, titles, word, message_window());
-    if (found < 0) return trouble(request.message, reason_text(errno));
+        search_help(out, printer, request.files.message, message_fd, index_file, titles, word, message_window());
+    if (found < 0) return trouble(request.files.message, reason_text(errno));
     if (stale >= 0) return SHOW_OUT_OF_DATE;
     return found > 0 ? SHOW_FOUND : SHOW_NO_TOPIC;
 }
@@ -252,36 +252,32 @@ int check_positions(const ShowRequest& request, std::int64_t size) {
         if (position < 0) {
             reason += " is negative";
         } else {
-            reason += " is past the end of " + request.message + " (" + std::to_string(size) + " bytes)";
+            reason += " is past the end of " + request.files.message + " (" + std::to_string(size) + " bytes)";
         }
-        return trouble(request.index, reason.c_str());
+        return trouble(request.files.index, reason.c_str());
     }
     return -1;
 }
 
 // One name that the user gave for both files.
 int named_twice(const ShowRequest& request, bool looks_like_index) {
-    std::string reason = "is the message file itself";
-    if (looks_like_index && !request.index_given) {
-        reason += " (an index file: name the message file, as in kwndx-show " + request.stem;
-        if (request.keyword != nullptr) reason += std::string(" ") + request.keyword;
-        reason += ")";
-    }
-    return trouble(request.index, reason.c_str());
+    std::string reason =
+        named_twice_reason(PROGRAM, request.files, looks_like_index && !request.files.index_given, request.keyword);
+    return trouble(request.files.index, reason.c_str());
 }
 
 // Opens the message file, which a viewer seeks in: a pipe or a device
 // cannot be. Returns the descriptor, or -1 after reporting why.
 int open_message(const ShowRequest& request, struct stat& identity) {
-    int fd = open_regular_file(request.message.c_str(), &identity);
+    int fd = open_regular_file(request.files.message.c_str(), &identity);
     if (fd < 0) {
-        trouble(request.message, reason_text(errno));
+        trouble(request.files.message, reason_text(errno));
         return -1;
     }
     if (standard_output_is(identity)) {
         // The topic would be appended to the file it is read from.
         close(fd);
-        trouble(request.message, "input file is output file");
+        trouble(request.files.message, "input file is output file");
         return -1;
     }
     return fd;
@@ -290,15 +286,15 @@ int open_message(const ShowRequest& request, struct stat& identity) {
 // Reads the index; returns -1 to go on, or the status.
 int read_index_for(const ShowRequest& request, const struct stat& message_identity) {
     bool looks_like_index = false;
-    switch (open_and_read_index(PROGRAM, request.index.c_str(), message_identity, index_file, looks_like_index)) {
+    switch (open_and_read_index(PROGRAM, request.files.index.c_str(), message_identity, index_file, looks_like_index)) {
     case IndexOpening::Read: break;
     case IndexOpening::Missing:
-    case IndexOpening::Unreadable: return trouble(request.index, reason_text(errno));
+    case IndexOpening::Unreadable: return trouble(request.files.index, reason_text(errno));
     case IndexOpening::IsMessageFile: return named_twice(request, looks_like_index);
     }
     if (!index_file.well_formed) {
         std::string reason = "byte " + std::to_string(index_file.error_offset) + ": " + index_file.error;
-        return trouble(request.index, reason.c_str());
+        return trouble(request.files.index, reason.c_str());
     }
     return -1;
 }
@@ -334,7 +330,7 @@ int run_show(int argument_count, char** argument_list) {
     // Where the filter met bytes that are not UTF-8, the help is most
     // likely in a DOS code page.
     if (printer.saw_invalid && request.charset == nullptr && !request.json) {
-        std::string hint = request.message + " is not UTF-8: try --charset CP437";
+        std::string hint = request.files.message + " is not UTF-8: try --charset CP437";
         print_diagnostic(PROGRAM, nullptr, hint.c_str());
     }
     return status;

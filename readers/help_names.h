@@ -1,0 +1,28 @@
+// What the two readers, kwndx-check and kwndx-show, share of their command
+// lines: the names of the help file's two files, as kwndx names them, the
+// answer to --help and --version, and the reason given for one file named
+// as both.
+#pragma once
+
+#include <string>
+
+struct HelpNames {
+    std::string message;
+    std::string index;
+    std::string stem;         // the first name cut at its first '.': what the hint for a mistaken one gives
+    bool index_given = false; // the index was named, not derived
+};
+
+// The names from the first file name and the index named beside it (null
+// for none): with kwndx's extensions where a name has none, or with
+// `index_as_named` the index exactly as named.
+HelpNames name_help_files(const char* first, const char* index, bool index_as_named);
+
+// After --help or --version: the text on standard output when it was the
+// only argument, else a usage error. Returns the status to end with.
+int answer_alone(const char* program, int argument_count, const char* answer, int usage_status);
+
+// Why the index is refused when it is the message file itself. Where that
+// one file begins as an index does and the hint is wanted, the reason says
+// what to run instead: PROGRAM STEM, and `keyword` after it when not null.
+std::string named_twice_reason(const char* program, const HelpNames& names, bool hint, const char* keyword);
