@@ -52,7 +52,7 @@ bool valid_entry(const kwndx_help* help, int entry) {
 
 } // namespace
 
-int check_entry(kwndx_help& help, int entry, TopicTitle& title) {
+int check_entry(const kwndx_help& help, int entry, TopicTitle& title) {
     if (!find_title_nearby(help.message_fd, help.index, entry, title)) {
         std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[PASS_WINDOW_SIZE]);
         std::unique_ptr<TopicTitle[]> titles(new (std::nothrow) TopicTitle[MAX_KEYWORDS]);

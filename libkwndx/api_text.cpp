@@ -66,7 +66,7 @@ std::size_t first_read(const IndexReading& index, std::int64_t position) {
 }
 
 // Finds the end of the entry's topic in `window`, keeping what it read.
-int find_topic(kwndx_help& help, int entry, kwndx_text& text) {
+int find_topic(const kwndx_help& help, int entry, kwndx_text& text) {
     TopicTitle title{};
     int code = check_entry(help, entry, title);
     if (code != KWNDX_OK) return code;

@@ -21,4 +21,4 @@ int code_from_errno();
 
 // Whether entry `entry` of the handle follows its own keyword line, with
 // its title when it has one. KWNDX_OK, KWNDX_ERROR_STALE or an error.
-int check_entry(kwndx_help& help, int entry, TopicTitle& title);
+int check_entry(const kwndx_help& help, int entry, TopicTitle& title);

@@ -211,11 +211,10 @@ IndexOpening open_and_read_once(const char* program, const char* name, const str
         // A file that a run renamed the new index over while this waited
         // has lost that name: its link count, fewer than when it was
         // opened, says so without the name being looked up again.
-        if (fstat(fd, &now) != 0) {
-            result = IndexOpening::Unreadable;
-        } else if (now.st_nlink == 0 || now.st_nlink < identity.st_nlink) {
+        bool known = fstat(fd, &now) == 0;
+        if (known && (now.st_nlink == 0 || now.st_nlink < identity.st_nlink)) {
             again = LookAgain::AtOnce;
-        } else if (!read_index_file(fd, index, now.st_size)) {
+        } else if (!known || !read_index_file(fd, index, now.st_size)) {
             result = IndexOpening::Unreadable;
         } else if (index.bytes_read == 0) {
             again = LookAgain::AfterAPause;
