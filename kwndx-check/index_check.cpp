@@ -205,7 +205,9 @@ int named_twice(const CheckRequest& names, bool looks_like_index) {
 // mistaken index is told at once. Returns -1 to go on, or the status.
 int read_index_first(const CheckRequest& names, const struct stat& message_identity) {
     bool looks_like_index = false;
-    switch (open_and_read_index(PROGRAM, names.files.index.c_str(), message_identity, index_file, looks_like_index)) {
+    WaitingReader waiting{PROGRAM, names.files.index.c_str()};
+    WaitNotice notice{tell_waiting_on_terminal, &waiting};
+    switch (open_and_read_index(notice, names.files.index.c_str(), message_identity, index_file, looks_like_index)) {
     case IndexOpening::Read: return -1;
     case IndexOpening::Missing:
         say_stale(names, " is missing");

@@ -1,5 +1,4 @@
 #include "kwndx-show/help_page.h"
-#include "kwndx-show/read_window.h"
 
 #include <cstring>
 #include <unistd.h>
@@ -58,7 +57,7 @@ void put_title(TextStream& out, Printer& text, const char* title) {
     text_put_string(out, "</span>");
 }
 
-void put_contents(TextStream& out, Printer& text, const IndexReading& index, const TopicTitle titles[], bool preface) {
+void put_contents(TextStream& out, Printer& text, const HelpList& index, const ListedTitle titles[], bool preface) {
     text_put_string(out, "<nav id=\"contents\">\n<h2>Contents</h2>\n<ol>\n");
     if (preface) text_put_string(out, "<li><a href=\"#preface\">Preface</a></li>\n");
     for (int i = 0; i < index.count; ++i) {
@@ -81,8 +80,11 @@ struct TopicText {
     std::string held; // CR and LF bytes that more text may follow
 };
 
-void put_text(const unsigned char* bytes, std::size_t length, void* context) {
+int stop_at_first_line(const kwndx_keyword_line*, void*) { return 0; }
+
+void put_text(const void* text_bytes, std::size_t length, void* context) {
     auto& t = *static_cast<TopicText*>(context);
+    const auto* bytes = static_cast<const unsigned char*>(text_bytes);
     std::size_t kept = length;
     while (kept > 0 && (bytes[kept - 1] == '\n' || bytes[kept - 1] == '\r')) --kept;
     if (kept == 0) {
@@ -95,31 +97,27 @@ void put_text(const unsigned char* bytes, std::size_t length, void* context) {
 }
 
 // A text read from `position` up to the next keyword line, in its box.
-bool put_text_box(TextStream& out, Printer& text, int fd, std::int64_t position) {
+bool put_text_box(TextStream& out, Printer& text, kwndx_help* help, std::int64_t position) {
     // A browser drops the LF right after <pre>: this one, so that a text
     // that begins with a blank line keeps it.
     text_put_string(out, "<pre>\n");
     TopicText topic{&text, {}};
-    bool read = read_topic(fd, position, put_text, &topic, message_window());
+    bool read = kwndx_walk(help, position, stop_at_first_line, put_text, &topic, 0) == KWNDX_OK;
     printer_finish(text);
     text_put_string(out, "</pre>\n<a class=\"back\" href=\"#contents\">Contents</a>\n</section>\n");
     return read;
 }
 
-// Whether the message file begins with text before its first keyword line:
-// its first piece holds no marker.
-bool has_preface(int fd) {
-    unsigned char piece[PIECE_MAX];
-    ssize_t got = pread(fd, piece, sizeof piece, 0);
-    if (got <= 0) return false;
-    auto length = static_cast<std::size_t>(got);
-    const void* lf = std::memchr(piece, '\n', length);
-    if (lf != nullptr) length = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - piece) + 1;
-    char keyword[MAX_KEYWORD_LEN + 1];
-    return !extract_keyword(piece, length, keyword);
+// Whether the message file begins with text before its first keyword line.
+bool has_preface(kwndx_help* help) {
+    std::size_t before = 0;
+    kwndx_walk(
+        help, 0, stop_at_first_line,
+        [](const void*, std::size_t length, void* count) { *static_cast<std::size_t*>(count) += length; }, &before, 0);
+    return before > 0;
 }
 
-bool earlier_entry_at(const IndexReading& index, int entry) {
+bool earlier_entry_at(const HelpList& index, int entry) {
     for (int i = 0; i < entry; ++i)
         if (index.entries[i].position == index.entries[entry].position) return true;
     return false;
@@ -127,7 +125,7 @@ bool earlier_entry_at(const IndexReading& index, int entry) {
 
 // One section for every entry at the entry's position: their headings,
 // each with its own id (the section holds the first), then the text.
-bool put_section(TextStream& out, Printer& text, int fd, const IndexReading& index, const TopicTitle titles[],
+bool put_section(TextStream& out, Printer& text, kwndx_help* help, const HelpList& index, const ListedTitle titles[],
                  int first) {
     std::int64_t position = index.entries[first].position;
     text_put_string(out, "<section id=\"");
@@ -146,12 +144,12 @@ bool put_section(TextStream& out, Printer& text, int fd, const IndexReading& ind
         put_title(out, text, titles[i].text);
         text_put_string(out, "</h2>\n");
     }
-    return put_text_box(out, text, fd, position);
+    return put_text_box(out, text, help, position);
 }
 
 } // namespace
 
-std::string topic_id(const IndexReading& index, int entry) {
+std::string topic_id(const HelpList& index, int entry) {
     const char* keyword = index.entries[entry].keyword;
     std::string id = "k-";
     for (const char* c = keyword; *c != '\0'; ++c) {
@@ -175,8 +173,8 @@ std::string topic_id(const IndexReading& index, int entry) {
     return id;
 }
 
-bool write_help_page(TextStream& out, Printer& text, Printer& name, const std::string& title, int message_fd,
-                     const IndexReading& index, const TopicTitle titles[MAX_KEYWORDS]) {
+bool write_help_page(TextStream& out, Printer& text, Printer& name, const std::string& title, kwndx_help* help,
+                     const HelpList& index, const ListedTitle titles[KWNDX_MAX_ENTRIES]) {
     text_put_string(out, "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>");
     printer_put_name(name, title.c_str(), title.size());
     text_put_string(out, "</title>\n");
@@ -184,16 +182,16 @@ bool write_help_page(TextStream& out, Printer& text, Printer& name, const std::s
     text_put_string(out, "</head>\n<body>\n<h1>");
     printer_put_name(name, title.c_str(), title.size());
     text_put_string(out, "</h1>\n");
-    bool preface = has_preface(message_fd);
+    bool preface = has_preface(help);
     put_contents(out, text, index, titles, preface);
     text_put_string(out, "<main>\n");
     bool read = true;
     if (preface) {
         text_put_string(out, "<section id=\"preface\">\n<h2>Preface</h2>\n");
-        read = put_text_box(out, text, message_fd, 0);
+        read = put_text_box(out, text, help, 0);
     }
     for (int i = 0; i < index.count && read; ++i)
-        if (!earlier_entry_at(index, i)) read = put_section(out, text, message_fd, index, titles, i);
+        if (!earlier_entry_at(index, i)) read = put_section(out, text, help, index, titles, i);
     text_put_string(out, "</main>\n</body>\n</html>\n");
     return read;
 }

@@ -10,12 +10,11 @@
 
 #include <string>
 
-#include "libkwndx/index_reader.h"
-#include "libkwndx/topic_reader.h"
+#include "kwndx-show/help_list.h"
 #include "platform/printer.h"
 
 // The id of entry `entry` of the index.
-std::string topic_id(const IndexReading& index, int entry);
+std::string topic_id(const HelpList& index, int entry);
 
 // Writes the page to `out`: the help's text and keywords through `text`
 // (set for a page, converting from the help's character set), the page's
@@ -23,5 +22,5 @@ std::string topic_id(const IndexReading& index, int entry);
 // page, converting nothing). The text before the first keyword line, where
 // there is any, is a first section of its own, "Preface" (id "preface").
 // False, with errno set, when the message file cannot be read.
-bool write_help_page(TextStream& out, Printer& text, Printer& name, const std::string& title, int message_fd,
-                     const IndexReading& index, const TopicTitle titles[MAX_KEYWORDS]);
+bool write_help_page(TextStream& out, Printer& text, Printer& name, const std::string& title, kwndx_help* help,
+                     const HelpList& index, const ListedTitle titles[KWNDX_MAX_ENTRIES]);

@@ -13,20 +13,20 @@ bool tags_can_hold(const char* keyword) {
 
 } // namespace
 
-bool write_tags(TextStream& out, int message_fd, const std::string& message_name, const IndexReading& index,
+bool write_tags(TextStream& out, int message_fd, const std::string& message_name, const HelpList& index,
                 LeftOutSink left_out, void* context) {
-    std::int64_t positions[MAX_KEYWORDS];
-    std::int64_t lines[MAX_KEYWORDS];
+    std::int64_t positions[KWNDX_MAX_ENTRIES];
+    std::int64_t lines[KWNDX_MAX_ENTRIES];
     for (int i = 0; i < index.count; ++i) positions[i] = index.entries[i].position;
     if (!place_offsets(message_fd, positions, index.count, lines, nullptr)) return false;
-    int by_keyword[MAX_KEYWORDS];
+    int by_keyword[KWNDX_MAX_ENTRIES];
     for (int i = 0; i < index.count; ++i) by_keyword[i] = i;
     std::stable_sort(by_keyword, by_keyword + index.count,
                      [&](int a, int b) { return std::strcmp(index.entries[a].keyword, index.entries[b].keyword) < 0; });
     text_put_string(out, "!_TAG_FILE_FORMAT\t1\t/original ctags format/\n");
     text_put_string(out, "!_TAG_FILE_SORTED\t1\t/0=unsorted, 1=sorted, 2=foldcase/\n");
     for (int k = 0; k < index.count; ++k) {
-        const KeywordEntry& entry = index.entries[by_keyword[k]];
+        const ListedKeyword& entry = index.entries[by_keyword[k]];
         if (!tags_can_hold(entry.keyword)) {
             left_out(entry, context);
             continue;

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "libkwndx/index_reader.h"
+#include "kwndx-show/help_list.h"
 #include "platform/text_stream.h"
 
 // Receives each entry that a tags file cannot hold: an empty keyword, one
 // with a tab in it, or one that begins as a tags file's own lines do (!_).
-using LeftOutSink = void (*)(const KeywordEntry& entry, void* context);
+using LeftOutSink = void (*)(const ListedKeyword& entry, void* context);
 
 // Writes the tags file of `index` to `out`: the two lines that say its
 // format and that it is sorted, then one line per entry, sorted by keyword
@@ -17,5 +17,5 @@ using LeftOutSink = void (*)(const KeywordEntry& entry, void* context);
 // tab, the message file's name as given, a tab, and the line of the
 // entry's position, counted from 1 by LF bytes. False, with errno set,
 // when the message file cannot be read.
-bool write_tags(TextStream& out, int message_fd, const std::string& message_name, const IndexReading& index,
+bool write_tags(TextStream& out, int message_fd, const std::string& message_name, const HelpList& index,
                 LeftOutSink left_out, void* context);

@@ -7,13 +7,14 @@
 #include <unistd.h>
 
 #include "platform/byte_count.h"
-#include "platform/byte_reader.h"
 #include "platform/diagnostics.h"
 #include "platform/json_lines.h"
 
 namespace {
 
 constexpr std::size_t PRINT_CHUNK = std::size_t{64} * 1024;
+// The window the walk searches, where the caller names none.
+constexpr std::size_t SEARCH_WINDOW = std::size_t{256} * 1024;
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -23,17 +24,17 @@ struct Search {
     Printer* text = nullptr;
     const std::string* name = nullptr;
     int fd = -1;
-    const IndexReading* index = nullptr;
-    const TopicTitle* titles = nullptr;
+    const HelpList* index = nullptr;
+    const ListedTitle* titles = nullptr;
     std::string word; // lower case
 
     // Each position once, in the file's order, with the first entry there.
-    int topic_entry[MAX_KEYWORDS] = {};
+    int topic_entry[KWNDX_MAX_ENTRIES] = {};
     int topics = 0;
     int next_topic = 0;  // the first not yet reached
     int open_topic = -1; // the one whose text the walk is in, or -1
     // The entries with a title, in the file's order.
-    int title_entry[MAX_KEYWORDS] = {};
+    int title_entry[KWNDX_MAX_ENTRIES] = {};
     int title_count = 0;
     int next_title = 0;
 
@@ -71,11 +72,11 @@ void reach_topics(Search& s, std::int64_t offset) {
 }
 
 // A keyword line ends the text of the topic the walk is in.
-bool keyword_line_found(const KeywordLine& line, void* context) {
+int keyword_line_found(const kwndx_keyword_line* line, void* context) {
     auto& s = *static_cast<Search*>(context);
-    reach_topics(s, line.start);
-    if (s.open_topic >= 0 && topic_position(s, s.open_topic) <= line.start) s.open_topic = -1;
-    return true;
+    reach_topics(s, line->start);
+    if (s.open_topic >= 0 && topic_position(s, s.open_topic) <= line->start) s.open_topic = -1;
+    return 1;
 }
 
 // The entry that the line beginning at `offset` belongs to.
@@ -180,8 +181,9 @@ std::int64_t open_line_end(const unsigned char* bytes, std::int64_t base, std::i
 // once (in lower case, with memmem, in time linear in the chunk whatever
 // the word's length), and only a line that holds a match is looked at:
 // whom it belongs to, where it ends.
-void text_walked(const unsigned char* bytes, std::size_t length, void* context) {
+void text_walked(const void* text, std::size_t length, void* context) {
     auto& s = *static_cast<Search*>(context);
+    const auto* bytes = static_cast<const unsigned char*>(text);
     const std::int64_t base = s.offset;
     const std::int64_t end = base + static_cast<std::int64_t>(length);
     s.chunk = bytes;
@@ -239,8 +241,8 @@ void text_walked(const unsigned char* bytes, std::size_t length, void* context) 
 } // namespace
 
 std::int64_t search_help(TextStream& out, Printer& text, const std::string& message_name, int message_fd,
-                         const IndexReading& index, const TopicTitle titles[MAX_KEYWORDS], const std::string& word,
-                         const ReadWindow& window) {
+                         kwndx_help* help, const HelpList& index, const ListedTitle titles[KWNDX_MAX_ENTRIES],
+                         const std::string& word, std::size_t window) {
     auto held = std::make_unique<Search>();
     Search& s = *held;
     s.out = &out;
@@ -252,7 +254,7 @@ std::int64_t search_help(TextStream& out, Printer& text, const std::string& mess
     s.word.assign(word);
     std::transform(s.word.begin(), s.word.end(), s.word.begin(), lower);
     if (s.word.empty()) s.word.assign(1, '\n'); // an empty word is in no line: none holds an LF
-    s.lowered.reserve(window.size + s.word.size());
+    s.lowered.reserve((window != 0 ? window : SEARCH_WINDOW) + s.word.size());
     // The name as each line shows it: filtered once, on a terminal.
     TextStream name;
     text_stream_attach_plain(name, -1);
@@ -272,13 +274,12 @@ std::int64_t search_help(TextStream& out, Printer& text, const std::string& mess
     std::stable_sort(s.title_entry, s.title_entry + s.title_count,
                      [&](int a, int b) { return titles[a].start < titles[b].start; });
 
-    ByteReader reader;
-    byte_reader_attach_at(reader, message_fd, 0, window.data, window.size);
-    walk_keyword_lines(reader, keyword_line_found, text_walked, &s);
+    int walked = kwndx_walk(help, 0, keyword_line_found, text_walked, &s, window != 0 ? window : SEARCH_WINDOW);
+    int read_error = walked == KWNDX_OK ? 0 : walked == KWNDX_ERROR_NO_MEMORY ? ENOMEM : errno;
     s.chunk = nullptr;
     s.chunk_base = s.chunk_end = 0;
-    if (reader.error == 0 && s.line_open) print_open_line(s, s.offset, false);
-    int error = reader.error != 0 ? reader.error : s.error;
+    if (read_error == 0 && s.line_open) print_open_line(s, s.offset, false);
+    int error = read_error != 0 ? read_error : s.error;
     if (error != 0) {
         errno = error;
         return -1;

@@ -1,5 +1,4 @@
 #include "kwndx-show/topic_show.h"
-#include "kwndx-show/read_window.h"
 
 #include <cerrno>
 #include <cstring>
@@ -8,14 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <kwndx.h>
+
+#include "kwndx-show/help_list.h"
 #include "kwndx-show/help_page.h"
 #include "kwndx-show/show_request.h"
 #include "kwndx-show/tags_file.h"
+#include "kwndx-show/topic_lookup.h"
 #include "kwndx-show/topic_search.h"
-#include "libkwndx/index_reader.h"
-#include "libkwndx/scanner.h"
-#include "libkwndx/topic_lookup.h"
-#include "libkwndx/topic_reader.h"
 #include "platform/diagnostics.h"
 #include "platform/file_places.h"
 #include "platform/files.h"
@@ -30,7 +29,8 @@ namespace {
 
 constexpr char PROGRAM[] = "kwndx-show";
 
-IndexReading index_file;
+kwndx_help* help = nullptr;
+HelpList index_file;
 // Standard output, the console that diagnostics follow.
 TextStream& out = console;
 Printer printer;
@@ -38,7 +38,7 @@ Printer printer;
 // memory is no terminal, so nothing is filtered there.
 TextStream decoded;
 Printer decoder;
-TopicTitle titles[MAX_KEYWORDS];
+ListedTitle titles[KWNDX_MAX_ENTRIES];
 
 int trouble(const std::string& name, const char* reason) {
     text_flush(out);
@@ -46,7 +46,31 @@ int trouble(const std::string& name, const char* reason) {
     return SHOW_TROUBLE;
 }
 
-void put_bytes(const unsigned char* bytes, std::size_t length, void*) { printer_put(printer, bytes, length); }
+// Why the library failed, in the words the other failures use.
+const char* library_reason(int code, int system_error) {
+    switch (code) {
+    case KWNDX_ERROR_SYSTEM: return reason_text(system_error);
+    case KWNDX_ERROR_NO_INDEX: return reason_text(ENOENT);
+    case KWNDX_ERROR_NOT_REGULAR: return reason_text(NOT_A_REGULAR_FILE);
+    case KWNDX_ERROR_NO_MEMORY: return reason_text(ENOMEM);
+    default: return kwndx_error_text(code);
+    }
+}
+
+int library_trouble(const std::string& name, int code) { return trouble(name, library_reason(code, errno)); }
+
+// Every entry with its title, as the list, the page, the tags and the
+// search need them; -1 to go on, or the status.
+int list_with_titles(const ShowRequest& request) {
+    int code = list_help(help, index_file, titles);
+    return code == KWNDX_OK ? -1 : library_trouble(request.files.message, code);
+}
+
+void put_bytes(const void* bytes, std::size_t length, void*) {
+    printer_put(printer, static_cast<const unsigned char*>(bytes), length);
+}
+
+int stop_at_first_line(const kwndx_keyword_line*, void*) { return 0; }
 
 // A keyword as the list shows it: converted with --charset (the terminal
 // filter comes later, where it is printed).
@@ -93,12 +117,12 @@ int out_of_date(const ShowRequest& request, int entry) {
 // The list as JSON Lines: each entry where its topic begins, with its
 // keyword and title as the list shows them.
 bool list_entries_as_json(const ShowRequest& request, int message_fd) {
-    std::int64_t positions[MAX_KEYWORDS];
-    std::int64_t lines[MAX_KEYWORDS];
+    std::int64_t positions[KWNDX_MAX_ENTRIES];
+    std::int64_t lines[KWNDX_MAX_ENTRIES];
     for (int i = 0; i < index_file.count; ++i) positions[i] = index_file.entries[i].position;
     if (!place_offsets(message_fd, positions, index_file.count, lines, nullptr)) return false;
     for (int i = 0; i < index_file.count; ++i) {
-        const KeywordEntry& entry = index_file.entries[i];
+        const ListedKeyword& entry = index_file.entries[i];
         JsonLine line;
         json_begin(line, out);
         json_bytes(line, "file", request.files.message.data(), request.files.message.size());
@@ -113,15 +137,15 @@ bool list_entries_as_json(const ShowRequest& request, int message_fd) {
 }
 
 int list_entries(const ShowRequest& request, int message_fd) {
-    if (!find_titles(message_fd, index_file, titles, message_window()))
-        return trouble(request.files.message, reason_text(errno));
+    int listed = list_with_titles(request);
+    if (listed >= 0) return listed;
     if (request.json) {
         if (!list_entries_as_json(request, message_fd)) return trouble(request.files.message, reason_text(errno));
         int stale = first_out_of_place();
         return stale < 0 ? SHOW_FOUND : out_of_date(request, stale);
     }
     for (int i = 0; i < index_file.count; ++i) {
-        const KeywordEntry& entry = index_file.entries[i];
+        const ListedKeyword& entry = index_file.entries[i];
         printer_put_name(printer, entry.keyword, std::strlen(entry.keyword));
         text_put_byte(out, '\t');
         text_put_decimal(out, entry.position);
@@ -160,12 +184,12 @@ int no_topic(const ShowRequest& request) {
     return SHOW_NO_TOPIC;
 }
 
-int show_topic(const ShowRequest& request, int message_fd) {
+int show_topic(const ShowRequest& request) {
     TopicMatch how = TopicMatch::None;
     int found = find_topic(index_file, request.keyword, decoder.converter != nullptr ? shown_form : nullptr, how);
     if (found < 0) return no_topic(request);
     bool resembling = how == TopicMatch::Resembling;
-    const KeywordEntry& entry = index_file.entries[found];
+    const ListedKeyword& entry = index_file.entries[found];
     if (how == TopicMatch::Cut) {
         std::string reason = "keywords are cut at 10 bytes: showing " + shown_form(entry.keyword);
         print_diagnostic(PROGRAM, nullptr, reason.c_str());
@@ -174,16 +198,19 @@ int show_topic(const ShowRequest& request, int message_fd) {
         std::string reason = "showing " + shown_form(entry.keyword) + " for " + request.keyword;
         print_diagnostic(PROGRAM, nullptr, reason.c_str());
     }
-    TopicTitle& title = titles[found];
-    if (!find_title(message_fd, index_file, found, title, message_window()) ||
-        !read_topic(message_fd, entry.position, put_bytes, nullptr, message_window()))
-        return trouble(request.files.message, reason_text(errno));
-    return title.in_place ? SHOW_FOUND : out_of_date(request, found);
+    // The text of a stale entry is shown all the same, as a viewer that
+    // trusts the index would show it, and the status says so.
+    char title[KWNDX_MAX_TITLE + 1];
+    int in_place = kwndx_title(help, found, title, sizeof title, nullptr);
+    if (in_place != KWNDX_OK && in_place != KWNDX_ERROR_STALE) return library_trouble(request.files.message, in_place);
+    int code = kwndx_walk(help, entry.position, stop_at_first_line, put_bytes, nullptr, 0);
+    if (code != KWNDX_OK) return library_trouble(request.files.message, code);
+    return in_place == KWNDX_OK ? SHOW_FOUND : out_of_date(request, found);
 }
 
-int write_page(const ShowRequest& request, int message_fd) {
-    if (!find_titles(message_fd, index_file, titles, message_window()))
-        return trouble(request.files.message, reason_text(errno));
+int write_page(const ShowRequest& request) {
+    int listed = list_with_titles(request);
+    if (listed >= 0) return listed;
     // Nothing is published from a stale index: a page never carries the
     // wrong text as if it were right.
     int stale = first_out_of_place();
@@ -193,12 +220,12 @@ int write_page(const ShowRequest& request, int message_fd) {
     printer_open_plain(name, out);
     printer_set_html(name);
     std::string title = request.title != nullptr ? request.title : request.files.message;
-    if (!write_help_page(out, printer, name, title, message_fd, index_file, titles))
+    if (!write_help_page(out, printer, name, title, help, index_file, titles))
         return trouble(request.files.message, reason_text(errno));
     return SHOW_FOUND;
 }
 
-void tag_left_out(const KeywordEntry& entry, void*) {
+void tag_left_out(const ListedKeyword& entry, void*) {
     std::string keyword = shown_form(entry.keyword);
     std::string reason = "keyword \"" + keyword + "\" is left out of the tags: a tags file cannot hold it";
     if (entry.keyword[0] == '\0') reason = "an empty keyword is left out of the tags: a tags file cannot hold it";
@@ -206,8 +233,8 @@ void tag_left_out(const KeywordEntry& entry, void*) {
 }
 
 int write_tags_file(const ShowRequest& request, int message_fd) {
-    if (!find_titles(message_fd, index_file, titles, message_window()))
-        return trouble(request.files.message, reason_text(errno));
+    int listed = list_with_titles(request);
+    if (listed >= 0) return listed;
     int stale = first_out_of_place();
     if (stale >= 0) return out_of_date(request, stale);
     if (!write_tags(out, message_fd, request.files.message, index_file, tag_left_out, nullptr))
@@ -224,19 +251,17 @@ int search(const ShowRequest& request, int message_fd) {
                                  : std::string("cannot be converted to ") + request.charset + ": " + reason_text(errno);
         return trouble(request.search, reason.c_str());
     }
-    if (!find_titles(message_fd, index_file, titles, message_window()))
-        return trouble(request.files.message, reason_text(errno));
+    int listed = list_with_titles(request);
+    if (listed >= 0) return listed;
     // From a stale index, the lines belong to the topics that the file's
     // own keyword lines open.
     int stale = first_out_of_place();
     if (stale >= 0) {
         say_out_of_date(request, stale);
-        if (!read_entries_from_message(message_fd, index_file, message_window()) ||
-            !find_titles(message_fd, index_file, titles, message_window()))
-            return trouble(request.files.message, reason_text(errno));
+        int code = list_message_file(help, index_file, titles);
+        if (code != KWNDX_OK) return library_trouble(request.files.message, code);
     }
-    std::int64_t found =
-        search_help(out, printer, request.files.message, message_fd, index_file, titles, word, message_window());
+    std::int64_t found = search_help(out, printer, request.files.message, message_fd, help, index_file, titles, word);
     if (found < 0) return trouble(request.files.message, reason_text(errno));
     if (stale >= 0) return SHOW_OUT_OF_DATE;
     return found > 0 ? SHOW_FOUND : SHOW_NO_TOPIC;
@@ -283,18 +308,26 @@ int open_message(const ShowRequest& request, struct stat& identity) {
     return fd;
 }
 
-// Reads the index; returns -1 to go on, or the status.
-int read_index_for(const ShowRequest& request, const struct stat& message_identity) {
-    bool looks_like_index = false;
-    switch (open_and_read_index(PROGRAM, request.files.index.c_str(), message_identity, index_file, looks_like_index)) {
-    case IndexOpening::Read: break;
-    case IndexOpening::Missing:
-    case IndexOpening::Unreadable: return trouble(request.files.index, reason_text(errno));
-    case IndexOpening::IsMessageFile: return named_twice(request, looks_like_index);
+// Opens the help file through the library and takes its entries; returns
+// -1 to go on, or the status.
+int read_index_for(const ShowRequest& request) {
+    WaitingReader waiting{PROGRAM, request.files.index.c_str()};
+    kwndx_problem problem{};
+    int code = kwndx_open_waiting(request.files.message.c_str(), request.files.index.c_str(), tell_waiting_on_terminal,
+                                  &waiting, &help, &problem);
+    const std::string& name = problem.file == KWNDX_FILE_MESSAGE ? request.files.message : request.files.index;
+    if (code == KWNDX_ERROR_SAME_FILE) return named_twice(request, problem.begins_as_index != 0);
+    if (code == KWNDX_ERROR_MALFORMED) {
+        std::string reason = "byte " + std::to_string(problem.offset) + ": " + problem.expected;
+        return trouble(name, reason.c_str());
     }
-    if (!index_file.well_formed) {
-        std::string reason = "byte " + std::to_string(index_file.error_offset) + ": " + index_file.error;
-        return trouble(request.files.index, reason.c_str());
+    if (code != KWNDX_OK) return trouble(name, library_reason(code, problem.system_error));
+    index_file.count = kwndx_count(help);
+    for (int i = 0; i < index_file.count; ++i) {
+        kwndx_entry entry{};
+        kwndx_get_entry(help, i, &entry);
+        std::memcpy(index_file.entries[i].keyword, entry.keyword, entry.keyword_length + 1);
+        index_file.entries[i].position = entry.position;
     }
     return -1;
 }
@@ -316,14 +349,14 @@ int run_show(int argument_count, char** argument_list) {
     struct stat identity {};
     int message_fd = open_message(request, identity);
     if (message_fd < 0) return SHOW_TROUBLE;
-    int status = read_index_for(request, identity);
+    int status = read_index_for(request);
     if (status < 0) status = check_positions(request, identity.st_size);
-    if (status < 0 && request.html) status = write_page(request, message_fd);
+    if (status < 0 && request.html) status = write_page(request);
     if (status < 0 && request.tags) status = write_tags_file(request, message_fd);
     if (status < 0 && request.search != nullptr) status = search(request, message_fd);
-    if (status < 0)
-        status = request.keyword == nullptr ? list_entries(request, message_fd) : show_topic(request, message_fd);
+    if (status < 0) status = request.keyword == nullptr ? list_entries(request, message_fd) : show_topic(request);
     close(message_fd);
+    kwndx_close(help);
     printer_close(printer);
     printer_close(decoder);
     if (!text_flush(out)) return trouble("standard output", reason_text(out.error));

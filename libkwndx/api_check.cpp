@@ -68,7 +68,7 @@ int judge(Check& c, const char* message_name, const char* index_name, kwndx_verd
     int fd = open_regular_file(message_name, &identity);
     if (fd < 0) return report_problem(problem, code_from_errno(), KWNDX_FILE_MESSAGE);
     bool looks_like_index = false;
-    IndexOpening opening = open_and_read_index(nullptr, index_name, identity, c.index, looks_like_index);
+    IndexOpening opening = open_and_read_index(WaitNotice{}, index_name, identity, c.index, looks_like_index);
     int code = KWNDX_OK;
     if (opening == IndexOpening::IsMessageFile) code = report_problem(problem, KWNDX_ERROR_SAME_FILE, KWNDX_FILE_INDEX);
     if (opening == IndexOpening::Unreadable) code = report_problem(problem, code_from_errno(), KWNDX_FILE_INDEX);

@@ -18,11 +18,26 @@ namespace {
 // just before its position can tell: a pass over the whole file.
 constexpr std::size_t PASS_WINDOW_SIZE = std::size_t{64} * 1024;
 
-int open_index(kwndx_help& help, const char* index_name, const struct stat& message, kwndx_problem* problem) {
+// What the caller asked to be told of a wait for the index's lock.
+struct Waiting {
+    kwndx_wait_fn tell;
+    void* context;
+};
+
+void tell_caller(void* waiting) {
+    const auto& w = *static_cast<const Waiting*>(waiting);
+    w.tell(w.context);
+}
+
+int open_index(kwndx_help& help, const char* index_name, const struct stat& message, Waiting& waiting,
+               kwndx_problem* problem) {
     bool looks_like_index = false;
-    switch (open_and_read_index(nullptr, index_name, message, help.index, looks_like_index)) {
+    WaitNotice notice{waiting.tell != nullptr ? tell_caller : nullptr, &waiting};
+    switch (open_and_read_index(notice, index_name, message, help.index, looks_like_index)) {
     case IndexOpening::Missing: return report_problem(problem, KWNDX_ERROR_NO_INDEX, KWNDX_FILE_INDEX);
-    case IndexOpening::IsMessageFile: return report_problem(problem, KWNDX_ERROR_SAME_FILE, KWNDX_FILE_INDEX);
+    case IndexOpening::IsMessageFile:
+        if (problem != nullptr) problem->begins_as_index = looks_like_index ? 1 : 0;
+        return report_problem(problem, KWNDX_ERROR_SAME_FILE, KWNDX_FILE_INDEX);
     case IndexOpening::Unreadable: return report_problem(problem, code_from_errno(), KWNDX_FILE_INDEX);
     case IndexOpening::Read: break;
     }
@@ -37,13 +52,14 @@ int open_index(kwndx_help& help, const char* index_name, const struct stat& mess
     return KWNDX_ERROR_MALFORMED;
 }
 
-int open_help(const char* message_name, const char* index_name, kwndx_help& help, kwndx_problem* problem) {
+int open_help(const char* message_name, const char* index_name, Waiting& waiting, kwndx_help& help,
+              kwndx_problem* problem) {
     struct stat identity {};
     help.message_fd = open_regular_file(message_name, &identity);
     if (help.message_fd < 0) return report_problem(problem, code_from_errno(), KWNDX_FILE_MESSAGE);
-    if (index_name != nullptr) return open_index(help, index_name, identity, problem);
+    if (index_name != nullptr) return open_index(help, index_name, identity, waiting, problem);
     std::string derived = index_file_name(message_name, nullptr);
-    return open_index(help, derived.c_str(), identity, problem);
+    return open_index(help, derived.c_str(), identity, waiting, problem);
 }
 
 bool valid_entry(const kwndx_help* help, int entry) {
@@ -66,6 +82,11 @@ int check_entry(const kwndx_help& help, int entry, TopicTitle& title) {
 extern "C" {
 
 int kwndx_open(const char* message_file, const char* index_file, kwndx_help** help, kwndx_problem* problem) {
+    return kwndx_open_waiting(message_file, index_file, nullptr, nullptr, help, problem);
+}
+
+int kwndx_open_waiting(const char* message_file, const char* index_file, kwndx_wait_fn waiting, void* context,
+                       kwndx_help** help, kwndx_problem* problem) {
     if (problem != nullptr) *problem = kwndx_problem{};
     if (message_file == nullptr || help == nullptr) return report_problem(problem, KWNDX_ERROR_ARGUMENT, 0);
     *help = nullptr;
@@ -73,7 +94,8 @@ int kwndx_open(const char* message_file, const char* index_file, kwndx_help** he
     if (opened == nullptr) return report_problem(problem, KWNDX_ERROR_NO_MEMORY, 0);
     int code = KWNDX_ERROR_NO_MEMORY;
     try {
-        code = open_help(message_file, index_file, *opened, problem);
+        Waiting told{waiting, context};
+        code = open_help(message_file, index_file, told, *opened, problem);
     } catch (const std::bad_alloc&) {
         report_problem(problem, code, 0);
     }

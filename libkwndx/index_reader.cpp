@@ -192,8 +192,8 @@ constexpr long EMPTY_INDEX_PAUSE_NS = 10L * 1000 * 1000;
 
 enum class LookAgain { No, AtOnce, AfterAPause };
 
-IndexOpening open_and_read_once(const char* program, const char* name, const struct stat& message, IndexReading& index,
-                                bool& looks_like_index, LookAgain& again) {
+IndexOpening open_and_read_once(const WaitNotice& notice, const char* name, const struct stat& message,
+                                IndexReading& index, bool& looks_like_index, LookAgain& again) {
     looks_like_index = false;
     again = LookAgain::No;
     struct stat identity {};
@@ -207,7 +207,7 @@ IndexOpening open_and_read_once(const char* program, const char* name, const str
         looks_like_index = got > 0 && begins_as_index(start, static_cast<std::size_t>(got));
         result = IndexOpening::IsMessageFile;
     } else {
-        lock_index_for_reading(fd, program, name);
+        lock_index_for_reading(fd, notice);
         // A file that a run renamed the new index over while this waited
         // has lost that name: its link count, fewer than when it was
         // opened, says so without the name being looked up again.
@@ -228,14 +228,14 @@ IndexOpening open_and_read_once(const char* program, const char* name, const str
 
 } // namespace
 
-IndexOpening open_and_read_index(const char* program, const char* name, const struct stat& message, IndexReading& index,
-                                 bool& looks_like_index) {
+IndexOpening open_and_read_index(const WaitNotice& notice, const char* name, const struct stat& message,
+                                 IndexReading& index, bool& looks_like_index) {
     LookAgain again = LookAgain::No;
-    IndexOpening result = open_and_read_once(program, name, message, index, looks_like_index, again);
+    IndexOpening result = open_and_read_once(notice, name, message, index, looks_like_index, again);
     const struct timespec pause { 0, EMPTY_INDEX_PAUSE_NS };
     for (int look = 1; again != LookAgain::No && look < INDEX_LOOKS; ++look) {
         if (again == LookAgain::AfterAPause) nanosleep(&pause, nullptr);
-        result = open_and_read_once(program, name, message, index, looks_like_index, again);
+        result = open_and_read_once(notice, name, message, index, looks_like_index, again);
     }
     return result;
 }

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "libkwndx/keyword_table.h"
+#include "platform/files.h"
 
 // The longest index that can be well formed: the header with a count of
 // 200, then 200 lines of a 10-byte keyword and a 20-character position.
@@ -57,10 +58,9 @@ enum class IndexOpening {
     Unreadable,    // it cannot be opened or read, errno says why
 };
 
-// Opens the index file `name` for PROGRAM, which reads the message file
-// described by `message`, waits while a run of kwndx writes it (a shared
+// Opens the index file `name` for a reader of the message file described
+// by `message`, waits (telling `notice` of a long wait) while a run of kwndx writes it (a shared
 // lock) and reads it. For IsMessageFile, `looks_like_index` tells whether
 // that one file begins as an index does: the user named the index twice.
-// With PROGRAM null it waits without a word.
-IndexOpening open_and_read_index(const char* program, const char* name, const struct stat& message, IndexReading& index,
-                                 bool& looks_like_index);
+IndexOpening open_and_read_index(const WaitNotice& notice, const char* name, const struct stat& message,
+                                 IndexReading& index, bool& looks_like_index);

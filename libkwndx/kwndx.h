@@ -65,6 +65,9 @@ typedef struct kwndx_problem {
     int code;         /* a kwndx_code */
     int system_error; /* errno, for KWNDX_ERROR_SYSTEM; else 0 */
     int file;         /* which file it is about: KWNDX_FILE_* */
+    /* For KWNDX_ERROR_SAME_FILE: 1 when that one file begins as an index
+     * does (the index was named where the message file was meant). */
+    int begins_as_index;
     /* For KWNDX_ERROR_MALFORMED: where the first deviation is in the index,
      * as a byte offset and as a line (counted by LF bytes) and a column
      * (in bytes) from 1, and what was expected there. */
@@ -104,6 +107,14 @@ typedef struct kwndx_help kwndx_help;
  * KWNDX_ERROR_SAME_FILE. `problem` may be null. */
 KWNDX_API int kwndx_open(const char* message_file, const char* index_file, kwndx_help** help, kwndx_problem* problem);
 
+/* Called once, from kwndx_open_waiting(), when the wait for a run of kwndx
+ * that is writing the index has passed a second. */
+typedef void (*kwndx_wait_fn)(void* context);
+
+/* kwndx_open(), telling `waiting` (may be null) of a long wait. */
+KWNDX_API int kwndx_open_waiting(const char* message_file, const char* index_file, kwndx_wait_fn waiting, void* context,
+                                 kwndx_help** help, kwndx_problem* problem);
+
 /* Closes the files and frees the handle; null is ignored. */
 KWNDX_API void kwndx_close(kwndx_help* help);
 
@@ -126,6 +137,26 @@ KWNDX_API int kwndx_get_entry(const kwndx_help* help, int entry, kwndx_entry* ou
  * KWNDX_ERROR_STALE when the entry's position does not follow its own
  * keyword line in the message file as it is now. */
 KWNDX_API int kwndx_title(kwndx_help* help, int entry, char* title, size_t size, size_t* length);
+
+/* An entry as a list shows it: with its title, and whether it is in place
+ * (0 for an entry of an index that is out of date, whose title is then
+ * empty). */
+typedef struct kwndx_listed {
+    kwndx_entry entry;
+    const char* title; /* NUL-terminated, valid during the call */
+    size_t title_length;
+    int64_t title_start; /* where its title line begins, -1 for none */
+    int in_place;
+} kwndx_listed;
+
+/* Receives entry number `entry`; returns 0 to go on, anything else to
+ * stop the listing, which then returns that. */
+typedef int (*kwndx_list_fn)(int entry, const kwndx_listed* listed, void* context);
+
+/* Hands every entry to `each`, in the index's order, with its title: from
+ * the bytes just before each position where lines are short, else from
+ * one pass over the message file. A stale entry does not stop it. */
+KWNDX_API int kwndx_list(kwndx_help* help, kwndx_list_fn each, void* context);
 
 /* Finds the entry for `keyword` (`length` bytes) as a help viewer does:
  * the first whose keyword is those bytes; else, where they are longer
@@ -163,6 +194,35 @@ KWNDX_API int kwndx_text_read(kwndx_text* text, void* buffer, size_t size, size_
 
 /* Frees the reading; null is ignored. */
 KWNDX_API void kwndx_text_close(kwndx_text* text);
+
+/* ---- The message file's keyword lines ------------------------------ */
+
+/* A keyword line as kwndx's scan finds it. */
+typedef struct kwndx_keyword_line {
+    int64_t start;    /* where its piece begins */
+    int64_t finish;   /* where its piece ends */
+    int64_t position; /* the position kwndx gives its keyword */
+    const char* keyword;
+    size_t keyword_length;
+    int64_t title_start; /* the title line its position passes over, -1 for none */
+    const char* title;   /* ... its text, without the apostrophe and the line end */
+    size_t title_length;
+} kwndx_keyword_line;
+
+/* Receives each keyword line; returns nonzero to go on, 0 to end the walk. */
+typedef int (*kwndx_line_fn)(const kwndx_keyword_line* line, void* context);
+/* Receives the walk's bytes, in order. */
+typedef void (*kwndx_bytes_fn)(const void* bytes, size_t length, void* context);
+
+/* Walks the message file from `from` (0, or a position the index gives)
+ * as kwndx's scan does, but without its limit of 200 and whatever the
+ * index says: each keyword line goes to `lines` (may be null), and, with
+ * `text` not null, every byte before it first, so that a walk that ends at
+ * its first line hands `text` a topic's text as a viewer reads it (less a
+ * last byte 1Ah). `window` is the size of the window it reads in, at
+ * least 1024; 0 for its own choice. */
+KWNDX_API int kwndx_walk(kwndx_help* help, int64_t from, kwndx_line_fn lines, kwndx_bytes_fn text, void* context,
+                         size_t window);
 
 /* ---- kwndx-check's verdict ------------------------------------------- */
 

@@ -10,6 +10,7 @@ add_library(kwndx_format OBJECT
   libkwndx/api_errors.cpp
   libkwndx/api_help.cpp
   libkwndx/api_text.cpp
+  libkwndx/api_walk.cpp
   libkwndx/file_names.cpp
   libkwndx/index_file.cpp
   libkwndx/index_reader.cpp
@@ -17,7 +18,6 @@ add_library(kwndx_format OBJECT
   libkwndx/inspection.cpp
   libkwndx/scan_window.cpp
   libkwndx/scanner.cpp
-  libkwndx/topic_lookup.cpp
   libkwndx/topic_reader.cpp)
 target_include_directories(kwndx_format PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(kwndx_format PUBLIC kwndx_platform)

@@ -117,14 +117,6 @@ bool title_nearby(int fd, const KeywordEntry& entry, TopicTitle& title) {
 
 } // namespace
 
-bool keyword_resembles(const char* keyword, const char* wanted) {
-    for (; *wanted != '\0'; ++keyword, ++wanted) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (*keyword == '\0' || lower(*keyword) != lower(*wanted)) return false;
-    }
-    return true;
-}
-
 bool read_topic(int fd, std::int64_t position, TextSink sink, void* context, const ReadWindow& window) {
     ByteReader reader;
     byte_reader_attach_at(reader, fd, position, window.data, window.size);

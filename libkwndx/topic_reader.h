@@ -30,10 +30,6 @@ struct ReadWindow {
     TopicTitle* titles = nullptr; // MAX_KEYWORDS of them
 };
 
-// Whether `keyword` equals `wanted` ignoring ASCII case, or starts with it:
-// what a person who mistyped a keyword may have meant.
-bool keyword_resembles(const char* keyword, const char* wanted);
-
 // Hands `sink` the topic's text: the pieces from `position` up to the next
 // piece that holds a marker, or the end of the file (less a DOS
 // end-of-file byte, 1Ah, that is its last byte). False, with errno set,

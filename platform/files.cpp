@@ -68,7 +68,14 @@ bool keep_standard_descriptors_open() {
     return output_open;
 }
 
-void lock_index_for_reading(int fd, const char* program, const char* name) {
+void tell_waiting_on_terminal(void* waiting_reader) {
+    const auto& reader = *static_cast<const WaitingReader*>(waiting_reader);
+    if (isatty(2) != 1) return;
+    std::string reason = std::string("waiting for ") + reader.name + ", which another program is writing";
+    print_diagnostic(reader.program, nullptr, reason.c_str());
+}
+
+void lock_index_for_reading(int fd, const WaitNotice& notice) {
     constexpr int TRIES_IN_A_SECOND = 100;
     const struct timespec pause { 0, 1000L * 1000 * 1000 / TRIES_IN_A_SECOND };
     for (int tries = 0; flock(fd, LOCK_SH | LOCK_NB) != 0; ++tries) {
@@ -78,10 +85,7 @@ void lock_index_for_reading(int fd, const char* program, const char* name) {
             nanosleep(&pause, nullptr);
             continue;
         }
-        if (program != nullptr && isatty(2) == 1) {
-            std::string reason = std::string("waiting for ") + name + ", which another program is writing";
-            print_diagnostic(program, nullptr, reason.c_str());
-        }
+        if (notice.tell != nullptr) notice.tell(notice.context);
         while (flock(fd, LOCK_SH) != 0 && errno == EINTR) {
         }
         return;

@@ -25,13 +25,25 @@ int open_regular_file(const char* name, struct stat* identity);
 // Returns false when standard output was one of them.
 bool keep_standard_descriptors_open();
 
+// Told once when a reader's wait for an index's lock passes a second.
+struct WaitNotice {
+    void (*tell)(void* context) = nullptr;
+    void* context = nullptr;
+};
+
+// A program's notice: where standard error is a terminal, PROGRAM says that
+// it is waiting for NAME, which another program is writing.
+struct WaitingReader {
+    const char* program;
+    const char* name;
+};
+void tell_waiting_on_terminal(void* waiting_reader);
+
 // Takes a shared lock (flock) on an index file opened for reading, so that
 // a run of kwndx, which holds an exclusive one while it writes, is waited
-// for and the whole new index read. When the wait passes a second and
-// standard error is a terminal, says once that PROGRAM is waiting for
-// NAME (never, with PROGRAM null). A file system without locks is read
-// without one.
-void lock_index_for_reading(int fd, const char* program, const char* name);
+// for and the whole new index read. When the wait passes a second, tells
+// `notice` once. A file system without locks is read without one.
+void lock_index_for_reading(int fd, const WaitNotice& notice);
 
 // Closes `fd`, keeping errno as it was, for a failure being reported.
 void close_keeping_errno(int fd);

@@ -1,14 +1,16 @@
 /* The library's C API, from C: the sample's entries, lookups, a topic
  * read in pieces of every size, conversion, errors, stale indexes, the
  * verdict and its warnings, and the builder beside kwndx itself. */
-#define _POSIX_C_SOURCE 200809L
+#define _DEFAULT_SOURCE
 #include <errno.h>
 #include <fcntl.h>
 #include <kwndx.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 static int failures;
@@ -221,6 +223,10 @@ static void test_errors(void) {
     CHECK_CODE(kwndx_open(path("MISSING.MSG"), NULL, &help, &problem), KWNDX_ERROR_SYSTEM);
     CHECK(problem.system_error == ENOENT && errno == ENOENT && problem.file == KWNDX_FILE_MESSAGE);
     CHECK_CODE(kwndx_open(path("ALONE.MSG"), path("ALONE.MSG"), &help, &problem), KWNDX_ERROR_SAME_FILE);
+    CHECK(problem.begins_as_index == 0);
+    CHECK_CODE(kwndx_build(path("ALONE.MSG"), path("AN.NDX"), NULL, NULL), KWNDX_OK);
+    CHECK_CODE(kwndx_open(path("AN.NDX"), NULL, &help, &problem), KWNDX_ERROR_SAME_FILE);
+    CHECK(problem.begins_as_index == 1);
     CHECK_CODE(kwndx_open("/dev/null", NULL, &help, &problem), KWNDX_ERROR_NOT_REGULAR);
     CHECK_CODE(kwndx_open(folder, NULL, &help, &problem), KWNDX_ERROR_SYSTEM);
     CHECK(problem.system_error == EISDIR);
@@ -242,6 +248,102 @@ static void test_errors(void) {
         CHECK_CODE(kwndx_index_name("a-much-longer-name", name, sizeof name, &length), KWNDX_ERROR_ARGUMENT);
         CHECK(length == 22);
     }
+}
+
+static int note_listed(int entry, const kwndx_listed* listed, void* context) {
+    char* notes = context;
+    size_t used = strlen(notes);
+    snprintf(notes + used, 512 - used, "%d %s %lld '%s' %lld %d\n", entry, listed->entry.keyword,
+             (long long)listed->entry.position, listed->title, (long long)listed->title_start, listed->in_place);
+    return 0;
+}
+
+static int stop_after_two(int entry, const kwndx_listed* listed, void* context) {
+    (void)listed;
+    (void)context;
+    return entry == 1 ? 42 : 0;
+}
+
+static void test_list(void) {
+    kwndx_help* help = open_sample();
+    char notes[512] = "";
+    CHECK_CODE(kwndx_list(help, note_listed, notes), KWNDX_OK);
+    CHECK(strcmp(notes,
+                 "0 INTRO 45 'Getting started' 27 1\n1 FILES 117 'Files and names' 99 1\n2 EXIT 155 '' -1 1\n") == 0);
+    CHECK(kwndx_list(help, stop_after_two, NULL) == 42);
+    kwndx_close(help);
+    /* Out of date: the entries that no longer follow their lines have no title. */
+    write_text(path("HELP.MSG"), "One line more\r\n@@INTRO\r\n'Getting started\r\ntext\r\n");
+    CHECK_CODE(kwndx_open(path("HELP.MSG"), path("HELP.NDX"), &help, NULL), KWNDX_OK);
+    notes[0] = '\0';
+    CHECK_CODE(kwndx_list(help, note_listed, notes), KWNDX_OK);
+    CHECK(strcmp(notes, "0 INTRO 45 '' -1 0\n1 FILES 117 '' -1 0\n2 EXIT 155 '' -1 0\n") == 0);
+    kwndx_close(help);
+}
+
+static int note_line(const kwndx_keyword_line* line, void* context) {
+    char* notes = context;
+    size_t used = strlen(notes);
+    snprintf(notes + used, 512 - used, "[%lld,%lld) %.*s at %lld, title %lld '%.*s'\n", (long long)line->start,
+             (long long)line->finish, (int)line->keyword_length, line->keyword, (long long)line->position,
+             (long long)line->title_start, (int)line->title_length, line->title);
+    return 1;
+}
+
+static int first_line_only(const kwndx_keyword_line* line, void* context) {
+    (void)line;
+    (void)context;
+    return 0;
+}
+
+static void gather(const void* bytes, size_t length, void* context) {
+    char* text = context;
+    strncat(text, bytes, length);
+}
+
+static void test_walk(void) {
+    kwndx_help* help = open_sample();
+    char notes[512] = "";
+    char text[512] = "";
+    CHECK_CODE(kwndx_walk(help, 0, note_line, NULL, notes, 0), KWNDX_OK);
+    CHECK(strcmp(notes, "[18,27) INTRO at 45, title 27 'Getting started'\n"
+                        "[90,99) FILES at 117, title 99 'Files and names'\n"
+                        "[147,155) EXIT at 155, title -1 ''\n") == 0);
+    /* From a position to the next keyword line: the topic's text. */
+    CHECK_CODE(kwndx_walk(help, 117, first_line_only, gather, text, 1024), KWNDX_OK);
+    CHECK(strcmp(text, "kwndx HELP reads HELP.MSG.\r\n\r\n") == 0);
+    CHECK_CODE(kwndx_walk(help, 0, NULL, NULL, NULL, 100), KWNDX_ERROR_ARGUMENT);
+    CHECK_CODE(kwndx_walk(help, -1, NULL, NULL, NULL, 0), KWNDX_ERROR_ARGUMENT);
+    kwndx_close(help);
+}
+
+static void count_wait(void* context) { ++*(int*)context; }
+
+/* A run that holds the index's lock for more than a second: the open
+ * waits for it, and says so once. */
+static void test_waiting(void) {
+    int ready[2];
+    int waits = 0;
+    kwndx_help* help = NULL;
+    pid_t child;
+    char byte = 0;
+    write_text(path("HELP.MSG"), SAMPLE);
+    CHECK_CODE(kwndx_build(path("HELP.MSG"), NULL, NULL, NULL), KWNDX_OK);
+    if (pipe(ready) != 0) exit(2);
+    child = fork();
+    if (child == 0) {
+        int fd = open(path("HELP.NDX"), O_RDONLY);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(ready[1], "x", 1) != 1) _exit(1);
+        usleep(1300 * 1000);
+        _exit(0);
+    }
+    if (read(ready[0], &byte, 1) != 1) exit(2);
+    CHECK_CODE(kwndx_open_waiting(path("HELP.MSG"), NULL, count_wait, &waits, &help, NULL), KWNDX_OK);
+    CHECK(waits == 1 && kwndx_count(help) == 3);
+    kwndx_close(help);
+    waitpid(child, NULL, 0);
+    close(ready[0]);
+    close(ready[1]);
 }
 
 /* An index built, then the message file changed under it. */
@@ -387,6 +489,9 @@ int main(void) {
     test_reading();
     test_conversion();
     test_errors();
+    test_list();
+    test_walk();
+    test_waiting();
     test_stale();
     test_verdict();
     test_build();

@@ -39,7 +39,7 @@ _STATES = {0: "up to date", 1: "stale", 2: "malformed", 3: "no index"}
 
 class _Problem(ctypes.Structure):
     _fields_ = [("code", ctypes.c_int), ("system_error", ctypes.c_int), ("file", ctypes.c_int),
-                ("offset", ctypes.c_int64), ("line", ctypes.c_int64), ("column", ctypes.c_int64),
+                ("begins_as_index", ctypes.c_int), ("offset", ctypes.c_int64), ("line", ctypes.c_int64), ("column", ctypes.c_int64),
                 ("expected", ctypes.c_char * 96)]
 
 

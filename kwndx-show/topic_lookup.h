@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "libkwndx/index_reader.h"
+#include "kwndx-show/help_list.h"
 
 // How an entry answered a lookup.
 enum class TopicMatch {
@@ -13,6 +13,10 @@ enum class TopicMatch {
     Resembling, // the one keyword that equals them ignoring ASCII case, or that they begin
     None,
 };
+
+// Whether `keyword` equals `wanted` ignoring ASCII case, or starts with it:
+// what a person who mistyped a keyword may have meant.
+bool keyword_resembles(const char* keyword, const char* wanted);
 
 // What the list shows for a keyword (converted from the help's character
 // set), or null where it shows the bytes as they are.
@@ -25,4 +29,4 @@ using ShownForm = std::string (*)(const char* keyword);
 // them ignoring ASCII case, or else the only one that begins with them so
 // (duplicates are one keyword). -1 when there is none, or more than one
 // that resembles them.
-int find_topic(const IndexReading& index, const char* wanted, ShownForm shown, TopicMatch& how);
+int find_topic(const HelpList& index, const char* wanted, ShownForm shown, TopicMatch& how);

@@ -1,8 +1,6 @@
-#include "libkwndx/topic_lookup.h"
+#include "kwndx-show/topic_lookup.h"
 
 #include <cstring>
-
-#include "libkwndx/topic_reader.h"
 
 namespace {
 
@@ -16,14 +14,14 @@ Match how_entry_matches(const char* keyword, const char* wanted, ShownForm shown
     std::string shown = shown_form != nullptr ? shown_form(keyword) : keyword;
     if (shown_form != nullptr && shown == wanted) return EXACT_SHOWN;
     // A keyword of 10 bytes may be the start of a longer one, cut there.
-    if (length < static_cast<std::size_t>(MAX_KEYWORD_LEN)) return NO_MATCH;
+    if (length < static_cast<std::size_t>(KWNDX_MAX_KEYWORD)) return NO_MATCH;
     if (wanted_length > length && std::strncmp(keyword, wanted, length) == 0) return CUT;
     if (shown_form != nullptr && wanted_length > shown.size() && std::strncmp(shown.c_str(), wanted, shown.size()) == 0)
         return CUT_SHOWN;
     return NO_MATCH;
 }
 
-int find_entry(const IndexReading& index_file, const char* wanted, ShownForm shown_form, Match& how) {
+int find_entry(const HelpList& index_file, const char* wanted, ShownForm shown_form, Match& how) {
     int best = -1;
     how = NO_MATCH;
     for (int i = 0; i < index_file.count; ++i) {
@@ -37,7 +35,7 @@ int find_entry(const IndexReading& index_file, const char* wanted, ShownForm sho
 }
 
 // The one keyword a person who typed `wanted` most likely meant.
-int only_resembling(const IndexReading& index_file, const char* wanted, ShownForm shown_form) {
+int only_resembling(const HelpList& index_file, const char* wanted, ShownForm shown_form) {
     int equal = -1;
     int equal_count = 0;
     int begins = -1;
@@ -58,7 +56,15 @@ int only_resembling(const IndexReading& index_file, const char* wanted, ShownFor
 
 } // namespace
 
-int find_topic(const IndexReading& index, const char* wanted, ShownForm shown, TopicMatch& how) {
+bool keyword_resembles(const char* keyword, const char* wanted) {
+    for (; *wanted != '\0'; ++keyword, ++wanted) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (*keyword == '\0' || lower(*keyword) != lower(*wanted)) return false;
+    }
+    return true;
+}
+
+int find_topic(const HelpList& index, const char* wanted, ShownForm shown, TopicMatch& how) {
     Match match = NO_MATCH;
     int found = find_entry(index, wanted, shown, match);
     how = match == CUT || match == CUT_SHOWN ? TopicMatch::Cut : TopicMatch::Exact;

@@ -1,0 +1,64 @@
+#include "kwndx-show/help_list.h"
+
+#include <cstring>
+
+namespace {
+
+struct Filling {
+    HelpList* list;
+    ListedTitle* titles;
+};
+
+void keep(Filling& f, int entry, const char* keyword, std::size_t keyword_length, std::int64_t position,
+          const char* title, std::size_t title_length, std::int64_t title_start, bool in_place) {
+    ListedKeyword& kept = f.list->entries[entry];
+    std::memcpy(kept.keyword, keyword, keyword_length);
+    kept.keyword[keyword_length] = '\0';
+    kept.position = position;
+    ListedTitle& kept_title = f.titles[entry];
+    std::memcpy(kept_title.text, title, title_length);
+    kept_title.text[title_length] = '\0';
+    kept_title.start = title_start;
+    kept_title.in_place = in_place;
+    f.list->count = entry + 1;
+}
+
+int take_listed(int entry, const kwndx_listed* listed, void* filling) {
+    keep(*static_cast<Filling*>(filling), entry, listed->entry.keyword, listed->entry.keyword_length,
+         listed->entry.position, listed->title, listed->title_length, listed->title_start, listed->in_place != 0);
+    return 0;
+}
+
+int take_line(const kwndx_keyword_line* line, void* filling) {
+    auto& f = *static_cast<Filling*>(filling);
+    keep(f, f.list->count, line->keyword, line->keyword_length, line->position, line->title, line->title_length,
+         line->title_start, true);
+    return f.list->count < KWNDX_MAX_ENTRIES ? 1 : 0;
+}
+
+} // namespace
+
+int list_help(kwndx_help* help, HelpList& list, ListedTitle titles[KWNDX_MAX_ENTRIES]) {
+    list.count = 0;
+    Filling filling{&list, titles};
+    return kwndx_list(help, take_listed, &filling);
+}
+
+int list_message_file(kwndx_help* help, HelpList& list, ListedTitle titles[KWNDX_MAX_ENTRIES]) {
+    list.count = 0;
+    Filling filling{&list, titles};
+    int code = kwndx_walk(help, 0, take_line, nullptr, &filling, 0);
+    // A later entry of the same keyword and position can only come from the
+    // title line itself, which holds the marker: it has no title, as the
+    // list shows it.
+    for (int i = 0; i < list.count; ++i) {
+        for (int k = 0; k < i && titles[i].start >= 0; ++k) {
+            if (list.entries[k].position == list.entries[i].position &&
+                std::strcmp(list.entries[k].keyword, list.entries[i].keyword) == 0) {
+                titles[i].text[0] = '\0';
+                titles[i].start = -1;
+            }
+        }
+    }
+    return code;
+}

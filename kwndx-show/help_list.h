@@ -1,0 +1,31 @@
+// The help file's entries as kwndx-show works with them: each keyword and
+// its position, in the index's order, and each entry's title, as the
+// library lists them.
+#pragma once
+
+#include <cstdint>
+
+#include <kwndx.h>
+
+struct ListedKeyword {
+    char keyword[KWNDX_MAX_KEYWORD + 1]; // NUL-terminated
+    std::int64_t position;
+};
+
+struct HelpList {
+    ListedKeyword entries[KWNDX_MAX_ENTRIES];
+    int count = 0;
+};
+
+struct ListedTitle {
+    char text[KWNDX_MAX_TITLE + 1]; // NUL-terminated; empty where there is none
+    std::int64_t start;             // where its line begins (the apostrophe), -1 for none
+    bool in_place;                  // the entry's position follows its own keyword line
+};
+
+// Every entry of `help`, with its title. A kwndx_code.
+int list_help(kwndx_help* help, HelpList& list, ListedTitle titles[KWNDX_MAX_ENTRIES]);
+
+// The entries that kwndx would write for the message file now: its first
+// 200 keyword lines, each with its title (in place). A kwndx_code.
+int list_message_file(kwndx_help* help, HelpList& list, ListedTitle titles[KWNDX_MAX_ENTRIES]);

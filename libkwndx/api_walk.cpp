@@ -1,0 +1,85 @@
+// The help file as a list shows it, and the message file's keyword lines
+// as the scan finds them.
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "libkwndx/help_handle.h"
+#include "libkwndx/scanner.h"
+#include "platform/byte_reader.h"
+
+namespace {
+
+// Large enough that a pass over the whole file takes few reads.
+constexpr std::size_t WALK_WINDOW_SIZE = std::size_t{256} * 1024;
+
+struct Walk {
+    kwndx_line_fn lines;
+    kwndx_bytes_fn text;
+    void* context;
+};
+
+bool hand_line_on(const KeywordLine& found, void* walk) {
+    const auto& w = *static_cast<const Walk*>(walk);
+    if (w.lines == nullptr) return true;
+    kwndx_keyword_line line{};
+    line.start = found.start;
+    line.finish = found.finish;
+    line.position = found.position;
+    line.keyword = found.keyword;
+    line.keyword_length = std::strlen(found.keyword);
+    line.title_start = found.title_start;
+    line.title = reinterpret_cast<const char*>(found.title);
+    line.title_length = found.title_length;
+    return w.lines(&line, w.context) != 0;
+}
+
+void hand_bytes_on(const unsigned char* bytes, std::size_t length, void* walk) {
+    const auto& w = *static_cast<const Walk*>(walk);
+    w.text(bytes, length, w.context);
+}
+
+} // namespace
+
+extern "C" {
+
+int kwndx_list(kwndx_help* help, kwndx_list_fn each, void* context) {
+    if (help == nullptr || each == nullptr) return KWNDX_ERROR_ARGUMENT;
+    std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[WALK_WINDOW_SIZE]);
+    std::unique_ptr<TopicTitle[]> titles(new (std::nothrow) TopicTitle[MAX_KEYWORDS]);
+    if (bytes == nullptr || titles == nullptr) return KWNDX_ERROR_NO_MEMORY;
+    ReadWindow window{bytes.get(), WALK_WINDOW_SIZE, titles.get()};
+    if (!find_titles(help->message_fd, help->index, titles.get(), window)) return code_from_errno();
+    for (int i = 0; i < help->index.count; ++i) {
+        const KeywordEntry& held = help->index.entries[i];
+        kwndx_listed listed{};
+        listed.entry.keyword = held.keyword;
+        listed.entry.keyword_length = std::strlen(held.keyword);
+        listed.entry.position = held.position;
+        listed.title = titles[i].text;
+        listed.title_length = std::strlen(titles[i].text);
+        listed.title_start = titles[i].start;
+        listed.in_place = titles[i].in_place ? 1 : 0;
+        int answer = each(i, &listed, context);
+        if (answer != 0) return answer;
+    }
+    return KWNDX_OK;
+}
+
+int kwndx_walk(kwndx_help* help, std::int64_t from, kwndx_line_fn lines, kwndx_bytes_fn text, void* context,
+               std::size_t window) {
+    if (help == nullptr || from < 0 || (window != 0 && window < SCAN_MIN_BUFFER)) return KWNDX_ERROR_ARGUMENT;
+    std::size_t size = window != 0 ? window : WALK_WINDOW_SIZE;
+    std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[size]);
+    if (bytes == nullptr) return KWNDX_ERROR_NO_MEMORY;
+    Walk walk{lines, text, context};
+    ByteReader reader;
+    byte_reader_attach_at(reader, help->message_fd, from, bytes.get(), size);
+    walk_keyword_lines(reader, hand_line_on, text != nullptr ? hand_bytes_on : nullptr, &walk);
+    if (reader.error == 0) return KWNDX_OK;
+    errno = reader.error;
+    return code_from_errno();
+}
+
+} // extern "C"
