@@ -4,47 +4,42 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "libkwndx/inspection.h"
-#include "libkwndx/scanner.h"
-#include "platform/byte_reader.h"
+#include <kwndx.h>
+
 #include "platform/file_places.h"
+#include "platform/people_text.h"
 
 namespace {
-
-constexpr std::size_t BUFFER_SIZE = std::size_t{256} * 1024;
-unsigned char buffer[BUFFER_SIZE];
 
 // The keyword lines of one file, as an index would hold them.
 struct Topics {
     int count = 0;
-    char keyword[MAX_KEYWORDS][MAX_KEYWORD_LEN + 1];
-    std::int64_t start[MAX_KEYWORDS];
-    bool titled[MAX_KEYWORDS];
-    std::int64_t line[MAX_KEYWORDS];
-    std::int64_t column[MAX_KEYWORDS];
+    char keyword[KWNDX_MAX_ENTRIES][KWNDX_MAX_KEYWORD + 1];
+    std::int64_t start[KWNDX_MAX_ENTRIES];
+    bool titled[KWNDX_MAX_ENTRIES];
+    std::int64_t line[KWNDX_MAX_ENTRIES];
+    std::int64_t column[KWNDX_MAX_ENTRIES];
 };
 
 Topics topics[2];
 
-bool take_line(const KeywordLine& line, void* context) {
+int take_line(const kwndx_keyword_line* line, void* context) {
     auto& t = *static_cast<Topics*>(context);
-    std::memcpy(t.keyword[t.count], line.keyword, sizeof line.keyword);
-    t.start[t.count] = line.start;
-    t.titled[t.count] = line.title_start >= 0;
-    return ++t.count < MAX_KEYWORDS;
+    std::memcpy(t.keyword[t.count], line->keyword, line->keyword_length + 1);
+    t.start[t.count] = line->start;
+    t.titled[t.count] = line->title_start >= 0;
+    return ++t.count < KWNDX_MAX_ENTRIES ? 1 : 0;
 }
 
-bool read_topics(int fd, Topics& t) {
+bool read_topics(const HelpFile& file, Topics& t) {
     t.count = 0;
-    if (lseek(fd, 0, SEEK_SET) < 0) return false;
-    ByteReader reader;
-    byte_reader_attach(reader, fd, buffer, BUFFER_SIZE);
-    walk_keyword_lines(reader, take_line, nullptr, &t);
-    if (reader.error != 0) {
-        errno = reader.error;
-        return false;
-    }
-    return place_offsets(fd, t.start, t.count, t.line, t.column);
+    kwndx_help* help = nullptr;
+    int code = kwndx_open_message(file.name.c_str(), &help, nullptr);
+    if (code == KWNDX_OK) code = kwndx_walk(help, 0, take_line, nullptr, &t, 0);
+    int error = errno;
+    kwndx_close(help);
+    errno = code == KWNDX_ERROR_NO_MEMORY ? ENOMEM : error;
+    return code == KWNDX_OK && place_offsets(file.fd, t.start, t.count, t.line, t.column);
 }
 
 // The first of `t`'s entries with `keyword`, or -1.
@@ -96,7 +91,7 @@ std::int64_t differences_of(TextStream& out, const HelpFile* files[2], int one, 
 } // namespace
 
 std::int64_t compare_help_files(TextStream& out, const HelpFile& first, const HelpFile& second) {
-    if (!read_topics(first.fd, topics[0]) || !read_topics(second.fd, topics[1])) return -1;
+    if (!read_topics(first, topics[0]) || !read_topics(second, topics[1])) return -1;
     const HelpFile* files[2] = {&first, &second};
     return differences_of(out, files, 0, true) + differences_of(out, files, 1, false);
 }

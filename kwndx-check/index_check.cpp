@@ -7,27 +7,31 @@
 #include <string>
 #include <unistd.h>
 
+#include <kwndx.h>
+
 #include "kwndx-check/check_request.h"
 #include "kwndx-check/help_comparison.h"
-#include "libkwndx/index_reader.h"
-#include "libkwndx/inspection.h"
-#include "libkwndx/scanner.h"
+#include "kwndx-check/warning_lines.h"
 #include "platform/diagnostics.h"
 #include "platform/files.h"
 #include "platform/json_lines.h"
+#include "platform/people_text.h"
 #include "platform/printer.h"
 #include "platform/shell_word.h"
 #include "platform/signals.h"
 #include "platform/text_stream.h"
+#include "readers/library_reason.h"
 
 namespace {
 
 constexpr char PROGRAM[] = "kwndx-check";
-constexpr std::size_t INPUT_BUFFER_SIZE = std::size_t{256} * 1024;
 
-unsigned char input_buffer[INPUT_BUFFER_SIZE];
-ByteReader message;
-IndexReading index_file;
+CheckEntry indexed[KWNDX_MAX_ENTRIES];
+int indexed_count = 0;
+bool well_formed = true;
+kwndx_problem malformed{}; // where the index is not well formed, when it is not
+CheckEntry scanned[KWNDX_MAX_ENTRIES];
+int scanned_count = 0;
 // Standard output, the console that diagnostics follow.
 TextStream& out = console;
 
@@ -109,31 +113,32 @@ void begin_at(const std::string& name, std::int64_t line, std::int64_t column) {
 // `entry`, which is on the index's line entry + 2.
 void begin_difference(const CheckRequest& names, int entry) {
     begin_at(names.files.index, entry + 2, 1);
-    name_keyword(index_file.entries[entry].keyword);
+    name_keyword(indexed[entry].keyword);
 }
 
 // The same for an entry of the message file, at its keyword line there:
 // "MESSAGE:LINE:COLUMN: KEYWORD: ".
-void begin_scanned_difference(const CheckRequest& names, const Inspection& inspection, int entry) {
-    begin_at(names.files.message, inspection.keyword_line[entry], inspection.keyword_column[entry]);
-    pending.offset = inspection.keyword_offset[entry];
-    name_keyword(inspection.entries[entry].keyword);
+void begin_scanned_difference(const CheckRequest& names, int entry) {
+    begin_at(names.files.message, scanned[entry].line, scanned[entry].column);
+    pending.offset = scanned[entry].offset;
+    name_keyword(scanned[entry].keyword);
 }
 
 // The two lists of entries aligned by their keywords (the longest common
 // subsequence), so that a difference reads as what a person did to the
 // message file: a topic added, removed or moved.
-short common_after[MAX_KEYWORDS + 1][MAX_KEYWORDS + 1];
+short common_after[KWNDX_MAX_ENTRIES + 1][KWNDX_MAX_ENTRIES + 1];
 
-bool same_keyword(const KeywordEntry& a, const KeywordEntry& b) { return std::strcmp(a.keyword, b.keyword) == 0; }
+bool same_keyword(const CheckEntry& a, const CheckEntry& b) { return std::strcmp(a.keyword, b.keyword) == 0; }
 
-int report_differences(const CheckRequest& names, const Inspection& inspection, int scanned) {
-    const KeywordEntry* now = inspection.entries;
-    const KeywordEntry* old = index_file.entries;
-    int held = index_file.count;
-    for (int i = scanned; i >= 0; --i) {
+int report_differences(const CheckRequest& names) {
+    const CheckEntry* now = scanned;
+    const CheckEntry* old = indexed;
+    int held = indexed_count;
+    int found = scanned_count;
+    for (int i = found; i >= 0; --i) {
         for (int j = held; j >= 0; --j) {
-            if (i == scanned || j == held) {
+            if (i == found || j == held) {
                 common_after[i][j] = 0;
             } else if (same_keyword(now[i], old[j])) {
                 common_after[i][j] = static_cast<short>(common_after[i + 1][j + 1] + 1);
@@ -145,11 +150,11 @@ int report_differences(const CheckRequest& names, const Inspection& inspection, 
     int differences = 0;
     int i = 0;
     int j = 0;
-    while (i < scanned || j < held) {
-        if (i < scanned && j < held && same_keyword(now[i], old[j]) &&
+    while (i < found || j < held) {
+        if (i < found && j < held && same_keyword(now[i], old[j]) &&
             common_after[i][j] == common_after[i + 1][j + 1] + 1) {
             if (now[i].position != old[j].position) {
-                begin_scanned_difference(names, inspection, i);
+                begin_scanned_difference(names, i);
                 text_put_string(*lines, "position ");
                 text_put_decimal(*lines, old[j].position);
                 text_put_string(*lines, " in the index, ");
@@ -161,7 +166,7 @@ int report_differences(const CheckRequest& names, const Inspection& inspection, 
             }
             ++i;
             ++j;
-        } else if (j < held && (i == scanned || common_after[i][j + 1] >= common_after[i + 1][j])) {
+        } else if (j < held && (i == found || common_after[i][j + 1] >= common_after[i + 1][j])) {
             begin_difference(names, j);
             text_put_string(*lines, "not in ");
             put_name(names.files.message);
@@ -169,7 +174,7 @@ int report_differences(const CheckRequest& names, const Inspection& inspection, 
             ++differences;
             ++j;
         } else {
-            begin_scanned_difference(names, inspection, i);
+            begin_scanned_difference(names, i);
             text_put_string(*lines, "missing from the index");
             end_line();
             ++differences;
@@ -203,19 +208,44 @@ int named_twice(const CheckRequest& names, bool looks_like_index) {
 
 // Reads the index before the message file is scanned: a missing or
 // mistaken index is told at once. Returns -1 to go on, or the status.
-int read_index_first(const CheckRequest& names, const struct stat& message_identity) {
-    bool looks_like_index = false;
+int read_index_first(const CheckRequest& names) {
     WaitingReader waiting{PROGRAM, names.files.index.c_str()};
-    WaitNotice notice{tell_waiting_on_terminal, &waiting};
-    switch (open_and_read_index(notice, names.files.index.c_str(), message_identity, index_file, looks_like_index)) {
-    case IndexOpening::Read: return -1;
-    case IndexOpening::Missing:
+    kwndx_help* help = nullptr;
+    kwndx_problem problem{};
+    int code = kwndx_open_waiting(names.files.message.c_str(), names.files.index.c_str(), tell_waiting_on_terminal,
+                                  &waiting, &help, &problem);
+    indexed_count = kwndx_count(help);
+    for (int i = 0; i < indexed_count; ++i) {
+        kwndx_entry entry{};
+        kwndx_get_entry(help, i, &entry);
+        std::memcpy(indexed[i].keyword, entry.keyword, entry.keyword_length + 1);
+        indexed[i].position = entry.position;
+    }
+    kwndx_close(help);
+    switch (code) {
+    case KWNDX_OK: return -1;
+    case KWNDX_ERROR_MALFORMED:
+        // Told after the warnings on the message file, with the verdict.
+        well_formed = false;
+        malformed = problem;
+        return -1;
+    case KWNDX_ERROR_NO_INDEX:
         say_stale(names, " is missing");
         return text_flush(out) ? CHECK_DIFFERS : trouble("standard output", out.error);
-    case IndexOpening::IsMessageFile: return named_twice(names, looks_like_index);
-    case IndexOpening::Unreadable: break;
+    case KWNDX_ERROR_SAME_FILE: return named_twice(names, problem.begins_as_index != 0);
+    default: break;
     }
-    return trouble(names.files.index, errno);
+    const std::string& name = problem.file == KWNDX_FILE_MESSAGE ? names.files.message : names.files.index;
+    return trouble_because(name, library_reason(code, problem.system_error));
+}
+
+// The warnings on the message file, and the entries kwndx would write now.
+// Returns the number of warnings, or -1 after reporting why it failed.
+long long inspect(const CheckRequest& names) {
+    kwndx_problem problem{};
+    long long warnings = print_warnings(out, names, json, scanned, scanned_count, problem);
+    if (warnings < 0) trouble_because(names.files.message, library_reason(problem.code, problem.system_error));
+    return warnings;
 }
 
 // --against: the keywords and titles of the two message files.
@@ -272,52 +302,45 @@ int run_check(int argument_count, char** argument_list) {
         close(message_fd);
         return status;
     }
-    early = read_index_first(names, identity);
+    early = read_index_first(names);
     if (early >= 0) {
         close(message_fd);
         return early;
     }
 
-    byte_reader_attach(message, message_fd, input_buffer, INPUT_BUFFER_SIZE);
-    Inspection inspection;
-    inspection.out = &out;
-    inspection.message_name = names.files.message.c_str();
-    inspection.max_warnings = json ? 0 : names.max_warnings;
-    inspection.json = json;
-    std::int16_t scanned = inspect_message_file(message, inspection);
-    int read_error = message.error;
-    byte_reader_close(message);
-    if (read_error != 0) return trouble(names.files.message, read_error);
+    close(message_fd);
+    long long warnings = inspect(names);
+    if (warnings < 0) return CHECK_TROUBLE;
 
     int status = CHECK_CURRENT;
-    if (!index_file.well_formed) {
-        begin_at(names.files.index, index_file.error_line, index_file.error_column);
-        pending.offset = index_file.error_offset;
+    if (!well_formed) {
+        begin_at(names.files.index, malformed.line, malformed.column);
+        pending.offset = malformed.offset;
         if (!json) text_put_string(*lines, "error: ");
-        text_put_string(*lines, index_file.error);
+        text_put_string(*lines, malformed.expected);
         end_line();
         say_stale(names, " is malformed");
         status = CHECK_DIFFERS;
-    } else if (report_differences(names, inspection, scanned) > 0) {
+    } else if (report_differences(names) > 0) {
         say_stale(names, " is stale");
         status = CHECK_DIFFERS;
     } else {
         pending.file = names.files.index;
         pending.severity = "note";
         pending.verdict = "up to date";
-        pending.keywords = scanned;
+        pending.keywords = scanned_count;
         put_name(names.files.index);
         text_put_string(*lines, " is up to date: ");
-        text_put_decimal(*lines, scanned);
-        text_put_string(*lines, scanned == 1 ? " keyword." : " keywords.");
+        text_put_decimal(*lines, scanned_count);
+        text_put_string(*lines, scanned_count == 1 ? " keyword." : " keywords.");
         end_line();
     }
-    if (names.strict && inspection.warnings > 0) {
+    if (names.strict && warnings > 0) {
         // The last line says why the check failed.
         put_name(names.files.message);
-        text_put_string(*lines, inspection.warnings == 1 ? " has 1 warning" : " has ");
-        if (inspection.warnings != 1) {
-            text_put_decimal(*lines, inspection.warnings);
+        text_put_string(*lines, warnings == 1 ? " has 1 warning" : " has ");
+        if (warnings != 1) {
+            text_put_decimal(*lines, warnings);
             text_put_string(*lines, " warnings");
         }
         text_put_string(*lines, ": --strict fails");

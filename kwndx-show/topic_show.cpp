@@ -24,6 +24,7 @@
 #include "platform/signals.h"
 #include "platform/text_stream.h"
 #include "platform/typed_word.h"
+#include "readers/library_reason.h"
 
 namespace {
 
@@ -44,17 +45,6 @@ int trouble(const std::string& name, const char* reason) {
     text_flush(out);
     print_diagnostic(PROGRAM, name.c_str(), reason);
     return SHOW_TROUBLE;
-}
-
-// Why the library failed, in the words the other failures use.
-const char* library_reason(int code, int system_error) {
-    switch (code) {
-    case KWNDX_ERROR_SYSTEM: return reason_text(system_error);
-    case KWNDX_ERROR_NO_INDEX: return reason_text(ENOENT);
-    case KWNDX_ERROR_NOT_REGULAR: return reason_text(NOT_A_REGULAR_FILE);
-    case KWNDX_ERROR_NO_MEMORY: return reason_text(ENOMEM);
-    default: return kwndx_error_text(code);
-    }
 }
 
 int library_trouble(const std::string& name, int code) { return trouble(name, library_reason(code, errno)); }

@@ -23,6 +23,7 @@ struct Check {
     Inspection inspection;
     ByteReader message;
     kwndx_warning_fn warn;
+    kwndx_scanned_fn scanned;
     void* context;
 };
 
@@ -37,6 +38,30 @@ void hand_on(const Place& place, const char* keyword, const std::string& words, 
     warning.keyword_length = keyword != nullptr ? std::strlen(keyword) : 0;
     warning.text = words.c_str();
     check.warn(&warning, check.context);
+}
+
+// Runs the inspection over the open message file `fd`, which it closes.
+// Returns the entries' count, or -1 with errno set on a read error.
+int inspect(Check& c, int fd) {
+    byte_reader_attach(c.message, fd, c.window, CHECK_WINDOW_SIZE);
+    c.inspection.sink = hand_on;
+    c.inspection.sink_context = &c;
+    int count = inspect_message_file(c.message, c.inspection);
+    int read_error = c.message.error;
+    byte_reader_close(c.message);
+    errno = read_error;
+    if (read_error != 0) return -1;
+    for (int i = 0; i < count && c.scanned != nullptr; ++i) {
+        const KeywordEntry& entry = c.inspection.entries[i];
+        kwndx_scanned scanned{entry.keyword,
+                              std::strlen(entry.keyword),
+                              entry.position,
+                              c.inspection.keyword_line[i],
+                              c.inspection.keyword_column[i],
+                              c.inspection.keyword_offset[i]};
+        c.scanned(i, &scanned, c.context);
+    }
+    return count;
 }
 
 bool same_entry(const KeywordEntry& a, const KeywordEntry& b) {
@@ -76,18 +101,8 @@ int judge(Check& c, const char* message_name, const char* index_name, kwndx_verd
         close_keeping_errno(fd);
         return code;
     }
-    byte_reader_attach(c.message, fd, c.window, CHECK_WINDOW_SIZE);
-    c.inspection.message_name = message_name;
-    c.inspection.max_warnings = 0;
-    c.inspection.sink = hand_on;
-    c.inspection.sink_context = &c;
-    int now_count = inspect_message_file(c.message, c.inspection);
-    int read_error = c.message.error;
-    byte_reader_close(c.message);
-    if (read_error != 0) {
-        errno = read_error;
-        return report_problem(problem, KWNDX_ERROR_SYSTEM, KWNDX_FILE_MESSAGE);
-    }
+    int now_count = inspect(c, fd);
+    if (now_count < 0) return report_problem(problem, KWNDX_ERROR_SYSTEM, KWNDX_FILE_MESSAGE);
     v.entries_now = now_count;
     v.warnings = c.inspection.warnings;
     v.difference = -1;
@@ -108,7 +123,31 @@ int judge(Check& c, const char* message_name, const char* index_name, kwndx_verd
     return KWNDX_OK;
 }
 
+std::unique_ptr<Check> new_check(kwndx_warning_fn warn, kwndx_scanned_fn scanned, void* context) {
+    std::unique_ptr<Check> c(new (std::nothrow) Check);
+    if (c != nullptr) {
+        c->warn = warn;
+        c->scanned = scanned;
+        c->context = context;
+    }
+    return c;
+}
+
 } // namespace
+
+extern "C" int kwndx_inspect(const char* message_file, kwndx_warning_fn warn, kwndx_scanned_fn scanned, void* context,
+                             long long* warnings, kwndx_problem* problem) {
+    if (problem != nullptr) *problem = kwndx_problem{};
+    if (message_file == nullptr) return report_problem(problem, KWNDX_ERROR_ARGUMENT, 0);
+    std::unique_ptr<Check> c = new_check(warn, scanned, context);
+    if (c == nullptr) return report_problem(problem, KWNDX_ERROR_NO_MEMORY, 0);
+    struct stat identity {};
+    int fd = open_regular_file(message_file, &identity);
+    if (fd < 0) return report_problem(problem, code_from_errno(), KWNDX_FILE_MESSAGE);
+    if (inspect(*c, fd) < 0) return report_problem(problem, KWNDX_ERROR_SYSTEM, KWNDX_FILE_MESSAGE);
+    if (warnings != nullptr) *warnings = c->inspection.warnings;
+    return KWNDX_OK;
+}
 
 extern "C" int kwndx_check(const char* message_file, const char* index_file, kwndx_verdict* verdict,
                            kwndx_warning_fn warn, void* context, kwndx_problem* problem) {
@@ -116,10 +155,8 @@ extern "C" int kwndx_check(const char* message_file, const char* index_file, kwn
     if (message_file == nullptr || verdict == nullptr) return report_problem(problem, KWNDX_ERROR_ARGUMENT, 0);
     *verdict = kwndx_verdict{};
     try {
-        std::unique_ptr<Check> c(new (std::nothrow) Check);
+        std::unique_ptr<Check> c = new_check(warn, nullptr, context);
         if (c == nullptr) return report_problem(problem, KWNDX_ERROR_NO_MEMORY, 0);
-        c->warn = warn;
-        c->context = context;
         std::string index = index_file != nullptr ? index_file : index_file_name(message_file, nullptr);
         return judge(*c, message_file, index.c_str(), *verdict, problem);
     } catch (const std::bad_alloc&) {

@@ -58,10 +58,11 @@ const char* kwndx_version(void) { return KWNDX_VERSION_STRING; }
 
 int kwndx_version_number(void) { return KWNDX_VERSION_NUMBER; }
 
-int kwndx_index_name(const char* message_file, char* name, std::size_t size, std::size_t* length) {
+int kwndx_index_name(const char* message_file, const char* index_given, char* name, std::size_t size,
+                     std::size_t* length) {
     if (message_file == nullptr) return KWNDX_ERROR_ARGUMENT;
     try {
-        return copy_name(index_file_name(message_file, nullptr), name, size, length);
+        return copy_name(index_file_name(message_file, index_given), name, size, length);
     } catch (const std::bad_alloc&) {
         return KWNDX_ERROR_NO_MEMORY;
     }

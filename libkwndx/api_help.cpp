@@ -109,6 +109,23 @@ int kwndx_open_waiting(const char* message_file, const char* index_file, kwndx_w
     return KWNDX_OK;
 }
 
+int kwndx_open_message(const char* message_file, kwndx_help** help, kwndx_problem* problem) {
+    if (problem != nullptr) *problem = kwndx_problem{};
+    if (message_file == nullptr || help == nullptr) return report_problem(problem, KWNDX_ERROR_ARGUMENT, 0);
+    *help = nullptr;
+    auto* opened = new (std::nothrow) kwndx_help;
+    if (opened == nullptr) return report_problem(problem, KWNDX_ERROR_NO_MEMORY, 0);
+    struct stat identity {};
+    opened->message_fd = open_regular_file(message_file, &identity);
+    if (opened->message_fd < 0) {
+        int code = report_problem(problem, code_from_errno(), KWNDX_FILE_MESSAGE);
+        delete opened;
+        return code;
+    }
+    *help = opened;
+    return KWNDX_OK;
+}
+
 void kwndx_close(kwndx_help* help) {
     if (help == nullptr) return;
     if (help->message_fd >= 0) close(help->message_fd);

@@ -4,72 +4,27 @@
 #include <string>
 
 #include "libkwndx/scan_window.h"
-#include "platform/json_lines.h"
 
 using namespace scan_window;
 
 namespace {
 
-bool shown(const Inspection& ins) { return ins.max_warnings == 0 || ins.warnings <= ins.max_warnings; }
-
-// Counts a warning and, while they are shown, begins its line.
-bool begin_warning(Inspection& ins, Place place) {
+// Hands one warning on: where it is, the keyword it names (its own bytes)
+// when there is one, and its words.
+void warn_with(Inspection& ins, Place place, const char* keyword, const std::string& words) {
     ++ins.warnings;
-    if (!shown(ins)) return false;
-    put_place(*ins.out, ins.message_name, place.line, place.column);
-    text_put_string(*ins.out, "warning: ");
-    return true;
+    if (ins.sink != nullptr) ins.sink(place, keyword, words, ins.sink_context);
 }
 
-// A warning as a JSON object: where it is, and what, with the keyword it
-// names (its own bytes) when there is one.
-void warn_json(Inspection& ins, Place place, const char* keyword, const std::string& message) {
-    ++ins.warnings;
-    if (ins.sink != nullptr) {
-        ins.sink(place, keyword, message, ins.sink_context);
-        return;
-    }
-    JsonLine line;
-    json_begin(line, *ins.out);
-    json_string(line, "file", ins.message_name);
-    json_number(line, "line", place.line);
-    json_number(line, "column", place.column);
-    json_number(line, "offset", place.offset);
-    json_string(line, "severity", "warning");
-    if (keyword != nullptr) json_string(line, "keyword", keyword);
-    json_bytes(line, "message", message.data(), message.size());
-    json_end(line);
-}
-
-void warn(Inspection& ins, Place place, const char* what) {
-    if (ins.json || ins.sink != nullptr) {
-        warn_json(ins, place, nullptr, what);
-        return;
-    }
-    if (!begin_warning(ins, place)) return;
-    text_put_string(*ins.out, what);
-    text_put_byte(*ins.out, '\n');
-}
+void warn(Inspection& ins, Place place, const char* what) { warn_with(ins, place, nullptr, what); }
 
 // A warning that quotes a keyword: BEFORE "KEYWORD" AFTER, and a line
 // number after that when `other_line` is not 0.
 void warn_keyword(Inspection& ins, Place place, const char* before, const char* keyword, const char* after,
                   std::int64_t other_line = 0) {
-    if (ins.json || ins.sink != nullptr) {
-        std::string message = std::string(before) + '"' + keyword + '"' + after;
-        if (other_line != 0) message += std::to_string(other_line);
-        warn_json(ins, place, keyword, message);
-        return;
-    }
-    if (!begin_warning(ins, place)) return;
-    TextStream& out = *ins.out;
-    text_put_string(out, before);
-    text_put_byte(out, '"');
-    put_escaped(out, keyword, std::strlen(keyword));
-    text_put_byte(out, '"');
-    text_put_string(out, after);
-    if (other_line != 0) text_put_decimal(out, other_line);
-    text_put_byte(out, '\n');
+    std::string words = std::string(before) + '"' + keyword + '"' + after;
+    if (other_line != 0) words += std::to_string(other_line);
+    warn_with(ins, place, keyword, words);
 }
 
 // One warning for all the keyword lines past the 200th.
@@ -81,16 +36,6 @@ void warn_past_limit(Inspection& ins) {
     warn_keyword(ins, ins.past_limit_place,
                  ins.past_limit > 1 ? "keyword lines past the 200th: " : "keyword line past the 200th: ",
                  ins.past_limit_keyword, after.c_str());
-}
-
-// The line that ends the warnings when some were only counted.
-void say_warnings_not_shown(Inspection& ins) {
-    if (ins.json || shown(ins)) return;
-    TextStream& out = *ins.out;
-    put_escaped(out, ins.message_name, std::strlen(ins.message_name));
-    text_put_string(out, ": ");
-    text_put_decimal(out, ins.warnings - ins.max_warnings);
-    text_put_string(out, " more warnings not shown (--max-warnings=0 shows all)\n");
 }
 
 // How many bytes the keyword would have without the 10-byte cut.
@@ -247,36 +192,5 @@ std::int16_t inspect_message_file(ByteReader& input_stream, Inspection& inspecti
     if (input_stream.at_end && inspection.topic_position == window_end(input_stream))
         warn(inspection, inspection.topic_place, "keyword line with no text after it");
     warn_past_limit(inspection);
-    say_warnings_not_shown(inspection);
     return count;
-}
-
-void put_escaped(TextStream& out, const char* bytes, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i) {
-        unsigned char byte = static_cast<unsigned char>(bytes[i]);
-        if (byte >= 0x20 && byte < 0x7F) {
-            text_put_byte(out, byte);
-            continue;
-        }
-        text_put_string(out, "\\x");
-        text_put_byte(out, static_cast<unsigned char>("0123456789ABCDEF"[byte >> 4]));
-        text_put_byte(out, static_cast<unsigned char>("0123456789ABCDEF"[byte & 15]));
-    }
-}
-
-void put_place(TextStream& out, const char* name, std::int64_t line, std::int64_t column) {
-    put_escaped(out, name, std::strlen(name));
-    text_put_byte(out, ':');
-    text_put_decimal(out, line);
-    text_put_byte(out, ':');
-    text_put_decimal(out, column);
-    text_put_string(out, ": ");
-}
-
-void put_keyword(TextStream& out, const char* keyword) {
-    if (keyword[0] == '\0') {
-        text_put_string(out, "\"\"");
-        return;
-    }
-    put_escaped(out, keyword, std::strlen(keyword));
 }

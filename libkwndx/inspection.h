@@ -8,7 +8,6 @@
 
 #include "libkwndx/keyword_table.h"
 #include "platform/byte_reader.h"
-#include "platform/text_stream.h"
 
 // Where a warning points: a line counted from 1 by LF bytes, and a column
 // counted from 1 in bytes.
@@ -18,20 +17,16 @@ struct Place {
     std::int64_t offset = 0; // the byte there, from the start of the file
 };
 
-// Receives each warning as a record, in place of its line: where it is,
-// the keyword it names (or null) and its words.
+// Receives each warning as a record: where it is, the keyword it names (or
+// null) and its words, the keyword's bytes as they are.
 using WarningSink = void (*)(const Place& place, const char* keyword, const std::string& words, void* context);
 
-// What inspect_message_file() needs and keeps. The caller sets `out` and
-// `message_name`; the rest starts as it is here.
+// What inspect_message_file() needs and keeps. The caller sets `sink`;
+// the rest starts as it is here.
 struct Inspection {
-    TextStream* out = nullptr;          // where the warning lines go
-    const char* message_name = nullptr; // as the lines name the file
-    long long max_warnings = 100;       // warning lines shown; 0 shows all
-    bool json = false;                  // each warning a JSON object on a line of its own
-    WarningSink sink = nullptr;         // ... or a record handed to `sink`, with no line
+    WarningSink sink = nullptr; // receives each warning
     void* sink_context = nullptr;
-    long long warnings = 0; // all of them, shown or not
+    long long warnings = 0; // all of them
 
     std::int64_t line_number = 1; // of the byte at lines_counted_to
     std::int64_t lines_counted_to = 0;
@@ -58,24 +53,10 @@ struct Inspection {
 
 // The scan that kwndx runs, finding the same entries (in inspection.entries)
 // and returning the same count, but silent on the console. It goes on to
-// the end of the file and writes a warning line for everything that the
+// the end of the file and hands `sink` a warning for everything that the
 // format will do silently: a keyword that is cut, empty or a duplicate, a
 // keyword line past the 200th, a marker the scan does not see, a keyword or
 // title line that the position falls inside, a topic without text, a
-// marker in a title line or inside a line's text. The lines read
-// "NAME:LINE:COLUMN: warning: WHAT", LINE counted from 1 by LF bytes and
-// COLUMN from 1 in bytes, as compilers write them.
-// Past max_warnings lines the rest are counted, and one last line says how
-// many were not shown.
+// marker in a title line or inside a line's text. Places count lines from
+// 1 by LF bytes and columns from 1 in bytes, as compilers do.
 std::int16_t inspect_message_file(ByteReader& input_stream, Inspection& inspection);
-
-// Puts bytes for people to read: printable ASCII as it is, any other byte
-// as \xNN.
-void put_escaped(TextStream& out, const char* bytes, std::size_t length);
-
-// "NAME:LINE:COLUMN: ", as compilers begin a line about a place in a file,
-// the name put_escaped().
-void put_place(TextStream& out, const char* name, std::int64_t line, std::int64_t column);
-
-// A keyword for people to read: put_escaped(), and an empty one as "".
-void put_keyword(TextStream& out, const char* keyword);

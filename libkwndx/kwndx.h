@@ -86,13 +86,15 @@ KWNDX_API const char* kwndx_error_text(int code);
 KWNDX_API const char* kwndx_version(void);
 KWNDX_API int kwndx_version_number(void);
 
-/* The index file's name that kwndx derives from the message file's: the
- * name cut at the first '.' of its last component, with ".NDX". Writes at
- * most `size` bytes with the NUL; `length` (may be null) gets the name's
- * length. KWNDX_ERROR_ARGUMENT when it does not fit. The message file's
- * own name is derived the same way: a last component without '.' gets
- * ".MSG". */
-KWNDX_API int kwndx_index_name(const char* message_file, char* name, size_t size, size_t* length);
+/* The index file's name as kwndx names it: with `index_given` null, the
+ * message file's name cut at the first '.' of its last component, with
+ * ".NDX"; else `index_given`, with ".NDX" where its last component has no
+ * '.'. Writes at most `size` bytes with the NUL; `length` (may be null)
+ * gets the name's length. KWNDX_ERROR_ARGUMENT when it does not fit. The
+ * message file's own name is derived the same way: a last component
+ * without '.' gets ".MSG". */
+KWNDX_API int kwndx_index_name(const char* message_file, const char* index_given, char* name, size_t size,
+                               size_t* length);
 KWNDX_API int kwndx_message_name(const char* name_given, char* name, size_t size, size_t* length);
 
 /* ---- A help file ----------------------------------------------------- */
@@ -100,8 +102,8 @@ KWNDX_API int kwndx_message_name(const char* name_given, char* name, size_t size
 typedef struct kwndx_help kwndx_help;
 
 /* Opens a help file: the message file as named (no extension added), and
- * its index, `index_file`, or with null the name kwndx_index_name()
- * derives. The index is read whole, under a shared lock that waits while
+ * its index, `index_file` as named, or with null the name that
+ * kwndx_index_name() derives. The index is read whole, under a shared lock that waits while
  * kwndx writes it, and must be well formed. A missing index gives
  * KWNDX_ERROR_NO_INDEX; both names leading to one file
  * KWNDX_ERROR_SAME_FILE. `problem` may be null. */
@@ -114,6 +116,10 @@ typedef void (*kwndx_wait_fn)(void* context);
 /* kwndx_open(), telling `waiting` (may be null) of a long wait. */
 KWNDX_API int kwndx_open_waiting(const char* message_file, const char* index_file, kwndx_wait_fn waiting, void* context,
                                  kwndx_help** help, kwndx_problem* problem);
+
+/* A handle on a message file alone, for kwndx_walk(): it has no index, and
+ * so no entries. */
+KWNDX_API int kwndx_open_message(const char* message_file, kwndx_help** help, kwndx_problem* problem);
 
 /* Closes the files and frees the handle; null is ignored. */
 KWNDX_API void kwndx_close(kwndx_help* help);
@@ -268,6 +274,26 @@ typedef void (*kwndx_warning_fn)(const kwndx_warning* warning, void* context);
  * file cannot be read. */
 KWNDX_API int kwndx_check(const char* message_file, const char* index_file, kwndx_verdict* verdict,
                           kwndx_warning_fn warn, void* context, kwndx_problem* problem);
+
+/* An entry as kwndx would write it now, with the place of its marker. */
+typedef struct kwndx_scanned {
+    const char* keyword; /* NUL-terminated, valid during the call */
+    size_t keyword_length;
+    int64_t position;
+    int64_t line;   /* of its marker, counted from 1 by LF bytes */
+    int64_t column; /* ... from 1 in bytes */
+    int64_t offset; /* ... the marker's byte offset */
+} kwndx_scanned;
+
+/* Receives entry number `entry` (from 0) of those kwndx would write. */
+typedef void (*kwndx_scanned_fn)(int entry, const kwndx_scanned* scanned, void* context);
+
+/* The scan behind kwndx_check() alone, with no index: each warning on the
+ * message file to `warn` as it is found, then each of the entries kwndx
+ * would write now to `scanned` (either may be null). `warnings` (may be
+ * null) gets their number. */
+KWNDX_API int kwndx_inspect(const char* message_file, kwndx_warning_fn warn, kwndx_scanned_fn scanned, void* context,
+                            long long* warnings, kwndx_problem* problem);
 
 /* ---- Writing the index ----------------------------------------------- */
 

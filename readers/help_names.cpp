@@ -1,18 +1,45 @@
 #include "readers/help_names.h"
 
-#include "libkwndx/file_names.h"
+#include <cstring>
+#include <kwndx.h>
+
 #include "platform/diagnostics.h"
 #include "platform/options.h"
 
+namespace {
+
+// A name that the library derives, in room for any extension it adds.
+template <class Derive> std::string derived(const char* from, Derive derive) {
+    std::string name(std::strlen(from) + 8, '\0');
+    std::size_t length = 0;
+    derive(name.data(), name.size(), &length);
+    name.resize(length);
+    return name;
+}
+
+} // namespace
+
 HelpNames name_help_files(const char* first, const char* index, bool index_as_named) {
     HelpNames names;
-    names.message = message_file_name(first);
-    names.index = index != nullptr && index_as_named ? std::string(index) : index_file_name(first, index);
-    names.stem = name_stem(first);
+    names.message = derived(first, [&](char* name, std::size_t size, std::size_t* length) {
+        kwndx_message_name(first, name, size, length);
+    });
+    std::string stem_index = derived(first, [&](char* name, std::size_t size, std::size_t* length) {
+        kwndx_index_name(first, nullptr, name, size, length);
+    });
+    names.stem = stem_index.substr(0, stem_index.size() - std::strlen(".NDX"));
+    if (index != nullptr && index_as_named) {
+        names.index = index;
+    } else if (index != nullptr) {
+        names.index = derived(index, [&](char* name, std::size_t size, std::size_t* length) {
+            kwndx_index_name(first, index, name, size, length);
+        });
+    } else {
+        names.index = stem_index;
+    }
     names.index_given = index != nullptr;
     return names;
 }
-
 int answer_alone(const char* program, int argument_count, const char* answer, int usage_status) {
     if (argument_count == 2) return answer_on_standard_output(program, answer);
     print_diagnostic(program, nullptr, "--help and --version take no other argument");

@@ -241,11 +241,15 @@ static void test_errors(void) {
     {
         char name[16];
         size_t length = 0;
-        CHECK_CODE(kwndx_index_name("sub.d/HELP.TXT", name, sizeof name, &length), KWNDX_OK);
+        CHECK_CODE(kwndx_index_name("sub.d/HELP.TXT", NULL, name, sizeof name, &length), KWNDX_OK);
         CHECK(strcmp(name, "sub.d/HELP.NDX") == 0 && length == 14);
+        CHECK_CODE(kwndx_index_name("HELP", "OUT", name, sizeof name, NULL), KWNDX_OK);
+        CHECK(strcmp(name, "OUT.NDX") == 0);
+        CHECK_CODE(kwndx_index_name("HELP", "A.B.C", name, sizeof name, NULL), KWNDX_OK);
+        CHECK(strcmp(name, "A.B.C") == 0);
         CHECK_CODE(kwndx_message_name("HELP", name, sizeof name, NULL), KWNDX_OK);
         CHECK(strcmp(name, "HELP.MSG") == 0);
-        CHECK_CODE(kwndx_index_name("a-much-longer-name", name, sizeof name, &length), KWNDX_ERROR_ARGUMENT);
+        CHECK_CODE(kwndx_index_name("a-much-longer-name", NULL, name, sizeof name, &length), KWNDX_ERROR_ARGUMENT);
         CHECK(length == 22);
     }
 }
@@ -346,6 +350,42 @@ static void test_waiting(void) {
     close(ready[1]);
 }
 
+static void note_warning(const kwndx_warning* warning, void* context) {
+    char* notes = context;
+    size_t used = strlen(notes);
+    snprintf(notes + used, 1024 - used, "%lld:%lld@%lld %s [%.*s]\n", (long long)warning->line,
+             (long long)warning->column, (long long)warning->offset, warning->text, (int)warning->keyword_length,
+             warning->keyword != NULL ? warning->keyword : "");
+}
+
+static void note_scanned(int entry, const kwndx_scanned* scanned, void* context) {
+    char* notes = context;
+    size_t used = strlen(notes);
+    snprintf(notes + used, 1024 - used, "entry %d %s at %lld, marker %lld:%lld@%lld\n", entry, scanned->keyword,
+             (long long)scanned->position, (long long)scanned->line, (long long)scanned->column,
+             (long long)scanned->offset);
+}
+
+/* The scan alone, with no index; and a walk over a message file alone. */
+static void test_inspect(void) {
+    char notes[1024] = "";
+    long long warnings = -1;
+    kwndx_help* help = NULL;
+    char lines[512] = "";
+    write_text(path("I.MSG"), "text\n @@ONE\nx\n@@ONE\n");
+    CHECK_CODE(kwndx_inspect(path("I.MSG"), note_warning, note_scanned, notes, &warnings, NULL), KWNDX_OK);
+    CHECK(warnings == 2);
+    CHECK(strcmp(notes, "4:1@14 duplicate keyword \"ONE\": a lookup finds the one on line 2 [ONE]\n"
+                        "4:1@14 keyword line with no text after it []\n"
+                        "entry 0 ONE at 12, marker 2:2@6\nentry 1 ONE at 20, marker 4:1@14\n") == 0);
+    CHECK_CODE(kwndx_inspect(path("NONE.MSG"), NULL, NULL, NULL, NULL, NULL), KWNDX_ERROR_SYSTEM);
+    CHECK_CODE(kwndx_open_message(path("I.MSG"), &help, NULL), KWNDX_OK);
+    CHECK(kwndx_count(help) == 0);
+    CHECK_CODE(kwndx_walk(help, 0, note_line, NULL, lines, 0), KWNDX_OK);
+    CHECK(strcmp(lines, "[5,12) ONE at 12, title -1 ''\n[14,20) ONE at 20, title -1 ''\n") == 0);
+    kwndx_close(help);
+}
+
 /* An index built, then the message file changed under it. */
 static void test_stale(void) {
     static const struct {
@@ -396,14 +436,6 @@ static void test_stale(void) {
         }
         kwndx_close(help);
     }
-}
-
-static void note_warning(const kwndx_warning* warning, void* context) {
-    char* notes = context;
-    size_t used = strlen(notes);
-    snprintf(notes + used, 1024 - used, "%lld:%lld@%lld %s [%.*s]\n", (long long)warning->line,
-             (long long)warning->column, (long long)warning->offset, warning->text, (int)warning->keyword_length,
-             warning->keyword != NULL ? warning->keyword : "");
 }
 
 static void test_verdict(void) {
@@ -494,6 +526,7 @@ int main(void) {
     test_waiting();
     test_stale();
     test_verdict();
+    test_inspect();
     test_build();
     snprintf(command, sizeof command, "rm -rf '%s'", folder);
     if (system(command) != 0) return 2;

@@ -19,6 +19,7 @@
 #include "libkwndx/keyword_table.h"
 #include "libkwndx/scanner.h"
 #include "platform/byte_reader.h"
+#include "platform/people_text.h"
 #include "platform/text_stream.h"
 
 namespace {
@@ -219,8 +220,11 @@ ScanOutcome inspect_descriptor(int fd, std::size_t capacity, unsigned char* stor
     TextStream warnings;
     text_stream_attach_plain(warnings, warnings_fd);
     Inspection inspection;
-    inspection.out = &warnings;
-    inspection.message_name = "M";
+    // Each warning as kwndx-check writes its line, naming the file M.
+    inspection.sink = [](const Place& place, const char*, const std::string& words, void* out) {
+        put_warning_line(*static_cast<TextStream*>(out), "M", place.line, place.column, words.data(), words.size());
+    };
+    inspection.sink_context = &warnings;
     std::int16_t count = inspect_message_file(reader, inspection);
     text_flush(warnings);
     ScanOutcome outcome;

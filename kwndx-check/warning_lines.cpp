@@ -1,0 +1,71 @@
+#include "kwndx-check/warning_lines.h"
+
+#include <cstring>
+
+#include "platform/json_lines.h"
+#include "platform/people_text.h"
+
+namespace {
+
+// The warnings as kwndx-check prints them: a line each, or a JSON object;
+// past --max-warnings only counted.
+struct Warnings {
+    TextStream* out;
+    const CheckRequest* names;
+    bool json;
+    CheckEntry* scanned;
+    int* count;
+    long long warnings = 0;
+};
+
+void print_warning(const kwndx_warning* warning, void* context) {
+    auto& w = *static_cast<Warnings*>(context);
+    const CheckRequest& names = *w.names;
+    TextStream& out = *w.out;
+    ++w.warnings;
+    if (w.json) {
+        JsonLine line;
+        json_begin(line, out);
+        json_string(line, "file", names.files.message.c_str());
+        json_number(line, "line", warning->line);
+        json_number(line, "column", warning->column);
+        json_number(line, "offset", warning->offset);
+        json_string(line, "severity", "warning");
+        if (warning->keyword != nullptr) json_string(line, "keyword", warning->keyword);
+        json_bytes(line, "message", warning->text, std::strlen(warning->text));
+        json_end(line);
+    } else if (names.max_warnings == 0 || w.warnings <= names.max_warnings) {
+        put_warning_line(out, names.files.message.c_str(), warning->line, warning->column, warning->text,
+                         std::strlen(warning->text));
+    }
+}
+
+void keep_scanned(int entry, const kwndx_scanned* found, void* context) {
+    auto& w = *static_cast<Warnings*>(context);
+    CheckEntry& kept = w.scanned[entry];
+    std::memcpy(kept.keyword, found->keyword, found->keyword_length + 1);
+    kept.position = found->position;
+    kept.line = found->line;
+    kept.column = found->column;
+    kept.offset = found->offset;
+    *w.count = entry + 1;
+}
+
+} // namespace
+
+long long print_warnings(TextStream& out, const CheckRequest& names, bool json, CheckEntry scanned[KWNDX_MAX_ENTRIES],
+                         int& count, kwndx_problem& problem) {
+    Warnings warnings{&out, &names, json, scanned, &count};
+    count = 0;
+    if (kwndx_inspect(names.files.message.c_str(), print_warning, keep_scanned, &warnings, nullptr, &problem) !=
+        KWNDX_OK)
+        return -1;
+    if (!json && names.max_warnings != 0 && warnings.warnings > names.max_warnings) {
+        // The line that ends the warnings when some were only counted.
+        put_escaped(out, names.files.message.data(), names.files.message.size());
+        text_put_string(out, ": ");
+        text_put_decimal(out, warnings.warnings - names.max_warnings);
+        text_put_string(out, " more warnings not shown (--max-warnings=0 shows all)\n");
+    }
+    return warnings.warnings;
+}

@@ -1,0 +1,41 @@
+#include "platform/people_text.h"
+
+#include <cstring>
+
+void put_escaped(TextStream& out, const char* bytes, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte >= 0x20 && byte < 0x7F) {
+            text_put_byte(out, byte);
+            continue;
+        }
+        text_put_string(out, "\\x");
+        text_put_byte(out, static_cast<unsigned char>("0123456789ABCDEF"[byte >> 4]));
+        text_put_byte(out, static_cast<unsigned char>("0123456789ABCDEF"[byte & 15]));
+    }
+}
+
+void put_place(TextStream& out, const char* name, std::int64_t line, std::int64_t column) {
+    put_escaped(out, name, std::strlen(name));
+    text_put_byte(out, ':');
+    text_put_decimal(out, line);
+    text_put_byte(out, ':');
+    text_put_decimal(out, column);
+    text_put_string(out, ": ");
+}
+
+void put_keyword(TextStream& out, const char* keyword) {
+    if (keyword[0] == '\0') {
+        text_put_string(out, "\"\"");
+        return;
+    }
+    put_escaped(out, keyword, std::strlen(keyword));
+}
+
+void put_warning_line(TextStream& out, const char* name, std::int64_t line, std::int64_t column, const char* words,
+                      std::size_t length) {
+    put_place(out, name, line, column);
+    text_put_string(out, "warning: ");
+    put_escaped(out, words, length);
+    text_put_byte(out, '\n');
+}

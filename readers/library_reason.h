@@ -1,0 +1,5 @@
+// A failure of the library in the words the readers use for every other
+// failure: the system's for a system call, else the library's own.
+#pragma once
+
+const char* library_reason(int code, int system_error);
