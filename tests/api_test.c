@@ -5,10 +5,12 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <kwndx.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -498,6 +500,32 @@ static void test_build(void) {
     /* A folder that is not there: the old index, and nothing new. */
     CHECK_CODE(kwndx_build(path("HELP.MSG"), path("no/such/folder/X.NDX"), NULL, &problem), KWNDX_ERROR_SYSTEM);
     CHECK(problem.system_error == ENOENT);
+    /* A write that fails part of the way (the file size limit stands in
+     * for a full disk): the old index is as it was, and no new file stays. */
+    {
+        pid_t child;
+        int status = 0;
+        char* kept;
+        write_text(path("OLD.NDX"), "the old index\n");
+        child = fork();
+        if (child == 0) {
+            struct rlimit limit = {10, 10};
+            kwndx_problem failed;
+            signal(SIGXFSZ, SIG_IGN);
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+            _exit(kwndx_build(path("HELP.MSG"), path("OLD.NDX"), NULL, &failed) == KWNDX_ERROR_SYSTEM &&
+                          failed.system_error == EFBIG
+                      ? 0
+                      : 1);
+        }
+        waitpid(child, &status, 0);
+        CHECK(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        kept = read_file(path("OLD.NDX"), NULL);
+        CHECK(strcmp(kept, "the old index\n") == 0);
+        free(kept);
+        snprintf(command, sizeof command, "ls -A '%s' | grep -q '^\\.OLD'", folder);
+        CHECK(system(command) != 0);
+    }
     /* A message file that cannot be read whole leaves the old index. */
     {
         size_t before = 0;
