@@ -16,7 +16,7 @@ void keep(Filling& f, int entry, const char* keyword, std::size_t keyword_length
     kept.keyword[keyword_length] = '\0';
     kept.position = position;
     ListedTitle& kept_title = f.titles[entry];
-    std::memcpy(kept_title.text, title, title_length);
+    if (title_length > 0) std::memcpy(kept_title.text, title, title_length);
     kept_title.text[title_length] = '\0';
     kept_title.start = title_start;
     kept_title.in_place = in_place;

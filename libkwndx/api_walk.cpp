@@ -30,7 +30,7 @@ bool hand_line_on(const KeywordLine& found, void* walk) {
     line.keyword = found.keyword;
     line.keyword_length = std::strlen(found.keyword);
     line.title_start = found.title_start;
-    line.title = reinterpret_cast<const char*>(found.title);
+    line.title = found.title != nullptr ? reinterpret_cast<const char*>(found.title) : "";
     line.title_length = found.title_length;
     return w.lines(&line, w.context) != 0;
 }

@@ -211,7 +211,7 @@ typedef struct kwndx_keyword_line {
     const char* keyword;
     size_t keyword_length;
     int64_t title_start; /* the title line its position passes over, -1 for none */
-    const char* title;   /* ... its text, without the apostrophe and the line end */
+    const char* title;   /* ... its text, without the apostrophe and the line end; never null */
     size_t title_length;
 } kwndx_keyword_line;
 
