@@ -1,0 +1,97 @@
+// Readings at small windows give what a large window gives: a search word
+// that a refill cuts in two is found, and the titles of a file whose long
+// lines need a pass over the whole file are found there too.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "kwndx-show/help_list.h"
+#include "kwndx-show/topic_search.h"
+#include "libkwndx/topic_reader.h"
+#include "platform/printer.h"
+#include "test_support.h"
+
+namespace {
+
+// What --search WORD prints for `message`, walked in a window of `size`.
+std::string searched(const std::string& message, const std::string& word, std::size_t size) {
+    std::string folder = make_scratch_folder();
+    std::string name = folder + "/S.MSG";
+    write_file(name, message);
+    EXPECT_EQ(kwndx_build(name.c_str(), nullptr, nullptr, nullptr), KWNDX_OK);
+    kwndx_help* help = nullptr;
+    EXPECT_EQ(kwndx_open(name.c_str(), nullptr, &help, nullptr), KWNDX_OK);
+    HelpList index;
+    std::vector<ListedTitle> titles(KWNDX_MAX_ENTRIES);
+    EXPECT_EQ(list_help(help, index, titles.data()), KWNDX_OK);
+    int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    int out_fd = memory_file("");
+    TextStream out;
+    text_stream_attach_plain(out, out_fd);
+    Printer text;
+    printer_open_plain(text, out);
+    std::int64_t found = search_help(out, text, "M", fd, help, index, titles.data(), word, size);
+    printer_close(text);
+    text_flush(out);
+    lseek(out_fd, 0, SEEK_SET);
+    std::string printed = read_all(out_fd) + "found " + std::to_string(found) + "\n";
+    close(out_fd);
+    close(fd);
+    kwndx_close(help);
+    remove_scratch_folder(folder);
+    return printed;
+}
+
+TEST(Search, AWordCutByARefillIsFound) {
+    // Lines of 70 bytes; the word lies across every offset near the end of
+    // the first windows.
+    std::string message = "@@TOPIC\r\n'A title\r\n";
+    for (int line = 0; line < 60; ++line) {
+        std::string text(68, 'x');
+        if (line % 3 == 1) text.replace(static_cast<std::size_t>(line % 61), 6, "NeEdLe");
+        message += text + "\r\n";
+    }
+    std::string whole = searched(message, "needle", std::size_t{256} * 1024);
+    ASSERT_NE(whole.find("found 20\n"), std::string::npos) << whole;
+    for (std::size_t size = 1024; size < 1024 + 140; ++size)
+        EXPECT_EQ(searched(message, "needle", size), whole) << "window of " << size;
+}
+
+// Each entry's title and whether it is in place, read in a window of `size`.
+std::string titles_of(const std::string& message, const std::string& index_bytes, std::size_t size) {
+    int fd = memory_file(message);
+    IndexReading index;
+    EXPECT_TRUE(read_index(reinterpret_cast<const unsigned char*>(index_bytes.data()), index_bytes.size(),
+                           static_cast<std::int64_t>(index_bytes.size()), index));
+    std::vector<unsigned char> bytes(size);
+    std::vector<TopicTitle> titles(MAX_KEYWORDS);
+    std::vector<TopicTitle> spare(MAX_KEYWORDS);
+    EXPECT_TRUE(find_titles(fd, index, titles.data(), ReadWindow{bytes.data(), size, spare.data()}));
+    std::string seen;
+    for (int i = 0; i < index.count; ++i)
+        seen += std::string(titles[i].text) + (titles[i].in_place ? " in place\n" : " out of place\n");
+    close(fd);
+    return seen;
+}
+
+TEST(Titles, ALongLineTellsThemInAPassAtAnyWindow) {
+    // A keyword line of 600 bytes, whose position falls inside it (the
+    // next piece) and which so has no title: the bytes before a position
+    // cannot tell where its line begins, so the titles come from a pass.
+    std::string message = "@@FIRST" + std::string(600, 'x') + "\n'First title\ntext\n";
+    for (int i = 0; i < 12; ++i)
+        message += "@@K" + std::to_string(i) + "\n'Title " + std::to_string(i) + "\n" +
+                   std::string(static_cast<std::size_t>(i) * 97, 'y') + "\n";
+    ScanOutcome scanned = scan_with_kwndx(message);
+    std::string index = write_with_kwndx(scanned.entries);
+    std::string whole = titles_of(message, index, std::size_t{256} * 1024);
+    ASSERT_EQ(whole.substr(0, 10), " in place\n") << whole;
+    ASSERT_NE(whole.find("Title 11 in place\n"), std::string::npos) << whole;
+    for (std::size_t size = 1024; size < 1024 + 300; size += 7)
+        EXPECT_EQ(titles_of(message, index, size), whole) << "window of " << size;
+}
+
+} // namespace
