@@ -17,6 +17,13 @@ std::string with_default_extension(const char* argument, const char* extension) 
     return name;
 }
 
+// The first argument cut at the first '.' of its last component: the name
+// that gives both files their default extensions.
+std::string name_stem(const char* first) {
+    std::string name = first;
+    return name.substr(0, first_dot(name));
+}
+
 } // namespace
 
 std::string message_file_name(const char* first) { return with_default_extension(first, ".MSG"); }
@@ -24,9 +31,4 @@ std::string message_file_name(const char* first) { return with_default_extension
 std::string index_file_name(const char* first, const char* second) {
     if (second != nullptr) return with_default_extension(second, ".NDX");
     return name_stem(first) + ".NDX";
-}
-
-std::string name_stem(const char* first) {
-    std::string name = first;
-    return name.substr(0, first_dot(name));
 }

@@ -17,7 +17,3 @@ std::string message_file_name(const char* first);
 // The index file: the second argument, or with none the first one cut at
 // the first '.' of its last component.
 std::string index_file_name(const char* first, const char* second);
-
-// The first argument cut at the first '.' of its last component: the name
-// that gives both files their default extensions.
-std::string name_stem(const char* first);

@@ -10,8 +10,6 @@
 
 namespace {
 
-bool stop_at_first_line(const KeywordLine&, void*) { return false; }
-
 struct TitleSearch {
     const IndexReading* index;
     TopicTitle* titles;
@@ -117,14 +115,6 @@ bool title_nearby(int fd, const KeywordEntry& entry, TopicTitle& title) {
 
 } // namespace
 
-bool read_topic(int fd, std::int64_t position, TextSink sink, void* context, const ReadWindow& window) {
-    ByteReader reader;
-    byte_reader_attach_at(reader, fd, position, window.data, window.size);
-    walk_keyword_lines(reader, stop_at_first_line, sink, context);
-    errno = reader.error;
-    return reader.error == 0;
-}
-
 bool find_title_nearby(int fd, const IndexReading& index, int entry, TopicTitle& title) {
     if (!title_nearby(fd, index.entries[entry], title)) return false;
     // A later entry of the same keyword and position can only come from
@@ -172,27 +162,4 @@ bool find_title(int fd, const IndexReading& index, int entry, TopicTitle& title,
     if (!find_titles(fd, index, window.titles, window)) return false;
     title = window.titles[entry];
     return true;
-}
-
-namespace {
-
-bool take_entry(const KeywordLine& line, void* context) {
-    auto& index = *static_cast<IndexReading*>(context);
-    KeywordEntry& entry = index.entries[index.count++];
-    std::memcpy(entry.keyword, line.keyword, sizeof entry.keyword);
-    entry.position = line.position;
-    return index.count < MAX_KEYWORDS;
-}
-
-} // namespace
-
-bool read_entries_from_message(int fd, IndexReading& index, const ReadWindow& window) {
-    index.count = 0;
-    index.well_formed = false;
-    ByteReader reader;
-    byte_reader_attach_at(reader, fd, 0, window.data, window.size);
-    walk_keyword_lines(reader, take_entry, nullptr, &index);
-    index.well_formed = true;
-    errno = reader.error;
-    return reader.error == 0;
 }

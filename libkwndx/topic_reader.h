@@ -1,5 +1,5 @@
 // Reading a message file at the offsets an index gives, as a help viewer
-// does: the pieces from a position on, and each entry's title. Every read
+// does: each entry's title, and whether it is still in place. Every read
 // is positioned (pread), so that many may share one descriptor at once.
 #pragma once
 
@@ -30,12 +30,6 @@ struct ReadWindow {
     TopicTitle* titles = nullptr; // MAX_KEYWORDS of them
 };
 
-// Hands `sink` the topic's text: the pieces from `position` up to the next
-// piece that holds a marker, or the end of the file (less a DOS
-// end-of-file byte, 1Ah, that is its last byte). False, with errno set,
-// when the file cannot be read.
-bool read_topic(int fd, std::int64_t position, TextSink sink, void* context, const ReadWindow& window);
-
 // Finds each entry's title, from the keyword line that gave it: the same
 // keyword at the same position. An entry that no keyword line gives (a
 // stale index) has none. One pass from the start of the file, up to the
@@ -50,8 +44,3 @@ bool find_title_nearby(int fd, const IndexReading& index, int entry, TopicTitle&
 // The same for one entry: most often from the bytes just before its
 // position alone.
 bool find_title(int fd, const IndexReading& index, int entry, TopicTitle& title, const ReadWindow& window);
-
-// The entries that kwndx would write for the message file now: its first
-// 200 keyword lines, found silently. False, with errno set, when the file
-// cannot be read.
-bool read_entries_from_message(int fd, IndexReading& index, const ReadWindow& window);
