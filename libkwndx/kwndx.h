@@ -103,10 +103,10 @@ typedef struct kwndx_help kwndx_help;
 
 /* Opens a help file: the message file as named (no extension added), and
  * its index, `index_file` as named, or with null the name that
- * kwndx_index_name() derives. The index is read whole, under a shared lock that waits while
- * kwndx writes it, and must be well formed. A missing index gives
- * KWNDX_ERROR_NO_INDEX; both names leading to one file
- * KWNDX_ERROR_SAME_FILE. `problem` may be null. */
+ * kwndx_index_name() derives. The index is read whole, under a shared
+ * lock that waits while kwndx writes it, and must be well formed. A
+ * missing index gives KWNDX_ERROR_NO_INDEX; both names leading to one
+ * file KWNDX_ERROR_SAME_FILE. `problem` may be null. */
 KWNDX_API int kwndx_open(const char* message_file, const char* index_file, kwndx_help** help, kwndx_problem* problem);
 
 /* Called once, from kwndx_open_waiting(), when the wait for a run of kwndx
