@@ -73,8 +73,11 @@ int check_entry(const kwndx_help& help, int entry, TopicTitle& title) {
         std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[PASS_WINDOW_SIZE]);
         std::unique_ptr<TopicTitle[]> titles(new (std::nothrow) TopicTitle[MAX_KEYWORDS]);
         if (bytes == nullptr || titles == nullptr) return KWNDX_ERROR_NO_MEMORY;
-        ReadWindow window{bytes.get(), PASS_WINDOW_SIZE, titles.get()};
-        if (!find_title(help.message_fd, help.index, entry, title, window)) return code_from_errno();
+        // The bytes just before the position cannot tell: one pass over
+        // the file finds every line's start.
+        ReadWindow window{bytes.get(), PASS_WINDOW_SIZE};
+        if (!find_titles(help.message_fd, help.index, titles.get(), window)) return code_from_errno();
+        title = titles[entry];
     }
     return title.in_place ? KWNDX_OK : KWNDX_ERROR_STALE;
 }

@@ -49,7 +49,7 @@ int kwndx_list(kwndx_help* help, kwndx_list_fn each, void* context) {
     std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[WALK_WINDOW_SIZE]);
     std::unique_ptr<TopicTitle[]> titles(new (std::nothrow) TopicTitle[MAX_KEYWORDS]);
     if (bytes == nullptr || titles == nullptr) return KWNDX_ERROR_NO_MEMORY;
-    ReadWindow window{bytes.get(), WALK_WINDOW_SIZE, titles.get()};
+    ReadWindow window{bytes.get(), WALK_WINDOW_SIZE};
     if (!find_titles(help->message_fd, help->index, titles.get(), window)) return code_from_errno();
     for (int i = 0; i < help->index.count; ++i) {
         const KeywordEntry& held = help->index.entries[i];

@@ -156,10 +156,3 @@ bool find_titles(int fd, const IndexReading& index, TopicTitle titles[MAX_KEYWOR
     errno = reader.error;
     return reader.error == 0;
 }
-
-bool find_title(int fd, const IndexReading& index, int entry, TopicTitle& title, const ReadWindow& window) {
-    if (find_title_nearby(fd, index, entry, title)) return true;
-    if (!find_titles(fd, index, window.titles, window)) return false;
-    title = window.titles[entry];
-    return true;
-}

@@ -20,14 +20,11 @@ struct TopicTitle {
     bool in_place;
 };
 
-// The storage that a reading of the message file works in, the caller's:
-// the window of the file it searches (at least SCAN_MIN_BUFFER bytes),
-// and, for find_title(), room for every entry's title, for when one entry
-// needs a pass over the whole file.
+// The window of the file that a reading searches, the caller's storage:
+// at least SCAN_MIN_BUFFER bytes.
 struct ReadWindow {
     unsigned char* data;
     std::size_t size;
-    TopicTitle* titles = nullptr; // MAX_KEYWORDS of them
 };
 
 // Finds each entry's title, from the keyword line that gave it: the same
@@ -40,7 +37,3 @@ bool find_titles(int fd, const IndexReading& index, TopicTitle titles[MAX_KEYWOR
 // find_titles() finds it; false where those bytes cannot tell (a line
 // longer than a piece), or cannot be read.
 bool find_title_nearby(int fd, const IndexReading& index, int entry, TopicTitle& title);
-
-// The same for one entry: most often from the bytes just before its
-// position alone.
-bool find_title(int fd, const IndexReading& index, int entry, TopicTitle& title, const ReadWindow& window);

@@ -68,8 +68,7 @@ std::string titles_of(const std::string& message, const std::string& index_bytes
                            static_cast<std::int64_t>(index_bytes.size()), index));
     std::vector<unsigned char> bytes(size);
     std::vector<TopicTitle> titles(MAX_KEYWORDS);
-    std::vector<TopicTitle> spare(MAX_KEYWORDS);
-    EXPECT_TRUE(find_titles(fd, index, titles.data(), ReadWindow{bytes.data(), size, spare.data()}));
+    EXPECT_TRUE(find_titles(fd, index, titles.data(), ReadWindow{bytes.data(), size}));
     std::string seen;
     for (int i = 0; i < index.count; ++i)
         seen += std::string(titles[i].text) + (titles[i].in_place ? " in place\n" : " out of place\n");
