@@ -36,6 +36,8 @@ int take_line(const kwndx_keyword_line* line, void* filling) {
     return f.list->count < KWNDX_MAX_ENTRIES ? 1 : 0;
 }
 
+int stop_at_first_line(const kwndx_keyword_line*, void*) { return 0; }
+
 } // namespace
 
 int list_help(kwndx_help* help, HelpList& list, ListedTitle titles[KWNDX_MAX_ENTRIES]) {
@@ -61,4 +63,8 @@ int list_message_file(kwndx_help* help, HelpList& list, ListedTitle titles[KWNDX
         }
     }
     return code;
+}
+
+int walk_topic(kwndx_help* help, std::int64_t position, kwndx_bytes_fn text, void* context) {
+    return kwndx_walk(help, position, stop_at_first_line, text, context, 0);
 }

@@ -29,3 +29,8 @@ int list_help(kwndx_help* help, HelpList& list, ListedTitle titles[KWNDX_MAX_ENT
 // The entries that kwndx would write for the message file now: its first
 // 200 keyword lines, each with its title (in place). A kwndx_code.
 int list_message_file(kwndx_help* help, HelpList& list, ListedTitle titles[KWNDX_MAX_ENTRIES]);
+
+// Hands `text` the topic's text from `position` up to the next keyword
+// line, as a viewer reads it, checking nothing against the index (from 0:
+// the preface). A kwndx_code.
+int walk_topic(kwndx_help* help, std::int64_t position, kwndx_bytes_fn text, void* context);

@@ -80,8 +80,6 @@ struct TopicText {
     std::string held; // CR and LF bytes that more text may follow
 };
 
-int stop_at_first_line(const kwndx_keyword_line*, void*) { return 0; }
-
 void put_text(const void* text_bytes, std::size_t length, void* context) {
     auto& t = *static_cast<TopicText*>(context);
     const auto* bytes = static_cast<const unsigned char*>(text_bytes);
@@ -102,7 +100,7 @@ bool put_text_box(TextStream& out, Printer& text, kwndx_help* help, std::int64_t
     // that begins with a blank line keeps it.
     text_put_string(out, "<pre>\n");
     TopicText topic{&text, {}};
-    bool read = kwndx_walk(help, position, stop_at_first_line, put_text, &topic, 0) == KWNDX_OK;
+    bool read = walk_topic(help, position, put_text, &topic) == KWNDX_OK;
     printer_finish(text);
     text_put_string(out, "</pre>\n<a class=\"back\" href=\"#contents\">Contents</a>\n</section>\n");
     return read;
@@ -111,9 +109,9 @@ bool put_text_box(TextStream& out, Printer& text, kwndx_help* help, std::int64_t
 // Whether the message file begins with text before its first keyword line.
 bool has_preface(kwndx_help* help) {
     std::size_t before = 0;
-    kwndx_walk(
-        help, 0, stop_at_first_line,
-        [](const void*, std::size_t length, void* count) { *static_cast<std::size_t*>(count) += length; }, &before, 0);
+    walk_topic(
+        help, 0, [](const void*, std::size_t length, void* count) { *static_cast<std::size_t*>(count) += length; },
+        &before);
     return before > 0;
 }
 

@@ -60,8 +60,6 @@ void put_bytes(const void* bytes, std::size_t length, void*) {
     printer_put(printer, static_cast<const unsigned char*>(bytes), length);
 }
 
-int stop_at_first_line(const kwndx_keyword_line*, void*) { return 0; }
-
 // A keyword as the list shows it: converted with --charset (the terminal
 // filter comes later, where it is printed).
 std::string shown_form(const char* keyword) {
@@ -193,7 +191,7 @@ int show_topic(const ShowRequest& request) {
     char title[KWNDX_MAX_TITLE + 1];
     int in_place = kwndx_title(help, found, title, sizeof title, nullptr);
     if (in_place != KWNDX_OK && in_place != KWNDX_ERROR_STALE) return library_trouble(request.files.message, in_place);
-    int code = kwndx_walk(help, entry.position, stop_at_first_line, put_bytes, nullptr, 0);
+    int code = walk_topic(help, entry.position, put_bytes, nullptr);
     if (code != KWNDX_OK) return library_trouble(request.files.message, code);
     return in_place == KWNDX_OK ? SHOW_FOUND : out_of_date(request, found);
 }
