@@ -21,6 +21,9 @@ int report_problem(kwndx_problem* problem, int code, int file) {
 int code_from_errno() {
     if (errno == NOT_A_REGULAR_FILE) return KWNDX_ERROR_NOT_REGULAR;
     if (errno == ENOMEM) return KWNDX_ERROR_NO_MEMORY;
+    // A file that changed while it was read: what was read of it is no
+    // longer what the index was judged against.
+    if (errno == FILE_CHANGED) return KWNDX_ERROR_STALE;
     return KWNDX_ERROR_SYSTEM;
 }
 

@@ -82,6 +82,14 @@ int check_entry(const kwndx_help& help, int entry, TopicTitle& title) {
     return title.in_place ? KWNDX_OK : KWNDX_ERROR_STALE;
 }
 
+void hold_help(kwndx_help& help) { help.references.fetch_add(1, std::memory_order_relaxed); }
+
+void release_help(kwndx_help* help) {
+    if (help == nullptr || help->references.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    if (help->message_fd >= 0) close(help->message_fd);
+    delete help;
+}
+
 extern "C" {
 
 int kwndx_open(const char* message_file, const char* index_file, kwndx_help** help, kwndx_problem* problem) {
@@ -129,11 +137,7 @@ int kwndx_open_message(const char* message_file, kwndx_help** help, kwndx_proble
     return KWNDX_OK;
 }
 
-void kwndx_close(kwndx_help* help) {
-    if (help == nullptr) return;
-    if (help->message_fd >= 0) close(help->message_fd);
-    delete help;
-}
+void kwndx_close(kwndx_help* help) { release_help(help); }
 
 int kwndx_count(const kwndx_help* help) { return help == nullptr ? 0 : help->index.count; }
 

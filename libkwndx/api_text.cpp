@@ -38,6 +38,7 @@ struct Conversion {
 } // namespace
 
 struct kwndx_text {
+    kwndx_help* help = nullptr; // held until the text is closed
     int fd = -1;
     std::int64_t next = 0; // the next byte of the topic to read
     std::int64_t end = 0;
@@ -45,6 +46,9 @@ struct kwndx_text {
     // window_start + window_length) of the file.
     std::int64_t window_start = 0;
     std::size_t window_length = 0;
+    // The file as it was when the text was opened: a read after it changed
+    // gives KWNDX_ERROR_STALE, never a mix of two versions.
+    ByteReader watch;
     std::unique_ptr<Conversion> conversion;
     unsigned char window[TOPIC_WINDOW_SIZE];
 };
@@ -67,13 +71,16 @@ std::size_t first_read(const IndexReading& index, std::int64_t position) {
 
 // Finds the end of the entry's topic in `window`, keeping what it read.
 int find_topic(const kwndx_help& help, int entry, kwndx_text& text) {
+    std::int64_t position = help.index.entries[entry].position;
+    ByteReader reader;
+    byte_reader_attach_at(reader, help.message_fd, position, text.window, first_read(help.index, position));
+    // Watched from before the check, so that a file changed after it (cut
+    // short, say) is not read as the topic that was checked.
+    if (!byte_reader_watch(reader)) return code_from_errno();
     TopicTitle title{};
     int code = check_entry(help, entry, title);
     if (code != KWNDX_OK) return code;
-    std::int64_t position = help.index.entries[entry].position;
     std::int64_t length = 0;
-    ByteReader reader;
-    byte_reader_attach_at(reader, help.message_fd, position, text.window, first_read(help.index, position));
     walk_keyword_lines(reader, stop_at_first_line, count_bytes, &length);
     if (reader.error != 0) {
         errno = reader.error;
@@ -84,6 +91,7 @@ int find_topic(const kwndx_help& help, int entry, kwndx_text& text) {
     text.end = position + length;
     text.window_start = reader.base;
     text.window_length = reader.length;
+    text.watch = reader;
     return KWNDX_OK;
 }
 
@@ -104,6 +112,10 @@ int take_bytes(kwndx_text& text, unsigned char* to, std::size_t room, std::size_
         ssize_t read = pread(text.fd, to, left, text.next);
         if (read < 0 && errno == EINTR) continue;
         if (read < 0) return KWNDX_ERROR_SYSTEM;
+        if (!byte_reader_unchanged(text.watch)) {
+            errno = text.watch.error;
+            return code_from_errno();
+        }
         // A file cut short since the topic was found.
         if (read == 0) return KWNDX_ERROR_STALE;
         got = static_cast<std::size_t>(read);
@@ -174,6 +186,8 @@ int kwndx_text_open(kwndx_help* help, int entry, const char* charset, unsigned f
         kwndx_text_close(reading.release());
         return code;
     }
+    hold_help(*help);
+    reading->help = help;
     *text = reading.release();
     return KWNDX_OK;
 }
@@ -196,6 +210,7 @@ int kwndx_text_read(kwndx_text* text, void* buffer, std::size_t size, std::size_
 void kwndx_text_close(kwndx_text* text) {
     if (text == nullptr) return;
     if (text->conversion != nullptr) printer_close(text->conversion->printer);
+    release_help(text->help);
     delete text;
 }
 

@@ -76,6 +76,7 @@ int kwndx_walk(kwndx_help* help, std::int64_t from, kwndx_line_fn lines, kwndx_b
     Walk walk{lines, text, context};
     ByteReader reader;
     byte_reader_attach_at(reader, help->message_fd, from, bytes.get(), size);
+    if (!byte_reader_watch(reader)) return code_from_errno();
     walk_keyword_lines(reader, hand_line_on, text != nullptr ? hand_bytes_on : nullptr, &walk);
     if (reader.error == 0) return KWNDX_OK;
     errno = reader.error;

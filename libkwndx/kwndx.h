@@ -121,7 +121,11 @@ KWNDX_API int kwndx_open_waiting(const char* message_file, const char* index_fil
  * so no entries. */
 KWNDX_API int kwndx_open_message(const char* message_file, kwndx_help** help, kwndx_problem* problem);
 
-/* Closes the files and frees the handle; null is ignored. */
+/* Gives the caller's handle up; null is ignored. No other call on the
+ * handle may run meanwhile or follow. The files close, and the handle is
+ * freed, when the last text opened from it is closed as well: a text may
+ * be read to its end, and must still be closed, after kwndx_close() of
+ * its handle. */
 KWNDX_API void kwndx_close(kwndx_help* help);
 
 /* The number of entries in the index, 0 to KWNDX_MAX_ENTRIES. */
@@ -198,7 +202,8 @@ KWNDX_API int kwndx_text_open(kwndx_help* help, int entry, const char* charset, 
  * one thread at a time; many texts of one handle may be read at once. */
 KWNDX_API int kwndx_text_read(kwndx_text* text, void* buffer, size_t size, size_t* got);
 
-/* Frees the reading; null is ignored. */
+/* Frees the reading, and a handle closed before it whose last text it
+ * was; null is ignored. */
 KWNDX_API void kwndx_text_close(kwndx_text* text);
 
 /* ---- The message file's keyword lines ------------------------------ */

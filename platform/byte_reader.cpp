@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/diagnostics.h"
 
 void byte_reader_attach(ByteReader& reader, int fd, unsigned char* storage, std::size_t capacity) {
     reader.fd = fd;
@@ -13,6 +16,7 @@ void byte_reader_attach(ByteReader& reader, int fd, unsigned char* storage, std:
     reader.at_end = false;
     reader.error = 0;
     reader.positioned = false;
+    reader.watched = false;
 }
 
 void byte_reader_attach_at(ByteReader& reader, int fd, std::int64_t offset, unsigned char* storage,
@@ -20,6 +24,28 @@ void byte_reader_attach_at(ByteReader& reader, int fd, std::int64_t offset, unsi
     byte_reader_attach(reader, fd, storage, capacity);
     reader.base = offset;
     reader.positioned = true;
+}
+
+bool byte_reader_watch(ByteReader& reader) {
+    struct stat now {};
+    if (fstat(reader.fd, &now) != 0) return false;
+    reader.watched = true;
+    reader.watched_size = now.st_size;
+    reader.watched_seconds = now.st_mtim.tv_sec;
+    reader.watched_nanoseconds = now.st_mtim.tv_nsec;
+    return true;
+}
+
+bool byte_reader_unchanged(ByteReader& reader) {
+    if (!reader.watched || reader.error != 0) return reader.error == 0;
+    struct stat now {};
+    if (fstat(reader.fd, &now) != 0) {
+        reader.error = errno;
+    } else if (now.st_size != reader.watched_size || now.st_mtim.tv_sec != reader.watched_seconds ||
+               now.st_mtim.tv_nsec != reader.watched_nanoseconds) {
+        reader.error = FILE_CHANGED;
+    }
+    return reader.error == 0;
 }
 
 void byte_reader_refill(ByteReader& reader, std::size_t keep_from) {
@@ -42,6 +68,8 @@ void byte_reader_refill(ByteReader& reader, std::size_t keep_from) {
         } else {
             reader.error = errno;
         }
+        // Bytes read after the file changed are not handed on.
+        if (!byte_reader_unchanged(reader)) reader.length = kept;
         return;
     }
 }

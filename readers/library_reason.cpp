@@ -11,6 +11,10 @@ const char* library_reason(int code, int system_error) {
     case KWNDX_ERROR_NO_INDEX: return reason_text(ENOENT);
     case KWNDX_ERROR_NOT_REGULAR: return reason_text(NOT_A_REGULAR_FILE);
     case KWNDX_ERROR_NO_MEMORY: return reason_text(ENOMEM);
+    // The readers ask whether an entry is in place before they read its
+    // text, and tell a stale index in words of their own: the stale error
+    // of a read or a walk is a file that changed under it.
+    case KWNDX_ERROR_STALE: return reason_text(FILE_CHANGED);
     default: return kwndx_error_text(code);
     }
 }

@@ -1,5 +1,6 @@
 // A failure of the library in the words the readers use for every other
-// failure: the system's for a system call, else the library's own.
+// failure: the system's for a system call, "changed while it was read"
+// for the stale error of a read, else the library's own.
 #pragma once
 
 const char* library_reason(int code, int system_error);

@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 static int failures;
@@ -491,6 +492,7 @@ static void test_build(void) {
         free(mine);
         free(theirs);
     }
+    write_text(path("HELP.MSG"), SAMPLE);
     CHECK_CODE(kwndx_build(path("HELP.MSG"), path("COUNTED.NDX"), &count, NULL), KWNDX_OK);
     CHECK(count == 3);
     /* A full device: the write fails and says why. */
@@ -541,23 +543,157 @@ static void test_build(void) {
     }
 }
 
-int main(void) {
-    char command[300];
-    if (mkdtemp(folder) == NULL) return 2;
-    test_entries();
-    test_lookups();
-    test_reading();
-    test_conversion();
-    test_errors();
-    test_list();
-    test_walk();
-    test_waiting();
-    test_stale();
-    test_verdict();
-    test_inspect();
-    test_build();
-    snprintf(command, sizeof command, "rm -rf '%s'", folder);
-    if (system(command) != 0) return 2;
+/* A message file whose one topic, BIG, is `length` bytes of `fill`, far
+ * longer than any window the library reads in. */
+static void write_big_topic(const char* name, size_t length, char fill) {
+    static const char head[] = "@@BIG\n";
+    char* bytes = malloc(sizeof head - 1 + length);
+    memcpy(bytes, head, sizeof head - 1);
+    memset(bytes + sizeof head - 1, fill, length);
+    write_file(name, bytes, sizeof head - 1 + length);
+    free(bytes);
+}
+
+/* Longer than a step of the file system's clock, so that a rewrite shows
+ * in the file's time of last change. */
+static void pause_past_clock_step(void) {
+    struct timespec pause = {0, 50L * 1000 * 1000};
+    nanosleep(&pause, NULL);
+}
+
+enum { BIG_TOPIC = 300 * 1000 };
+
+static void test_closed_handle(void) {
+    /* A text read after kwndx_close() of its handle reads its own file,
+     * not another that has taken the descriptor's number meanwhile. */
+    kwndx_help* help = NULL;
+    kwndx_text* text = NULL;
+    static char piece[BIG_TOPIC];
+    size_t total = 0;
+    size_t got = 0;
+    int stray;
+    int only_x = 1;
+    write_big_topic(path("BIG.MSG"), BIG_TOPIC, 'x');
+    CHECK_CODE(kwndx_build(path("BIG.MSG"), NULL, NULL, NULL), KWNDX_OK);
+    CHECK_CODE(kwndx_open(path("BIG.MSG"), NULL, &help, NULL), KWNDX_OK);
+    CHECK_CODE(kwndx_text_open(help, 0, NULL, 0, &text), KWNDX_OK);
+    kwndx_close(help);
+    write_big_topic(path("OTHER.MSG"), BIG_TOPIC, 'o');
+    stray = open(path("OTHER.MSG"), O_RDONLY);
+    do {
+        size_t i;
+        CHECK_CODE(kwndx_text_read(text, piece, sizeof piece, &got), KWNDX_OK);
+        for (i = 0; i < got; ++i) only_x = only_x && piece[i] == 'x';
+        total += got;
+    } while (got > 0 && total <= BIG_TOPIC);
+    CHECK(total == BIG_TOPIC && only_x);
+    kwndx_text_close(text);
+    close(stray);
+}
+
+/* Rewrites the big topic in place with other bytes, or cuts it short. */
+static void change_big_topic(const char* name, int cut) {
+    pause_past_clock_step();
+    if (cut) {
+        CHECK(truncate(name, 1000) == 0);
+    } else {
+        write_big_topic(name, BIG_TOPIC, 'y');
+    }
+}
+
+struct Change {
+    const char* name;
+    int cut;
+    int pieces;
+};
+
+/* After the first piece of a walk's text, the file changes under it. */
+static void change_after_first_piece(const void* bytes, size_t length, void* context) {
+    struct Change* change = context;
+    (void)bytes;
+    (void)length;
+    if (change->pieces++ == 0) change_big_topic(change->name, change->cut);
+}
+
+static void test_torn_reads(void) {
+    /* A topic read in several reads while its file is rewritten in place
+     * (the same layout, other bytes) or cut short: the stale error, never
+     * a mix of two versions, nor a short text with KWNDX_OK. */
+    int cut;
+    for (cut = 0; cut <= 1; ++cut) {
+        kwndx_help* help = NULL;
+        kwndx_text* text = NULL;
+        static char piece[4096];
+        size_t got = 0;
+        int code = KWNDX_OK;
+        int reads = 0;
+        struct Change change = {NULL, 0, 0};
+        write_big_topic(path("TORN.MSG"), BIG_TOPIC, 'x');
+        CHECK_CODE(kwndx_build(path("TORN.MSG"), NULL, NULL, NULL), KWNDX_OK);
+        CHECK_CODE(kwndx_open(path("TORN.MSG"), NULL, &help, NULL), KWNDX_OK);
+        CHECK_CODE(kwndx_text_open(help, 0, NULL, 0, &text), KWNDX_OK);
+        CHECK_CODE(kwndx_text_read(text, piece, sizeof piece, &got), KWNDX_OK);
+        change_big_topic(path("TORN.MSG"), cut);
+        while (code == KWNDX_OK && got > 0 && ++reads < 1000) {
+            size_t i;
+            code = kwndx_text_read(text, piece, sizeof piece, &got);
+            for (i = 0; code == KWNDX_OK && i < got; ++i)
+                if (piece[i] != 'x') code = -1;
+        }
+        if (code != KWNDX_ERROR_STALE) {
+            fprintf(stderr, "a text read while its file was %s gave %d, not the stale error\n",
+                    cut ? "cut short" : "rewritten", code);
+            ++failures;
+        }
+        kwndx_text_close(text);
+        /* The same for a walk. */
+        write_big_topic(path("TORN.MSG"), BIG_TOPIC, 'x');
+        change.name = path("TORN.MSG");
+        change.cut = cut;
+        CHECK_CODE(kwndx_walk(help, 0, NULL, change_after_first_piece, &change, 1024), KWNDX_ERROR_STALE);
+        kwndx_close(help);
+    }
+}
+
+static const struct {
+    const char* name;
+    void (*run)(void);
+} TESTS[] = {
+    {"Entries", test_entries},
+    {"Lookups", test_lookups},
+    {"Reading", test_reading},
+    {"Conversion", test_conversion},
+    {"Errors", test_errors},
+    {"List", test_list},
+    {"Walk", test_walk},
+    {"Waiting", test_waiting},
+    {"Stale", test_stale},
+    {"Verdict", test_verdict},
+    {"Inspect", test_inspect},
+    {"Build", test_build},
+    {"ClosedHandle", test_closed_handle},
+    {"TornReads", test_torn_reads},
+};
+
+/* Runs the case named on the command line, or every case, each in a
+ * folder of its own. */
+int main(int argc, char** argv) {
+    size_t i;
+    int ran = 0;
+    for (i = 0; i < sizeof TESTS / sizeof TESTS[0]; ++i) {
+        char command[300];
+        if (argc > 1 && strcmp(argv[1], TESTS[i].name) != 0) continue;
+        strcpy(folder, "/tmp/kwndx-api-XXXXXX");
+        if (mkdtemp(folder) == NULL) return 2;
+        TESTS[i].run();
+        ++ran;
+        snprintf(command, sizeof command, "rm -rf '%s'", folder);
+        if (system(command) != 0) return 2;
+    }
+    if (ran == 0) {
+        fprintf(stderr, "no case named %s\n", argv[1]);
+        return 2;
+    }
     if (failures > 0) fprintf(stderr, "%d failures\n", failures);
     return failures == 0 ? 0 : 1;
 }
