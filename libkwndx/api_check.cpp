@@ -97,6 +97,7 @@ int judge(Check& c, const char* message_name, const char* index_name, kwndx_verd
     int code = KWNDX_OK;
     if (opening == IndexOpening::IsMessageFile) code = report_problem(problem, KWNDX_ERROR_SAME_FILE, KWNDX_FILE_INDEX);
     if (opening == IndexOpening::Unreadable) code = report_problem(problem, code_from_errno(), KWNDX_FILE_INDEX);
+    if (opening == IndexOpening::Locked) code = report_problem(problem, KWNDX_ERROR_LOCKED, KWNDX_FILE_INDEX);
     if (code != KWNDX_OK) {
         close_keeping_errno(fd);
         return code;

@@ -24,6 +24,7 @@ int code_from_errno() {
     // A file that changed while it was read: what was read of it is no
     // longer what the index was judged against.
     if (errno == FILE_CHANGED) return KWNDX_ERROR_STALE;
+    if (errno == INDEX_LOCKED) return KWNDX_ERROR_LOCKED;
     return KWNDX_ERROR_SYSTEM;
 }
 
@@ -53,6 +54,7 @@ const char* kwndx_error_text(int code) {
     case KWNDX_ERROR_CHARSET: return "the character set is not known here";
     case KWNDX_ERROR_ARGUMENT: return "an argument is not valid";
     case KWNDX_ERROR_NO_MEMORY: return "out of memory";
+    case KWNDX_ERROR_LOCKED: return "another program has held the index's lock for 5 seconds";
     default: return "unknown error";
     }
 }

@@ -39,6 +39,7 @@ int open_index(kwndx_help& help, const char* index_name, const struct stat& mess
         if (problem != nullptr) problem->begins_as_index = looks_like_index ? 1 : 0;
         return report_problem(problem, KWNDX_ERROR_SAME_FILE, KWNDX_FILE_INDEX);
     case IndexOpening::Unreadable: return report_problem(problem, code_from_errno(), KWNDX_FILE_INDEX);
+    case IndexOpening::Locked: return report_problem(problem, KWNDX_ERROR_LOCKED, KWNDX_FILE_INDEX);
     case IndexOpening::Read: break;
     }
     if (help.index.well_formed) return KWNDX_OK;

@@ -6,8 +6,10 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include "libkwndx/index_reader.h"
 #include "platform/files.h"
 #include "platform/signals.h"
 
@@ -16,24 +18,12 @@ namespace {
 constexpr int CREATE_MODE = 0666; // less the umask, as for any new file
 constexpr int MAX_LINK_HOPS = 40; // as many as the system itself follows
 constexpr int NAME_TRIES = 100;   // new names tried before giving up
-constexpr int LOCK_TRIES = 100;   // old files locked, each replaced meanwhile by another run
 // A new file's name keeps this much of the index's own, so that it stays
 // within a folder entry's limit.
 constexpr std::size_t KEPT_NAME_BYTES = 200;
 
-// Waits until no other run holds the file. A file system without locks
-// is written without one: the index matters more than the turn-taking.
-void lock_exclusively(int fd) {
-    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
-}
-
-// Returns false when the file could not be emptied; the run has already
-// failed by then, and has nothing more it could do about it.
-bool empty_if_regular(int fd) {
-    struct stat identity {};
-    return fstat(fd, &identity) != 0 || !S_ISREG(identity.st_mode) || ftruncate(fd, 0) == 0;
-}
+// An index written in place is held whole in its stream until it closes.
+static_assert(TEXT_STREAM_BUFFER_SIZE > INDEX_MAX_BYTES, "an index must fit in its stream's buffer");
 
 // Where open(O_CREAT) would create `name`: a symbolic link is followed to
 // its target, and a relative target is taken from the link's own folder.
@@ -53,32 +43,23 @@ std::string creation_path(const char* name) {
     return path; // a loop: creating it fails as it would for the real run
 }
 
-// Opens the index that is there now for writing, locked, and makes sure
-// that it is still the one at `path` once the lock is held: a run that
-// held it may have put a new file in its place. -1 with ENOENT when there
-// is none.
-int open_and_lock_current(const std::string& path, const struct stat& message_identity, struct stat& identity) {
-    for (int tries = 0;; ++tries) {
-        // Write-only, so that a named pipe waits for its reader as for any
-        // other writer, and a file that may not be written is refused.
-        int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) return -1;
-        if (fstat(fd, &identity) != 0) {
-            close_keeping_errno(fd);
-            return -1;
-        }
-        if (same_file(identity, message_identity)) {
-            close(fd);
-            errno = EEXIST;
-            return -1;
-        }
-        lock_exclusively(fd);
-        struct stat now {};
-        if (!S_ISREG(identity.st_mode) || tries == LOCK_TRIES ||
-            (stat(path.c_str(), &now) == 0 && same_file(now, identity)))
-            return fd;
-        close(fd);
+// Opens the index that is there now for writing, unlocked: it is locked
+// only while its bytes change. -1 with ENOENT when there is none.
+int open_current(const std::string& path, const struct stat& message_identity, struct stat& identity) {
+    // Write-only, so that a named pipe waits for its reader as for any
+    // other writer, and a file that may not be written is refused.
+    int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (fstat(fd, &identity) != 0) {
+        close_keeping_errno(fd);
+        return -1;
     }
+    if (same_file(identity, message_identity)) {
+        close(fd);
+        errno = EEXIST;
+        return -1;
+    }
+    return fd;
 }
 
 // A new file beside `target`, named after it and hidden, created as any
@@ -116,18 +97,11 @@ void take_old_mode(int fd, const struct stat& old) {
     }
 }
 
-// Writing in place, as into a device: the old file emptied, or a new one
-// created where there was none.
+// Writing in place: into the old file, or a new one created where there
+// was none, whose bytes are written over when the stream closes.
 int write_in_place(IndexFile& file, int old_fd) {
-    if (old_fd < 0) {
-        old_fd = open(file.target.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, CREATE_MODE);
-        if (old_fd < 0) return -1;
-        lock_exclusively(old_fd);
-    }
-    if (!empty_if_regular(old_fd)) {
-        close_keeping_errno(old_fd);
-        return -1;
-    }
+    if (old_fd < 0) old_fd = open(file.target.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, CREATE_MODE);
+    file.in_place = old_fd >= 0;
     return old_fd;
 }
 
@@ -138,7 +112,7 @@ int create_index_file(const char* name, const struct stat& message_identity, Ind
     file.guarded = guard;
     file.target = creation_path(name);
     struct stat old {};
-    int old_fd = open_and_lock_current(file.target, message_identity, old);
+    int old_fd = open_current(file.target, message_identity, old);
     if (old_fd < 0 && errno != ENOENT) return -1;
     // Only a regular file is replaced; a pipe or a device is used as it
     // stands, as it always was.
@@ -185,32 +159,61 @@ void remove_new_file(IndexFile& file) {
     if (file.guarded) remove_on_termination(nullptr);
 }
 
-void release_old_file(TextStream& stream, IndexFile& file) {
-    if (file.old_fd >= 0 && close(file.old_fd) != 0 && !file.replacing) text_mark_failed(stream, errno);
+void release_old_file(IndexFile& file) {
+    if (file.old_fd >= 0) close(file.old_fd);
     file.old_fd = -1;
+}
+
+// Whether `length` bytes may be written to a file at all: past the file
+// size limit, a write stops part of the way.
+bool within_size_limit(std::size_t length) {
+    struct rlimit limit {};
+    return getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || length <= limit.rlim_cur;
+}
+
+// Writes `length` bytes over the start of the file, in one write where
+// the system takes them so.
+bool write_over(int fd, const unsigned char* bytes, std::size_t length) {
+    std::size_t done = 0;
+    while (done < length) {
+        ssize_t written = pwrite(fd, bytes + done, length - done, static_cast<off_t>(done));
+        if (written < 0 && errno == EINTR) continue;
+        if (written == 0) errno = EIO;
+        if (written <= 0) return false;
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// The index in place: the bytes the stream holds, checked to fit, written
+// over the old ones under the lock, and the file cut to their length. A
+// failure before the write leaves the old index byte for byte.
+bool close_in_place(TextStream& stream, int fd) {
+    std::size_t length = stream.used;
+    stream.used = 0;
+    if (!stream.failed && !within_size_limit(length)) text_mark_failed(stream, EFBIG);
+    if (!stream.failed && !lock_index(fd, LOCK_EX, WaitNotice{})) text_mark_failed(stream, errno);
+    if (!stream.failed && !write_over(fd, stream.buffer, length)) text_mark_failed(stream, errno);
+    if (!stream.failed && ftruncate(fd, static_cast<off_t>(length)) != 0) text_mark_failed(stream, errno);
+    // The lock goes with the descriptor.
+    if (close(fd) != 0) text_mark_failed(stream, errno);
+    return !stream.failed;
 }
 
 } // namespace
 
 bool close_index_file(TextStream& stream, IndexFile& file) {
     if (stream.fd < 0) return !stream.failed;
-    text_flush(stream);
-    if (!file.replacing) {
-        if (stream.failed) empty_if_regular(stream.fd);
-        // A second descriptor keeps the file open, and locked, past a close
-        // that reports a failure (as a network file system may), so that
-        // the file can still be emptied.
-        int spare = stream.failed ? -1 : fcntl(stream.fd, F_DUPFD_CLOEXEC, 0);
-        if (close(stream.fd) != 0) {
-            text_mark_failed(stream, errno);
-            if (spare >= 0) empty_if_regular(spare);
-        }
-        stream.fd = -1;
-        if (spare >= 0 && close(spare) != 0) text_mark_failed(stream, errno);
-        return !stream.failed;
-    }
-    if (close(stream.fd) != 0) text_mark_failed(stream, errno);
+    int fd = stream.fd;
+    if (!file.in_place) text_flush(stream);
     stream.fd = -1;
+    if (file.in_place) return close_in_place(stream, fd);
+    if (close(fd) != 0) text_mark_failed(stream, errno);
+    if (!file.replacing) return !stream.failed; // a pipe or a device
+    // The old file is locked while the new one takes its name, so that runs
+    // on one index take turns there.
+    if (!stream.failed && file.old_fd >= 0 && !lock_index(file.old_fd, LOCK_EX, WaitNotice{}))
+        text_mark_failed(stream, errno);
     if (!stream.failed && rename(file.temporary.c_str(), file.target.c_str()) != 0) text_mark_failed(stream, errno);
     if (stream.failed) {
         remove_new_file(file);
@@ -218,7 +221,7 @@ bool close_index_file(TextStream& stream, IndexFile& file) {
         remove_on_termination(nullptr);
     }
     // The lock goes last: a run waiting for it finds the new file in place.
-    release_old_file(stream, file);
+    release_old_file(file);
     return !stream.failed;
 }
 

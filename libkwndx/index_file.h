@@ -4,10 +4,15 @@
 // A regular index is written to a new file in its own folder and renamed
 // over the old one only when it is whole and closed, so that a reader, or
 // a run that is killed, sees the old index or the new one, never a part
-// and never nothing. The old file stays locked (flock, exclusive) until
-// then, so that runs on one index take turns. A named pipe, a device, or a
-// regular index whose folder cannot take a new file (no write permission,
-// a read-only place) is written in place instead, locked the same way.
+// and never nothing. A regular index whose folder cannot take a new file
+// (no write permission, a read-only place) is written in place instead:
+// its new bytes are made in memory first, checked against the file size
+// limit, and written over the old ones in one write, the file cut to their
+// length after; nothing empties it first. Either way the old file is
+// locked (flock, exclusive) only while its bytes change, for a bounded
+// time, so that readers wait for no scan and no one who holds the lock
+// keeps a run waiting for ever. A named pipe or a device is written as it
+// stands.
 #pragma once
 
 #include <string>
@@ -18,6 +23,7 @@
 struct IndexFile {
     int old_fd = -1;        // the index being replaced, held for its lock
     bool replacing = false; // fd is a new file that takes the old one's place
+    bool in_place = false;  // fd is the old index, written over when it closes
     std::string target;     // where the index ends up, symbolic links followed
     std::string temporary;  // the new file's name while it is written
     bool guarded = true;    // a signal that ends the process takes the new file away
@@ -42,10 +48,10 @@ int create_index_file(const char* name, const struct stat& message_identity, Ind
 bool index_file_creatable(const char* name);
 
 // Flushes and closes the index. When every write and the close succeeded,
-// a new file takes the old one's place; when any failed, the new file is
-// removed and the old index stays as it was, and an index written in place
-// is left empty if it is a regular file. Returns false on failure, with
-// stream.error set.
+// a new file takes the old one's place, or the bytes held in the stream
+// are written over the old index; when any failed, the new file is removed
+// and the old index stays as it was. Returns false on failure, with
+// stream.error set (INDEX_LOCKED where another program held the lock).
 bool close_index_file(TextStream& stream, IndexFile& file);
 
 // Gives the index up, for a run that cannot write it whole: as a failed

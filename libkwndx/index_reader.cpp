@@ -207,12 +207,14 @@ IndexOpening open_and_read_once(const WaitNotice& notice, const char* name, cons
         looks_like_index = got > 0 && begins_as_index(start, static_cast<std::size_t>(got));
         result = IndexOpening::IsMessageFile;
     } else {
-        lock_index_for_reading(fd, notice);
+        bool locked = lock_index_for_reading(fd, notice);
         // A file that a run renamed the new index over while this waited
         // has lost that name: its link count, fewer than when it was
         // opened, says so without the name being looked up again.
         bool known = fstat(fd, &now) == 0;
-        if (known && (now.st_nlink == 0 || now.st_nlink < identity.st_nlink)) {
+        if (!locked) {
+            result = IndexOpening::Locked;
+        } else if (known && (now.st_nlink == 0 || now.st_nlink < identity.st_nlink)) {
             again = LookAgain::AtOnce;
         } else if (!known || !read_index_file(fd, index, now.st_size)) {
             result = IndexOpening::Unreadable;

@@ -56,11 +56,13 @@ enum class IndexOpening {
     Missing,       // there is no such file
     IsMessageFile, // it is the message file itself
     Unreadable,    // it cannot be opened or read, errno says why
+    Locked,        // another program has held its lock as long as a reader waits
 };
 
 // Opens the index file `name` for a reader of the message file described
-// by `message`, waits (telling `notice` of a long wait) while a run of kwndx writes it (a shared
-// lock) and reads it. For IsMessageFile, `looks_like_index` tells whether
+// by `message`, waits (telling `notice` of a long wait) while a run of
+// kwndx writes it (a shared lock, waited for LOCK_WAIT_SECONDS at most) and
+// reads it. For IsMessageFile, `looks_like_index` tells whether
 // that one file begins as an index does: the user named the index twice.
 IndexOpening open_and_read_index(const WaitNotice& notice, const char* name, const struct stat& message,
                                  IndexReading& index, bool& looks_like_index);

@@ -54,7 +54,8 @@ typedef enum kwndx_code {
     KWNDX_ERROR_STALE = 7,       /* the index is out of date with the message file */
     KWNDX_ERROR_CHARSET = 8,     /* the character set is not known here */
     KWNDX_ERROR_ARGUMENT = 9,    /* a null pointer, an entry out of range, an unknown flag */
-    KWNDX_ERROR_NO_MEMORY = 10   /* memory ran out */
+    KWNDX_ERROR_NO_MEMORY = 10,  /* memory ran out */
+    KWNDX_ERROR_LOCKED = 11      /* another program has held the index's lock for 5 seconds */
 } kwndx_code;
 
 /* The two files of a help file. */
@@ -104,7 +105,8 @@ typedef struct kwndx_help kwndx_help;
 /* Opens a help file: the message file as named (no extension added), and
  * its index, `index_file` as named, or with null the name that
  * kwndx_index_name() derives. The index is read whole, under a shared
- * lock that waits while kwndx writes it, and must be well formed. A
+ * lock that waits while kwndx writes it, and must be well formed. A lock
+ * that another program holds for 5 seconds gives KWNDX_ERROR_LOCKED. A
  * missing index gives KWNDX_ERROR_NO_INDEX; both names leading to one
  * file KWNDX_ERROR_SAME_FILE. `problem` may be null. */
 KWNDX_API int kwndx_open(const char* message_file, const char* index_file, kwndx_help** help, kwndx_problem* problem);

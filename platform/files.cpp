@@ -75,19 +75,20 @@ void tell_waiting_on_terminal(void* waiting_reader) {
     print_diagnostic(reader.program, nullptr, reason.c_str());
 }
 
-void lock_index_for_reading(int fd, const WaitNotice& notice) {
+bool lock_index(int fd, int operation, const WaitNotice& notice) {
     constexpr int TRIES_IN_A_SECOND = 100;
     const struct timespec pause { 0, 1000L * 1000 * 1000 / TRIES_IN_A_SECOND };
-    for (int tries = 0; flock(fd, LOCK_SH | LOCK_NB) != 0; ++tries) {
+    for (int tries = 0; flock(fd, operation | LOCK_NB) != 0;) {
         if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK) return; // no locks here
-        if (tries < TRIES_IN_A_SECOND) {
-            nanosleep(&pause, nullptr);
-            continue;
+        if (errno != EWOULDBLOCK) return true; // no locks here
+        if (tries == LOCK_WAIT_SECONDS * TRIES_IN_A_SECOND) {
+            errno = INDEX_LOCKED;
+            return false;
         }
-        if (notice.tell != nullptr) notice.tell(notice.context);
-        while (flock(fd, LOCK_SH) != 0 && errno == EINTR) {
-        }
-        return;
+        if (++tries == TRIES_IN_A_SECOND && notice.tell != nullptr) notice.tell(notice.context);
+        nanosleep(&pause, nullptr);
     }
+    return true;
 }
+
+bool lock_index_for_reading(int fd, const WaitNotice& notice) { return lock_index(fd, LOCK_SH, notice); }

@@ -39,11 +39,20 @@ struct WaitingReader {
 };
 void tell_waiting_on_terminal(void* waiting_reader);
 
-// Takes a shared lock (flock) on an index file opened for reading, so that
-// a run of kwndx, which holds an exclusive one while it writes, is waited
-// for and the whole new index read. When the wait passes a second, tells
-// `notice` once. A file system without locks is read without one.
-void lock_index_for_reading(int fd, const WaitNotice& notice);
+// How long a run waits for an index's lock, in seconds, before it gives up:
+// anyone who can read a file can take its lock, and hold it for ever.
+constexpr int LOCK_WAIT_SECONDS = 5;
+
+// Takes a lock (flock: LOCK_SH or LOCK_EX) on an index file, waiting while
+// another program holds one that excludes it; when the wait passes a
+// second, tells `notice` once. After LOCK_WAIT_SECONDS returns false with
+// errno INDEX_LOCKED. A file system without locks is used without one.
+bool lock_index(int fd, int operation, const WaitNotice& notice);
+
+// The shared lock of a reader, so that a run of kwndx writing the index in
+// place, which holds an exclusive one while the bytes change, is waited for
+// and the whole new index read.
+bool lock_index_for_reading(int fd, const WaitNotice& notice);
 
 // Closes `fd`, keeping errno as it was, for a failure being reported.
 void close_keeping_errno(int fd);

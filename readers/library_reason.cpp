@@ -15,6 +15,7 @@ const char* library_reason(int code, int system_error) {
     // text, and tell a stale index in words of their own: the stale error
     // of a read or a walk is a file that changed under it.
     case KWNDX_ERROR_STALE: return reason_text(FILE_CHANGED);
+    case KWNDX_ERROR_LOCKED: return reason_text(INDEX_LOCKED);
     default: return kwndx_error_text(code);
     }
 }

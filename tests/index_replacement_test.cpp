@@ -1,7 +1,7 @@
 // How a run of kwndx puts its index in place: the old index or the new
 // one, whole, whatever happens to the run; and what callers rely on kept
-// (a symbolic link, the permission bits, turns on one index, writing in
-// place where the folder takes no new file).
+// (a symbolic link, the permission bits, writing in place where the
+// folder takes no new file).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -203,29 +204,114 @@ TEST_F(Replacement, AnInterruptedRunLeavesTheOldIndexAndNoNewFile) {
     EXPECT_EQ(listing(), (std::vector<std::string>{"HELP.MSG", "HELP.NDX"}));
 }
 
-// Where the folder takes no new file, an index that may be written is
-// written in place, as before. Needs a user other than root, for whom
-// every folder takes one.
-TEST_F(Replacement, AFolderThatTakesNoNewFileHasItsIndexWrittenInPlace) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root, to run kwndx as another user";
-    put("HELP.MSG", topics(2, 5));
-    put("HELP.NDX", "old index");
-    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
-    ASSERT_EQ(chmod(path("HELP.NDX").c_str(), 0666), 0);
-    ASSERT_EQ(chmod(path("HELP.MSG").c_str(), 0644), 0);
+// A user other than root, for whom not every folder takes a new file.
+constexpr uid_t NOBODY = 65534;
+
+// Starts kwndx in `folder` as NOBODY, from a copy of the binary in the
+// folder (the build folder may lie where that user cannot go), with a
+// file size limit of `size_limit` bytes where it is not 0.
+pid_t start_kwndx_as_nobody(const std::string& folder, const std::vector<std::string>& arguments,
+                            rlim_t size_limit = 0) {
     pid_t child = fork();
     if (child == 0) {
-        const uid_t nobody = 65534;
-        if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(119);
+        std::vector<std::string> words = arguments;
+        words.insert(words.begin(), "kwndx");
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        struct rlimit limit {
+            size_limit, size_limit
+        };
+        if (size_limit != 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(118);
+        if (setgid(NOBODY) != 0 || setuid(NOBODY) != 0) _exit(119);
         int null = open("/dev/null", O_RDWR);
-        if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0 || chdir(dir.c_str()) != 0)
+        int err = open((folder + "/../" + fs::path(folder).filename().string() + ".err").c_str(),
+                       O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(err >= 0 ? err : null, 2) < 0 ||
+            chdir(folder.c_str()) != 0)
             _exit(120);
-        execl(KWNDX_BINARY, "kwndx", "HELP", static_cast<char*>(nullptr));
+        execv((folder + "/kwndx").c_str(), argv.data());
         _exit(121);
     }
-    EXPECT_EQ(wait_for_exit(child), 0);
+    return child;
+}
+
+// Where the folder takes no new file, an index that may be written is
+// written in place: its new bytes made first and written over the old
+// ones in one write, the file cut to their length after. Nothing empties
+// it first, so that a write refused (the file size limit), or a run killed
+// at any moment, leaves the old index byte for byte, or the new one.
+class InPlace : public Replacement {
+public:
+    void SetUp() override {
+        Replacement::SetUp();
+        if (geteuid() != 0) GTEST_SKIP() << "needs root, to run kwndx as another user";
+        fs::copy_file(KWNDX_BINARY, path("kwndx"));
+        ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+        ASSERT_EQ(chmod(path("kwndx").c_str(), 0755), 0);
+        // The scratch folder must be one that user can reach.
+        pid_t probe = fork();
+        if (probe == 0) {
+            if (setgid(NOBODY) != 0 || setuid(NOBODY) != 0) _exit(119);
+            _exit(access(path("kwndx").c_str(), X_OK) == 0 ? 0 : 1);
+        }
+        if (wait_for_exit(probe) != 0) GTEST_SKIP() << "user " << NOBODY << " cannot reach " << dir;
+    }
+    void TearDown() override {
+        fs::remove(dir + ".err");
+        Replacement::TearDown();
+    }
+    void put_shared(const std::string& name, const std::string& bytes) const {
+        put(name, bytes);
+        ASSERT_EQ(chmod(path(name).c_str(), 0666), 0);
+    }
+    std::string diagnostics() const { return read_file(dir + ".err"); }
+    const std::vector<std::string> files{"HELP.MSG", "HELP.NDX", "kwndx"};
+};
+
+TEST_F(InPlace, TheNewIndexIsWrittenOverTheOld) {
+    put_shared("HELP.MSG", topics(2, 5));
+    put_shared("HELP.NDX", index_of(topics(150, 3)));
+    EXPECT_EQ(wait_for_exit(start_kwndx_as_nobody(dir, {"-q", "HELP"})), 0);
     EXPECT_EQ(get("HELP.NDX"), index_of(topics(2, 5)));
-    EXPECT_EQ(listing(), (std::vector<std::string>{"HELP.MSG", "HELP.NDX"}));
+    EXPECT_EQ(listing(), files);
+}
+
+// `ulimit -f 2`: the new index does not fit in 2048 bytes, which is found
+// before a byte of the old one changes.
+TEST_F(InPlace, AFileSizeLimitKeepsTheOldIndexByteForByte) {
+    const std::string old_index = index_of(topics(200, 40, "OLDTOPIC"));
+    put_shared("HELP.MSG", topics(200, 300, "NEWTOPIC"));
+    put_shared("HELP.NDX", old_index);
+    ASSERT_GT(old_index.size(), 2048U);
+    EXPECT_EQ(wait_for_exit(start_kwndx_as_nobody(dir, {"-q", "HELP"}, 2048)), 254);
+    EXPECT_EQ(diagnostics(), "kwndx: HELP.NDX: File too large\n");
+    EXPECT_EQ(get("HELP.NDX"), old_index);
+    EXPECT_EQ(listing(), files);
+}
+
+// Killed at random moments of its run, kwndx leaves the old index or the
+// new one, never an empty file. The new index is the longer, so that no
+// moment falls between its write and the cut.
+TEST_F(InPlace, ARunKilledAnywhereLeavesTheOldIndexOrTheNew) {
+    const std::string old_index = index_of(topics(100, 3, "OLD"));
+    const std::string new_index = index_of(topics(200, 20000, "NEW"));
+    put_shared("HELP.MSG", topics(200, 20000, "NEW"));
+    auto began = std::chrono::steady_clock::now();
+    put_shared("HELP.NDX", old_index);
+    ASSERT_EQ(wait_for_exit(start_kwndx_as_nobody(dir, {"-q", "HELP"})), 0);
+    auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
+    std::mt19937 random(23);
+    for (int trial = 0; trial < 30; ++trial) {
+        put_shared("HELP.NDX", old_index);
+        pid_t run = start_kwndx_as_nobody(dir, {"-q", "HELP"});
+        usleep(static_cast<useconds_t>(random() % (whole.count() * 3 / 2 + 1)));
+        kill(run, SIGKILL);
+        wait_for_exit(run);
+        std::string left = get("HELP.NDX");
+        EXPECT_TRUE(left == old_index || left == new_index) << "trial " << trial << ": " << left.size() << " bytes";
+    }
+    EXPECT_EQ(listing(), files);
 }
 
 } // namespace

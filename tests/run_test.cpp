@@ -607,86 +607,77 @@ bool wait_for_lock_holder(const Kwndx& t, const std::string& name) {
     return held;
 }
 
-// Until `count` processes wait for a lock on the file at `path`:
-// /proc/locks shows each with "->", and the file's inode after its device.
-// Waits on other files (other tests that run at the same time) do not count.
-bool wait_for_lock_waiters(const std::string& path, std::size_t count = 1) {
-    struct stat identity {};
-    if (stat(path.c_str(), &identity) != 0) return false;
-    const std::string inode = ":" + std::to_string(identity.st_ino) + " ";
-    for (int i = 0; i < 2000; ++i) {
-        std::string locks = read_file("/proc/locks");
-        std::size_t waiting = 0;
-        for (std::size_t at = locks.find("-> FLOCK"); at != std::string::npos; at = locks.find("-> FLOCK", at + 1)) {
-            std::size_t end = locks.find('\n', at);
-            if (locks.substr(at, end - at).find(inode) != std::string::npos) ++waiting;
-        }
-        if (waiting >= count) return true;
-        usleep(5000);
-    }
-    return false;
-}
-
-TEST_F(Kwndx, RunsOnOneIndexTakeTurns) {
-    // The first run reads a named pipe, which holds it in its scan with the
-    // index open; the second, whose index is longer, starts meanwhile.
-    ASSERT_EQ(mkfifo(path("SLOW.MSG").c_str(), 0600), 0);
-    std::string fast;
-    std::vector<Entry> fast_entries;
-    for (int i = 0; i < 50; ++i) {
-        fast += "@@FAST" + std::to_string(i) + "\n";
-        fast_entries.push_back({"FAST" + std::to_string(i), static_cast<std::int64_t>(fast.size())});
-    }
-    put("FAST.MSG", fast);
-    // The lock is on the index that is there: an old one.
-    put("SHARED.NDX", "old");
-    Started slow = start({"SLOW", "SHARED"});
-    int feed = open(path("SLOW.MSG").c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(feed, 0);
-    ASSERT_EQ(write(feed, "@@SLOW\n", 7), 7);
-    ASSERT_TRUE(wait_for_lock_holder(*this, "SHARED.NDX"));
-    Started second = start({"FAST", "SHARED"});
-    EXPECT_TRUE(wait_for_lock_waiters(path("SHARED.NDX")));
-    close(feed);
-    RunResult first_result = finish(slow);
-    RunResult second_result = finish(second);
-    EXPECT_EQ(first_result.status, 0);
-    EXPECT_EQ(second_result.status, 0);
-    EXPECT_EQ(get("SHARED.NDX"), index_bytes(fast_entries));
-}
-
-TEST_F(Kwndx, ReadersWaitForTheRunAndReadTheWholeIndex) {
-    // The run reads a named pipe, which holds it in its scan with the index
-    // emptied and locked; kwndx-check and kwndx-show come meanwhile, with a
-    // copy of the message file.
+TEST_F(Kwndx, ReadersDoNotWaitForARunsScan) {
+    // The run reads a named pipe, which holds it in its scan; kwndx-check
+    // and kwndx-show come meanwhile, with a copy of the message file, and
+    // read the index that is there at once: the run locks it only while
+    // its bytes change.
     std::string message;
     for (int i = 0; i < 30; ++i) message += "@@TOPIC" + std::to_string(i) + "\ntext " + std::to_string(i) + "\n";
     put("COPY.MSG", message);
-    put("HELP.NDX", WORKED_INDEX);
+    ASSERT_EQ(run({"-q", "COPY", "HELP"}).status, 0);
+    const std::string index = get("HELP.NDX");
     ASSERT_EQ(mkfifo(path("HELP.MSG").c_str(), 0600), 0);
     Started writer = start({"HELP"});
     int feed = open(path("HELP.MSG").c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(feed, 0);
     std::size_t half = message.size() / 2;
     ASSERT_EQ(write(feed, message.data(), half), static_cast<ssize_t>(half));
-    ASSERT_TRUE(wait_for_lock_holder(*this, "HELP.NDX"));
-    ProgramResult checked;
-    ProgramResult shown;
-    // On a terminal, a wait past a second is told; elsewhere it is silent.
-    std::thread check([&] { checked = ::run_on_terminal(KWNDX_CHECK_BINARY, {"COPY", "HELP.NDX"}, dir); });
-    std::thread show([&] { shown = run_program(KWNDX_SHOW_BINARY, {"--index", "HELP.NDX", "COPY", "TOPIC29"}, dir); });
-    EXPECT_TRUE(wait_for_lock_waiters(path("HELP.NDX"), 2));
+    // In its scan: its new file is made.
+    for (int i = 0; i < 2000 && listing().size() < 4; ++i) usleep(5000);
+    ASSERT_EQ(listing().size(), 4U);
+    ProgramResult checked = ::run_on_terminal(KWNDX_CHECK_BINARY, {"COPY", "HELP.NDX"}, dir);
+    ProgramResult shown = run_program(KWNDX_SHOW_BINARY, {"--index", "HELP.NDX", "COPY", "TOPIC29"}, dir);
+    EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+    EXPECT_EQ(checked.out, "HELP.NDX is up to date: 30 keywords.\r\n");
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.out, "text 29\n");
     ASSERT_EQ(write(feed, message.data() + half, message.size() - half), static_cast<ssize_t>(message.size() - half));
     close(feed);
     EXPECT_EQ(finish(writer).status, 0);
+    EXPECT_EQ(get("HELP.NDX"), index);
+}
+
+TEST_F(Kwndx, ALockAnyoneHoldsIsWaitedForAFewSecondsOnly) {
+    // Anyone who can read the index can lock it: the readers and kwndx
+    // wait for it a few seconds, then give up and say why, and the index
+    // is as it was.
+    put("HELP.MSG", WORKED_EXAMPLE);
+    put("HELP.NDX", WORKED_INDEX);
+    int told[2];
+    ASSERT_EQ(pipe(told), 0);
+    pid_t holder = fork();
+    if (holder == 0) {
+        int fd = open(path("HELP.NDX").c_str(), O_RDONLY);
+        char byte = 0;
+        if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
+        close(told[1]);
+        _exit(read(told[0], &byte, 1) >= 0 ? 0 : 1); // until the test is done
+    }
+    close(told[0]);
+    ASSERT_TRUE(wait_for_lock_holder(*this, "HELP.NDX"));
+    ProgramResult checked;
+    ProgramResult shown;
+    RunResult built;
+    std::thread check([&] { checked = ::run_on_terminal(KWNDX_CHECK_BINARY, {"HELP"}, dir); });
+    std::thread show([&] { shown = run_program(KWNDX_SHOW_BINARY, {"HELP", "FIRST"}, dir); });
+    std::thread build([&] { built = run({"-q", "HELP"}); });
     check.join();
     show.join();
-    EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+    build.join();
+    close(told[1]);
+    wait_for_exit(holder);
+    // On a terminal, a wait past a second is told first.
+    EXPECT_EQ(checked.status, 2);
     EXPECT_EQ(checked.out, "kwndx-check: waiting for HELP.NDX, which another program is writing\r\n"
-                           "HELP.NDX is up to date: 30 keywords.\r\n");
-    EXPECT_EQ(shown.status, 0) << shown.err;
-    EXPECT_EQ(shown.err, "");
-    EXPECT_EQ(shown.out, "text 29\n");
+                           "kwndx-check: HELP.NDX: another program has held its lock for 5 seconds\r\n");
+    EXPECT_EQ(shown.status, 2);
+    EXPECT_EQ(shown.err, "kwndx-show: HELP.NDX: another program has held its lock for 5 seconds\n");
+    EXPECT_EQ(built.status, 254);
+    EXPECT_EQ(built.out, "\r\n\r" + failure("Cannot write", "HELP.NDX"));
+    EXPECT_EQ(built.err, "kwndx: HELP.NDX: another program has held its lock for 5 seconds\n");
+    EXPECT_EQ(get("HELP.NDX"), WORKED_INDEX);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"HELP.MSG", "HELP.NDX"}));
 }
 
 // 200 topics whose index is larger than one page of memory.
