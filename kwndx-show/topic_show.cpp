@@ -69,9 +69,10 @@ std::string shown_form(const char* keyword) {
     return std::string(reinterpret_cast<const char*>(decoded.buffer), decoded.used);
 }
 
-// Says once that the index no longer fits the message file, naming an
-// entry that is not where the index says and the run that mends it.
-void say_out_of_date(const ShowRequest& request, int entry) {
+// Says once that the index no longer fits the message file, with what
+// shows it (as "FILES is not where the index says"), and the run that
+// mends it.
+void say_out_of_date_because(const ShowRequest& request, const std::string& because) {
     TextStream advice;
     text_stream_attach_plain(advice, -1);
     advice.interactive = isatty(2) == 1;
@@ -80,12 +81,16 @@ void say_out_of_date(const ShowRequest& request, int entry) {
         text_put_byte(advice, ' ');
         text_put_shell_word(advice, request.files.index.data(), request.files.index.size());
     }
-    std::string keyword = shown_form(index_file.entries[entry].keyword);
-    std::string reason = request.files.index + " is out of date (" + (keyword.empty() ? "\"\"" : keyword) +
-                         " is not where the index says): run kwndx " +
+    std::string reason = request.files.index + " is out of date (" + because + "): run kwndx " +
                          std::string(reinterpret_cast<const char*>(advice.buffer), advice.used);
     text_flush(out);
     print_diagnostic(PROGRAM, nullptr, reason.c_str());
+}
+
+// ... naming an entry that is not where the index says.
+void say_out_of_date(const ShowRequest& request, int entry) {
+    std::string keyword = shown_form(index_file.entries[entry].keyword);
+    say_out_of_date_because(request, (keyword.empty() ? "\"\"" : keyword) + " is not where the index says");
 }
 
 // The first entry whose position does not follow its own keyword line.
@@ -172,10 +177,24 @@ int no_topic(const ShowRequest& request) {
     return SHOW_NO_TOPIC;
 }
 
+// A keyword that no entry has may be a topic added to the message file
+// since the index was written: the library's lookup looks there on a miss.
+int missing_topic(const ShowRequest& request) {
+    int entry = -1;
+    int code = kwndx_lookup(help, request.keyword, std::strlen(request.keyword), &entry);
+    if (code == KWNDX_ERROR_STALE && entry < 0) {
+        say_out_of_date_because(request, std::string(request.keyword) + " is not in the index");
+        return SHOW_OUT_OF_DATE;
+    }
+    if (code != KWNDX_ERROR_NOT_FOUND && code != KWNDX_OK && code != KWNDX_ERROR_STALE)
+        return library_trouble(request.files.message, code);
+    return no_topic(request);
+}
+
 int show_topic(const ShowRequest& request) {
     TopicMatch how = TopicMatch::None;
     int found = find_topic(index_file, request.keyword, decoder.converter != nullptr ? shown_form : nullptr, how);
-    if (found < 0) return no_topic(request);
+    if (found < 0) return missing_topic(request);
     bool resembling = how == TopicMatch::Resembling;
     const ListedKeyword& entry = index_file.entries[found];
     if (how == TopicMatch::Cut) {
@@ -255,18 +274,15 @@ int search(const ShowRequest& request, int message_fd) {
     return found > 0 ? SHOW_FOUND : SHOW_NO_TOPIC;
 }
 
-// Every position must lie within the message file, as a viewer seeks to
-// it: one past the end means the index belongs to another file.
-int check_positions(const ShowRequest& request, std::int64_t size) {
+// No position can be negative: an index that says so is none of kwndx's.
+// A position past the end of the message file is an entry out of date,
+// as any other whose position does not follow its keyword line.
+int check_positions(const ShowRequest& request) {
     for (int i = 0; i < index_file.count; ++i) {
         std::int64_t position = index_file.entries[i].position;
-        if (position >= 0 && position <= size) continue;
+        if (position >= 0) continue;
         std::string reason = "position " + std::to_string(position) + " of entry " + std::to_string(i + 1);
-        if (position < 0) {
-            reason += " is negative";
-        } else {
-            reason += " is past the end of " + request.files.message + " (" + std::to_string(size) + " bytes)";
-        }
+        reason += " is negative";
         return trouble(request.files.index, reason.c_str());
     }
     return -1;
@@ -338,7 +354,7 @@ int run_show(int argument_count, char** argument_list) {
     int message_fd = open_message(request, identity);
     if (message_fd < 0) return SHOW_TROUBLE;
     int status = read_index_for(request);
-    if (status < 0) status = check_positions(request, identity.st_size);
+    if (status < 0) status = check_positions(request);
     if (status < 0 && request.html) status = write_page(request);
     if (status < 0 && request.tags) status = write_tags_file(request, message_fd);
     if (status < 0 && request.search != nullptr) status = search(request, message_fd);

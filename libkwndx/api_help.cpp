@@ -9,6 +9,8 @@
 
 #include "libkwndx/file_names.h"
 #include "libkwndx/help_handle.h"
+#include "libkwndx/scanner.h"
+#include "platform/byte_reader.h"
 #include "platform/diagnostics.h"
 #include "platform/files.h"
 
@@ -61,6 +63,45 @@ int open_help(const char* message_name, const char* index_name, Waiting& waiting
     if (index_name != nullptr) return open_index(help, index_name, identity, waiting, problem);
     std::string derived = index_file_name(message_name, nullptr);
     return open_index(help, derived.c_str(), identity, waiting, problem);
+}
+
+// Whether `keyword` answers to `held` as kwndx_lookup() takes it: the same
+// bytes, or, where they are longer than a keyword can be, beginning with a
+// keyword of 10 bytes (the scan cut it there).
+bool keyword_answers(const char* held, const char* keyword, std::size_t length) {
+    constexpr auto KEPT = static_cast<std::size_t>(MAX_KEYWORD_LEN);
+    std::size_t held_length = std::strlen(held);
+    if (held_length == length) return std::memcmp(held, keyword, length) == 0;
+    return held_length == KEPT && length > KEPT && std::memcmp(held, keyword, KEPT) == 0;
+}
+
+struct WantedKeyword {
+    const char* keyword;
+    std::size_t length;
+    bool found;
+};
+
+bool look_for_keyword(const KeywordLine& line, void* context) {
+    auto& wanted = *static_cast<WantedKeyword*>(context);
+    wanted.found = keyword_answers(line.keyword, wanted.keyword, wanted.length);
+    return !wanted.found;
+}
+
+// Whether the message file as it is now has a keyword line for `keyword`,
+// which the index lacks: one pass, on a miss only. KWNDX_ERROR_STALE when
+// it has, KWNDX_ERROR_NOT_FOUND when not, or why it cannot be read.
+int miss_or_stale(const kwndx_help& help, const char* keyword, std::size_t length) {
+    std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[PASS_WINDOW_SIZE]);
+    if (bytes == nullptr) return KWNDX_ERROR_NO_MEMORY;
+    WantedKeyword wanted{keyword, length, false};
+    ByteReader reader;
+    byte_reader_attach_at(reader, help.message_fd, 0, bytes.get(), PASS_WINDOW_SIZE);
+    walk_keyword_lines(reader, look_for_keyword, nullptr, &wanted);
+    if (reader.error != 0) {
+        errno = reader.error;
+        return code_from_errno();
+    }
+    return wanted.found ? KWNDX_ERROR_STALE : KWNDX_ERROR_NOT_FOUND;
 }
 
 bool valid_entry(const kwndx_help* help, int entry) {
@@ -166,18 +207,24 @@ int kwndx_title(kwndx_help* help, int entry, char* title, std::size_t size, std:
 
 int kwndx_lookup(kwndx_help* help, const char* keyword, std::size_t length, int* entry) {
     if (help == nullptr || (keyword == nullptr && length > 0) || entry == nullptr) return KWNDX_ERROR_ARGUMENT;
-    constexpr auto KEPT = static_cast<std::size_t>(MAX_KEYWORD_LEN);
     int cut = -1;
     *entry = -1;
     for (int i = 0; i < help->index.count && *entry < 0; ++i) {
         const char* held = help->index.entries[i].keyword;
-        std::size_t held_length = std::strlen(held);
-        if (held_length == length && std::memcmp(held, keyword, length) == 0) *entry = i;
+        bool same_length = std::strlen(held) == length;
+        if (same_length && keyword_answers(held, keyword, length)) *entry = i;
         // A keyword of 10 bytes may be the start of a longer one, cut there.
-        if (cut < 0 && held_length == KEPT && length > KEPT && std::memcmp(held, keyword, KEPT) == 0) cut = i;
+        if (cut < 0 && !same_length && keyword_answers(held, keyword, length)) cut = i;
     }
     if (*entry < 0) *entry = cut;
-    if (*entry < 0) return KWNDX_ERROR_NOT_FOUND;
+    if (*entry < 0) {
+        // A topic added to the message file since the index was written.
+        try {
+            return miss_or_stale(*help, keyword, length);
+        } catch (const std::bad_alloc&) {
+            return KWNDX_ERROR_NO_MEMORY;
+        }
+    }
     TopicTitle title{};
     return check_entry(*help, *entry, title);
 }

@@ -71,6 +71,9 @@ int kwndx_walk(kwndx_help* help, std::int64_t from, kwndx_line_fn lines, kwndx_b
                std::size_t window) {
     if (help == nullptr || from < 0 || (window != 0 && window < SCAN_MIN_BUFFER)) return KWNDX_ERROR_ARGUMENT;
     std::size_t size = window != 0 ? window : WALK_WINDOW_SIZE;
+    // Every read of the walk must lie within the offsets a file can have.
+    if (size > static_cast<std::size_t>(INT64_MAX) || from > INT64_MAX - static_cast<std::int64_t>(size))
+        return KWNDX_ERROR_ARGUMENT;
     std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[size]);
     if (bytes == nullptr) return KWNDX_ERROR_NO_MEMORY;
     Walk walk{lines, text, context};

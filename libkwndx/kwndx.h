@@ -174,8 +174,11 @@ KWNDX_API int kwndx_list(kwndx_help* help, kwndx_list_fn each, void* context);
  * the first whose keyword is those bytes; else, where they are longer
  * than a keyword can be, the first 10-byte keyword they begin with (the
  * scan cut it there). Then checks that the entry is in place: its position
- * follows its own keyword line (and title line). KWNDX_ERROR_NOT_FOUND,
- * or KWNDX_ERROR_STALE with `entry` still set, never the wrong text. */
+ * follows its own keyword line (and title line). KWNDX_ERROR_STALE with
+ * `entry` set, never the wrong text. Where no entry answers, the message
+ * file is searched once for a keyword line that would: KWNDX_ERROR_STALE
+ * with `entry` -1 when it has one (a topic added since the index was
+ * written), else KWNDX_ERROR_NOT_FOUND. */
 KWNDX_API int kwndx_lookup(kwndx_help* help, const char* keyword, size_t length, int* entry);
 
 /* The topic's text in the message file: the bytes [start, end) from the
@@ -227,7 +230,8 @@ typedef int (*kwndx_line_fn)(const kwndx_keyword_line* line, void* context);
 /* Receives the walk's bytes, in order. */
 typedef void (*kwndx_bytes_fn)(const void* bytes, size_t length, void* context);
 
-/* Walks the message file from `from` (0, or a position the index gives)
+/* Walks the message file from `from` (0, or a position the index gives;
+ * past the largest offset a file can have, KWNDX_ERROR_ARGUMENT)
  * as kwndx's scan does, but without its limit of 200 and whatever the
  * index says: each keyword line goes to `lines` (may be null), and, with
  * `text` not null, every byte before it first, so that a walk that ends at

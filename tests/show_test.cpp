@@ -96,17 +96,10 @@ TEST_F(Show, RefusesAnIndexThatDoesNotFit) {
     EXPECT_EQ(malformed.status, 2);
     EXPECT_EQ(malformed.out, "");
     EXPECT_EQ(malformed.err, "kwndx-show: HELP.NDX: byte 33: count says 2, 1 entry follows\n");
-    put("HELP.NDX", "Number Entries...\0"s + "1\r\r\nFIRST\0"s + "999\r\r\n");
-    ProgramResult past = show({"HELP", "FIRST"});
-    EXPECT_EQ(past.status, 2);
-    EXPECT_EQ(past.err, "kwndx-show: HELP.NDX: position 999 of entry 1 is past the end of HELP.MSG (54 bytes)\n");
-    // One past the end is past it; the end itself is where a keyword line
-    // that ends the file puts its topic.
-    put("HELP.NDX", "Number Entries...\0"s + "1\r\r\nFIRST\0"s + "55\r\r\n");
-    EXPECT_EQ(show({"HELP", "FIRST"}).err,
-              "kwndx-show: HELP.NDX: position 55 of entry 1 is past the end of HELP.MSG (54 bytes)\n");
-    put("HELP.NDX", "Number Entries...\0"s + "1\r\r\nFIRST\0"s + "54\r\r\n");
-    EXPECT_NE(show({"HELP", "FIRST"}).status, 2);
+    put("HELP.NDX", "Number Entries...\0"s + "1\r\r\nFIRST\0"s + "-1\r\r\n");
+    ProgramResult negative = show({"HELP", "FIRST"});
+    EXPECT_EQ(negative.status, 2);
+    EXPECT_EQ(negative.err, "kwndx-show: HELP.NDX: position -1 of entry 1 is negative\n");
     ProgramResult missing = show({"NONE"});
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err, "kwndx-show: NONE.MSG: No such file or directory\n");
@@ -425,6 +418,44 @@ TEST_F(Show, EveryKindOfStaleEntryIsFound) {
     ProgramResult current = show({"HELP", "SECOND"});
     EXPECT_EQ(current.status, 0);
     EXPECT_EQ(current.err, "");
+}
+
+// A message file cut short puts an entry past its end: that entry is out
+// of date like any other, and a topic still in place is shown as ever. A
+// topic added since the index was written is out of date too, not missing.
+TEST_F(Show, AnEntryPastTheEndOrATopicNotYetIndexedIsOutOfDate) {
+    put("HELP.MSG", WORKED_EXAMPLE.substr(0, 40)); // SECOND was at 44
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        int status;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {"in place", {"HELP", "FIRST"}, 0, "Text one\n", ""},
+        {"past the end",
+         {"HELP", "SECOND"},
+         1,
+         "",
+         "kwndx-show: HELP.NDX is out of date (SECOND is not where the index says): run kwndx HELP\n"},
+        {"the list",
+         {"HELP"},
+         1,
+         "FIRST\t16\t\nSECOND\t44\t\n",
+         "kwndx-show: HELP.NDX is out of date (SECOND is not where the index says): run kwndx HELP\n"},
+    };
+    for (const auto& c : cases) {
+        ProgramResult r = show(c.arguments);
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+    }
+    put("HELP.MSG", WORKED_EXAMPLE + "@@NEWTOPIC\r\nnew\r\n");
+    ProgramResult added = show({"HELP", "NEWTOPIC"});
+    EXPECT_EQ(added.status, 1);
+    EXPECT_EQ(added.out, "");
+    EXPECT_EQ(added.err, "kwndx-show: HELP.NDX is out of date (NEWTOPIC is not in the index): run kwndx HELP\n");
+    EXPECT_EQ(show({"HELP", "NOWHERE"}).err, "kwndx-show: no topic \"NOWHERE\" in HELP.NDX\n");
 }
 
 // The word is typed in the terminal's set and matched in the file's.

@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HostileRun{"List", KWNDX_SHOW_BINARY, {"HOSTILE"}, 0},
                     HostileRun{"Topic", KWNDX_SHOW_BINARY, {"HOSTILE", "K\x9b\x1b[8m"}, 0},
                     HostileRun{"NoTopic", KWNDX_SHOW_BINARY, {"HOSTILE", "no\x9b\x1b"}, 1},
-                    HostileRun{"ReasonQuotesAName", KWNDX_SHOW_BINARY, {"--index", "past.NDX", PWNED_NAME}, 2},
+                    HostileRun{"ReasonQuotesAName", KWNDX_SHOW_BINARY, {"--index", "past.NDX", PWNED_NAME}, 1},
                     HostileRun{"Utf7Topic", KWNDX_SHOW_BINARY, {"--charset", "UTF-7", "U7", "U"}, 0},
                     HostileRun{"Utf7List", KWNDX_SHOW_BINARY, {"--charset", "UTF-7", "U7"}, 0},
                     HostileRun{"Ibm037Topic", KWNDX_SHOW_BINARY, {"--charset", "IBM037", "EBC", "E"}, 0},
@@ -118,8 +118,9 @@ TEST_F(Terminal, TextIsShownAsMeant) {
     // CP437's control bytes are the glyphs a PC shows: ESC an arrow, BEL a bullet.
     EXPECT_EQ(list.out, "BOX\t16\t\xE2\x86\x90]0;t\xE2\x80\xA2\r\n");
     ProgramResult reason = run_on_terminal(KWNDX_SHOW_BINARY, {"--index", "past.NDX", PWNED_NAME}, dir);
-    EXPECT_EQ(reason.out,
-              "kwndx-show: past.NDX: position 128 of entry 1 is past the end of ?]0;pwned?.MSG (5 bytes)\r\n");
+    // The advice names the message file as a shell word: quoted, never raw.
+    EXPECT_EQ(reason.out, "A\t128\t\r\nkwndx-show: past.NDX is out of date (A is not where the index says): "
+                          "run kwndx $'\\x1B]0;pwned\\x07' past.NDX\r\n");
 }
 
 // Where the locale is not UTF-8, the terminal takes bytes 80h to 9Fh as
@@ -195,8 +196,8 @@ TEST_F(Terminal, RedirectedOutputKeepsTheFilesBytes) {
     EXPECT_EQ(run_program(KWNDX_SHOW_BINARY, {"--charset", "UTF-16LE", "U16", "U"}, dir).out,
               std::string(126, 'A') + "\xf0\x9f\x98\x80\n");
     ProgramResult reason = run_program(KWNDX_SHOW_BINARY, {"--index", "past.NDX", PWNED_NAME}, dir);
-    EXPECT_EQ(reason.err,
-              "kwndx-show: past.NDX: position 128 of entry 1 is past the end of " + PWNED_NAME + ".MSG (5 bytes)\n");
+    EXPECT_EQ(reason.err, "kwndx-show: past.NDX is out of date (A is not where the index says): "
+                          "run kwndx $'\\x1B]0;pwned\\x07' past.NDX\n");
     ProgramResult check = run_program(KWNDX_CHECK_BINARY, {"miss\x9b"}, dir);
     EXPECT_EQ(check.err, "kwndx-check: miss\x9b.MSG: No such file or directory\n");
 }
