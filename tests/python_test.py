@@ -6,6 +6,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import threading
 import unittest
 
 import kwndx
@@ -99,6 +100,69 @@ class HelpFiles(unittest.TestCase):
         self.assertEqual((verdict.state, verdict.entries_now, verdict.warnings), ("up to date", 2, 1))
         self.assertEqual(warnings, [kwndx.Warning(3, 1, 11, b"ONE",
                                                   'duplicate keyword "ONE": a lookup finds the one on line 1')])
+
+    def test_close_under_readers(self):
+        # close() from one thread while others read: each read gives the
+        # topic's own bytes or ValueError, never another file's bytes or a
+        # wrong error, and the descriptor is not closed under a read.
+        topic = b"@@BIG\n" + b"x" * 300000
+        self.write("BIG.MSG", topic)
+        big = os.path.join(self.folder, "BIG.MSG")
+        kwndx.build(big)
+        self.write("OTHER", b"o" * 400000)
+        wrong = []
+        for _ in range(20):
+            h = kwndx.open(big)
+
+            def read():
+                for _ in range(5):
+                    try:
+                        got = h.topic(b"BIG")
+                    except ValueError:
+                        return
+                    except kwndx.Error as error:  # pragma: no cover - the fault this guards against
+                        wrong.append(repr(error))
+                        return
+                    if got != topic[6:]:
+                        wrong.append(got[:20])
+
+            readers = [threading.Thread(target=read) for _ in range(3)]
+            for reader in readers:
+                reader.start()
+            h.close()
+            # A file opened now may take the closed descriptor's number.
+            with open(os.path.join(self.folder, "OTHER"), "rb"):
+                for reader in readers:
+                    reader.join()
+        self.assertEqual(wrong, [])
+        with self.assertRaises(ValueError):
+            h.topic(b"BIG")
+
+    def test_arguments_that_name_nothing(self):
+        kwndx.build(self.message)
+        for call in (lambda: kwndx.open(self.message + "\0junk"),
+                     lambda: kwndx.build(self.message, os.path.join(self.folder, "B.NDX\0.x")),
+                     lambda: kwndx.check(self.message + "\0")):
+            with self.assertRaises(ValueError):
+                call()
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "B.NDX")))
+        with kwndx.open(self.message) as h:
+            for number in (-1, 3, 2**40):
+                with self.assertRaises(IndexError):
+                    h._entry(number)  # pylint: disable=protected-access
+
+    def test_a_failed_build_names_the_index(self):
+        os.symlink("/dev/full", os.path.join(self.folder, "HELP.NDX"))
+        with self.assertRaises(kwndx.Error) as caught:
+            kwndx.build(self.message)
+        self.assertEqual(str(caught.exception), os.path.join(self.folder, "HELP.NDX") + ": No space left on device")
+
+    def test_stale_and_malformed_are_told_apart(self):
+        kwndx.build(self.message)
+        self.write("HELP.MSG", b"One line more\r\n" + SAMPLE)
+        self.assertEqual(kwndx.check(self.message)[0].state, "stale")
+        self.write("HELP.NDX", b"Number Entries...\x001\r\n")
+        self.assertEqual(kwndx.check(self.message)[0].state, "malformed")
 
     def test_version(self):
         self.assertEqual(kwndx.version(), "1.0.0")

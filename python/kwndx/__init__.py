@@ -13,9 +13,11 @@ out of date with its message file raises its subclass kwndx.StaleIndex,
 never the wrong text.
 """
 
+import contextlib
 import ctypes
 import ctypes.util
 import os
+import threading
 from collections import namedtuple
 
 __all__ = ["Entry", "Error", "Help", "StaleIndex", "Verdict", "Warning", "build", "check", "open", "version"]
@@ -87,6 +89,8 @@ def _load():
         "kwndx_check": (ctypes.c_int, [ctypes.c_char_p, ctypes.c_char_p, p(_Verdict), _WARNING_FN, ctypes.c_void_p,
                                        p(_Problem)]),
         "kwndx_build": (ctypes.c_int, [ctypes.c_char_p, ctypes.c_char_p, p(ctypes.c_int), p(_Problem)]),
+        "kwndx_index_name": (ctypes.c_int, [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_size_t,
+                                            p(ctypes.c_size_t)]),
     }
     for function, (result, arguments) in signatures.items():
         getattr(library, function).restype = result
@@ -124,7 +128,24 @@ def _raise(code, name=None, problem=None):
 
 
 def _path(name):
-    return None if name is None else os.fsencode(name)
+    """A path as bytes; one that holds a NUL names no file (ValueError, as
+    os.open gives), rather than the file its first part names."""
+    if name is None:
+        return None
+    encoded = os.fsencode(name)
+    if b"\0" in encoded:
+        raise ValueError("embedded null byte")
+    return encoded
+
+
+def _index_name(message, index):
+    """The index's name as kwndx gives it, for what is said of it."""
+    if index is not None:
+        return index
+    name = ctypes.create_string_buffer(4096)
+    if _lib.kwndx_index_name(_path(message), None, name, len(name), None) != OK:
+        return message
+    return os.fsdecode(name.value) if isinstance(message, str) else name.value
 
 
 Entry = namedtuple("Entry", "keyword position title")
@@ -133,20 +154,29 @@ Verdict = namedtuple("Verdict", "state entries_now entries_index difference warn
 
 
 class Help:
-    """An open help file: its message file and its index."""
+    """An open help file: its message file and its index.
+
+    One Help may be shared by threads: close() waits for the calls in
+    flight, and a call after it raises ValueError."""
 
     def __init__(self, message, index=None):
         handle = ctypes.c_void_p()
         problem = _Problem()
         self.message = message
+        self._handle = None
+        self._calls = 0
+        self._idle = threading.Condition()
         _raise(_lib.kwndx_open(_path(message), _path(index), ctypes.byref(handle), ctypes.byref(problem)),
                index if problem.file == 2 and index is not None else message, problem)
         self._handle = handle
 
     def close(self):
-        if self._handle:
-            _lib.kwndx_close(self._handle)
-            self._handle = None
+        with self._idle:
+            handle, self._handle = self._handle, None
+            while self._calls > 0:
+                self._idle.wait()
+        if handle:
+            _lib.kwndx_close(handle)
 
     def __enter__(self):
         return self
@@ -158,41 +188,62 @@ class Help:
         if getattr(self, "_handle", None):
             self.close()
 
+    @contextlib.contextmanager
+    def _using(self):
+        """The handle, held open for the call: close() waits for it."""
+        with self._idle:
+            if not self._handle:
+                raise ValueError("the help file is closed")
+            handle = self._handle
+            self._calls += 1
+        try:
+            yield handle
+        finally:
+            with self._idle:
+                self._calls -= 1
+                if self._calls == 0:
+                    self._idle.notify_all()
+
     def __len__(self):
-        return _lib.kwndx_count(self._open())
+        with self._using() as handle:
+            return _lib.kwndx_count(handle)
 
     def __iter__(self):
         for number in range(len(self)):
             yield self._entry(number)
 
-    def _open(self):
-        if not self._handle:
-            raise ValueError("the help file is closed")
-        return self._handle
-
     def _entry(self, number):
+        with self._using() as handle:
+            return self._entry_on(handle, number)
+
+    def _entry_on(self, handle, number):
+        if not 0 <= number < _lib.kwndx_count(handle):
+            raise IndexError("entry out of range")
         entry = _Entry()
-        _raise(_lib.kwndx_get_entry(self._open(), number, ctypes.byref(entry)))
+        _raise(_lib.kwndx_get_entry(handle, number, ctypes.byref(entry)))
         title = ctypes.create_string_buffer(_MAX_TITLE + 1)
         length = ctypes.c_size_t()
-        _raise(_lib.kwndx_title(self._handle, number, title, len(title), ctypes.byref(length)), self.message)
+        _raise(_lib.kwndx_title(handle, number, title, len(title), ctypes.byref(length)), self.message)
         return Entry(ctypes.string_at(entry.keyword, entry.keyword_length), entry.position, title.raw[:length.value])
 
-    def _find(self, keyword):
+    def _find(self, handle, keyword):
         number = ctypes.c_int()
-        _raise(_lib.kwndx_lookup(self._open(), keyword, len(keyword), ctypes.byref(number)), keyword.decode(
+        _raise(_lib.kwndx_lookup(handle, keyword, len(keyword), ctypes.byref(number)), keyword.decode(
             errors="replace"))
         return number.value
 
     def lookup(self, keyword):
         """The entry that a viewer finds for `keyword` (bytes)."""
-        return self._entry(self._find(keyword))
+        with self._using() as handle:
+            return self._entry_on(handle, self._find(handle, keyword))
 
     def _read(self, keyword, charset, flags):
-        number = self._find(keyword)
-        text = ctypes.c_void_p()
-        _raise(_lib.kwndx_text_open(self._handle, number, charset.encode() if charset else None, flags,
-                                    ctypes.byref(text)), charset or keyword.decode(errors="replace"))
+        with self._using() as handle:
+            number = self._find(handle, keyword)
+            text = ctypes.c_void_p()
+            _raise(_lib.kwndx_text_open(handle, number, charset.encode() if charset else None, flags,
+                                        ctypes.byref(text)), charset or keyword.decode(errors="replace"))
+        # The text holds the library's own reference on the help file.
         try:
             pieces = []
             buffer = ctypes.create_string_buffer(65536)
@@ -216,10 +267,11 @@ class Help:
 
     def range(self, keyword):
         """(start, end): where the topic's bytes are in the message file."""
-        number = self._find(keyword)
-        start, end = ctypes.c_int64(), ctypes.c_int64()
-        _raise(_lib.kwndx_topic_range(self._handle, number, ctypes.byref(start), ctypes.byref(end)), self.message)
-        return start.value, end.value
+        with self._using() as handle:
+            number = self._find(handle, keyword)
+            start, end = ctypes.c_int64(), ctypes.c_int64()
+            _raise(_lib.kwndx_topic_range(handle, number, ctypes.byref(start), ctypes.byref(end)), self.message)
+            return start.value, end.value
 
 
 def open(message, index=None):  # pylint: disable=redefined-builtin
@@ -232,7 +284,7 @@ def build(message, index=None):
     count = ctypes.c_int()
     problem = _Problem()
     code = _lib.kwndx_build(_path(message), _path(index), ctypes.byref(count), ctypes.byref(problem))
-    _raise(code, index if problem.file == 2 and index is not None else message, problem)
+    _raise(code, _index_name(message, index) if problem.file == 2 else message, problem)
     return count.value
 
 
