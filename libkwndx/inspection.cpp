@@ -55,19 +55,75 @@ bool line_goes_on(const ByteReader& in, std::int64_t start, std::int64_t finish)
     return finish - start == PIECE && *byte_at(in, finish - 1) != '\n' && finish < window_end(in);
 }
 
-// The first entry that holds `keyword`; an entry number not yet taken,
+unsigned char folded(unsigned char byte) { return byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A' : byte; }
+
+bool same_folded(const char* a, const char* b) {
+    for (; *a != '\0' && folded(static_cast<unsigned char>(*a)) == folded(static_cast<unsigned char>(*b)); ++a, ++b) {
+    }
+    return *a == *b;
+}
+
+// The first entry that holds `keyword` in `table` (by its bytes, or with
+// `fold` by its bytes with letters folded); an entry number not yet taken,
 // `count`, is recorded as its first.
-int first_entry_with(Inspection& ins, const char* keyword, int count) {
-    constexpr std::size_t SLOTS = sizeof ins.first_entry / sizeof ins.first_entry[0];
+int first_entry_in(std::int16_t* table, std::size_t slots, const Inspection& ins, const char* keyword, int count,
+                   bool fold) {
     std::uint32_t hash = 2166136261U; // FNV-1a
-    for (const char* c = keyword; *c != '\0'; ++c) hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619U;
-    for (std::size_t slot = hash % SLOTS;; slot = (slot + 1) % SLOTS) {
-        int held = ins.first_entry[slot] - 1;
+    for (const char* c = keyword; *c != '\0'; ++c) {
+        auto byte = static_cast<unsigned char>(*c);
+        hash = (hash ^ (fold ? folded(byte) : byte)) * 16777619U;
+    }
+    for (std::size_t slot = hash % slots;; slot = (slot + 1) % slots) {
+        int held = table[slot] - 1;
         if (held < 0) {
-            ins.first_entry[slot] = static_cast<std::int16_t>(count + 1);
+            table[slot] = static_cast<std::int16_t>(count + 1);
             return count;
         }
-        if (std::strcmp(ins.entries[held].keyword, keyword) == 0) return held;
+        const char* other = ins.entries[held].keyword;
+        if (fold ? same_folded(other, keyword) : std::strcmp(other, keyword) == 0) return held;
+    }
+}
+
+int first_entry_with(Inspection& ins, const char* keyword, int count) {
+    return first_entry_in(ins.first_entry, sizeof ins.first_entry / sizeof ins.first_entry[0], ins, keyword, count,
+                          false);
+}
+
+int first_entry_folded(Inspection& ins, const char* keyword, int count) {
+    return first_entry_in(ins.first_folded, sizeof ins.first_folded / sizeof ins.first_folded[0], ins, keyword, count,
+                          true);
+}
+
+bool blank(char byte) { return byte == ' ' || byte == '\t'; }
+
+// A control byte inside the keyword; a blank at either end is told apart.
+bool holds_control_byte(const char* keyword) {
+    std::size_t length = std::strlen(keyword);
+    for (std::size_t i = 0; i < length; ++i) {
+        auto byte = static_cast<unsigned char>(keyword[i]);
+        bool at_an_end = i == 0 || i + 1 == length;
+        if ((byte < 0x20 || byte == 0x7F) && !(at_an_end && blank(keyword[i]))) return true;
+    }
+    return false;
+}
+
+// What a viewer that looks the keyword up as it is written cannot find,
+// or cannot tell apart from another.
+void check_keyword_bytes(Inspection& ins, Place place, int count) {
+    const char* keyword = ins.entries[count].keyword;
+    std::size_t length = std::strlen(keyword);
+    if (length > 0 && blank(keyword[0]))
+        warn_keyword(ins, place, "keyword ", keyword, " begins with a blank, which a lookup must give too");
+    if (length > 0 && blank(keyword[length - 1]))
+        warn_keyword(ins, place, "keyword ", keyword, " ends with a blank, which a lookup must give too");
+    if (holds_control_byte(keyword))
+        warn_keyword(ins, place, "keyword ", keyword, " holds a control byte, which a lookup must give too");
+    int first = first_entry_folded(ins, keyword, count);
+    if (first != count && std::strcmp(ins.entries[first].keyword, keyword) != 0) {
+        std::string after = "\" on line " + std::to_string(ins.keyword_line[first]) +
+                            " only in case: a lookup that ignores case cannot tell them apart";
+        warn_keyword(ins, place, "keyword ", keyword,
+                     (" differs from \"" + std::string(ins.entries[first].keyword) + after).c_str());
     }
 }
 
@@ -100,6 +156,7 @@ void check_keyword(Scan& scan, const Piece& piece, std::int64_t at, std::int16_t
         warn_keyword(ins, place, "keyword ", entry.keyword, " holds a marker, which opens no topic of its own");
     if (keyword_run(in, at + 2, piece.finish) > MAX_KEYWORD_LEN)
         warn_keyword(ins, place, "keyword longer than 10 bytes: kept as ", entry.keyword, "");
+    check_keyword_bytes(ins, place, count);
     int first = first_entry_with(ins, entry.keyword, count);
     if (first != count) {
         warn_keyword(ins, place, "duplicate keyword ", entry.keyword, ": a lookup finds the one on line ",

@@ -39,6 +39,9 @@ struct Inspection {
     // entry number + 1, 0 for a free slot), so that finding a duplicate
     // costs one look rather than one per entry.
     std::int16_t first_entry[4 * MAX_KEYWORDS] = {};
+    // The same by the keyword's bytes with ASCII letters folded to upper
+    // case, for keywords that differ only in case.
+    std::int16_t first_folded[4 * MAX_KEYWORDS] = {};
     std::int64_t topic_position = -1; // the last topic's, while its text may be empty
     Place topic_place;
     std::int64_t keyword_end = 0;    // where the kept keyword of piece_done ends
@@ -54,7 +57,9 @@ struct Inspection {
 // The scan that kwndx runs, finding the same entries (in inspection.entries)
 // and returning the same count, but silent on the console. It goes on to
 // the end of the file and hands `sink` a warning for everything that the
-// format will do silently: a keyword that is cut, empty or a duplicate, a
+// format will do silently: a keyword that is cut, empty or a duplicate, one
+// that begins or ends with a blank, holds a control byte or differs from
+// another only in case, a
 // keyword line past the 200th, a marker the scan does not see, a keyword or
 // title line that the position falls inside, a topic without text, a
 // marker in a title line or inside a line's text. Places count lines from

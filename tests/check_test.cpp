@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include <kwndx.h>
+
 #include "test_support.h"
 
 namespace {
@@ -348,7 +350,7 @@ TEST_F(Check, WarnsOfEverythingTheFormatDoesSilently) {
     add("'"s + std::string(300, 'z') + "\n", "title line longer than 255 bytes: the position falls inside it");
     add("text\n");
     add("@@EMPTY\n", "keyword line with no text after it");
-    add("@@\x1B\xE9\n");
+    add("@@\x1B\xE9\n", "keyword \"\\x1B\\xE9\" holds a control byte, which a lookup must give too");
     add("text\n");
     // 10 keywords so far; 189 more, and the 200th without text.
     for (int i = 0; i < 189; ++i) {
@@ -372,12 +374,62 @@ TEST_F(Check, WarnsOfATopicAtTheEndOfTheFile) {
                      "HELP.MSG has 1 warning: --strict fails\n");
 }
 
+// Keywords that a viewer looking them up as people write them trips on:
+// what kwndx-check warns of each (and --strict fails on), and what the
+// library's exact lookup finds for the word a person would type.
+TEST_F(Check, WarnsOfKeywordsALookupTripsOn) {
+    const struct {
+        const char* name;
+        std::string message;
+        std::string warning; // at 1:1 of the line of the second keyword line, or the first
+        int line;
+        std::string typed;
+        int found; // the entry kwndx_lookup gives, -1 for none
+    } cases[] = {
+        {"trailing blank", "@@TRAIL \nt\n", "keyword \"TRAIL \" ends with a blank, which a lookup must give too", 1,
+         "TRAIL", -1},
+        {"leading blank", "@@ LEAD\nt\n", "keyword \" LEAD\" begins with a blank, which a lookup must give too", 1,
+         "LEAD", -1},
+        {"control byte", "@@Z\tx\nt\n", "keyword \"Z\\x09x\" holds a control byte, which a lookup must give too", 1,
+         "Z x", -1},
+        {"only case differs", "@@JOURNAL\nt\n@@journal\nt\n",
+         "keyword \"journal\" differs from \"JOURNAL\" on line 1 only in case: a lookup that ignores case cannot tell "
+         "them apart",
+         3, "journal", 1},
+        {"the same keyword twice", "@@ONE\na\n@@ONE\nb\n",
+         "duplicate keyword \"ONE\": a lookup finds the one on line 1", 3, "ONE", 0},
+        {"exactly 10 bytes", "@@ABCDEFGHIJ\nt\n", "", 1, "ABCDEFGHIJ", 0},
+        {"11 bytes", "@@ABCDEFGHIJK\nt\n", "keyword longer than 10 bytes: kept as \"ABCDEFGHIJ\"", 1, "ABCDEFGHIJK", 0},
+    };
+    for (const auto& c : cases) {
+        index(c.message);
+        ProgramResult r = check({"--strict", "HELP"});
+        std::string keywords = std::count(c.message.begin(), c.message.end(), '@') == 4 ? "2 keywords" : "1 keyword";
+        std::string expected = "HELP.NDX is up to date: " + keywords + ".\n";
+        if (!c.warning.empty())
+            expected = "HELP.MSG:" + std::to_string(c.line) + ":1: warning: " + c.warning + "\n" + expected +
+                       "HELP.MSG has 1 warning: --strict fails\n";
+        EXPECT_EQ(r.out, expected) << c.name;
+        EXPECT_EQ(r.status, c.warning.empty() ? 0 : 1) << c.name;
+        kwndx_help* help = nullptr;
+        ASSERT_EQ(kwndx_open((dir + "/HELP.MSG").c_str(), nullptr, &help, nullptr), KWNDX_OK) << c.name;
+        int entry = -1;
+        int code = kwndx_lookup(help, c.typed.data(), c.typed.size(), &entry);
+        EXPECT_EQ(code, c.found < 0 ? KWNDX_ERROR_NOT_FOUND : KWNDX_OK) << c.name;
+        EXPECT_EQ(entry, c.found) << c.name;
+        kwndx_close(help);
+    }
+}
+
 TEST_F(Check, ShowsUnprintableBytesEscaped) {
     index("@@\x1B[2J\xE9\r\n@@\x1B[2J\xE9\r\nx\r\n");
     ProgramResult r = check({"HELP"});
-    EXPECT_EQ(r.out, "HELP.MSG:1:1: warning: keyword line with no text after it\n"
-                     "HELP.MSG:2:1: warning: duplicate keyword \"\\x1B[2J\\xE9\": a lookup finds the one on line 1\n"
-                     "HELP.NDX is up to date: 2 keywords.\n");
+    EXPECT_EQ(r.out,
+              "HELP.MSG:1:1: warning: keyword \"\\x1B[2J\\xE9\" holds a control byte, which a lookup must give too\n"
+              "HELP.MSG:1:1: warning: keyword line with no text after it\n"
+              "HELP.MSG:2:1: warning: keyword \"\\x1B[2J\\xE9\" holds a control byte, which a lookup must give too\n"
+              "HELP.MSG:2:1: warning: duplicate keyword \"\\x1B[2J\\xE9\": a lookup finds the one on line 1\n"
+              "HELP.NDX is up to date: 2 keywords.\n");
 }
 
 // Help kept in two languages: keywords that one file has and the other
@@ -411,13 +463,16 @@ TEST_F(Check, WritesJsonLines) {
         r.out,
         "{\"file\":\"HELP.MSG\",\"line\":7,\"column\":1,\"offset\":54,\"severity\":\"warning\",\"keyword\":\"FIRST\","
         "\"message\":\"duplicate keyword \\\"FIRST\\\": a lookup finds the one on line 2\"}\n"
+        "{\"file\":\"HELP.MSG\",\"line\":9,\"column\":1,\"offset\":70,\"severity\":\"warning\","
+        "\"keyword\":\"\\u001B\\uDCFF\\\"\",\"message\":\"keyword \\\"\\u001B\\uDCFF\\\"\\\" holds a control byte, "
+        "which a lookup must give too\"}\n"
         "{\"file\":\"HELP.MSG\",\"line\":7,\"column\":1,\"offset\":54,\"severity\":\"error\",\"keyword\":\"FIRST\","
         "\"message\":\"missing from the index\"}\n"
         "{\"file\":\"HELP.MSG\",\"line\":9,\"column\":1,\"offset\":70,\"severity\":\"error\","
         "\"keyword\":\"\\u001B\\uDCFF\\\"\",\"message\":\"missing from the index\"}\n"
         "{\"file\":\"HELP.NDX\",\"severity\":\"error\",\"verdict\":\"stale\","
         "\"message\":\"HELP.NDX is stale: run kwndx HELP.MSG HELP.NDX\"}\n"
-        "{\"file\":\"HELP.MSG\",\"severity\":\"error\",\"message\":\"HELP.MSG has 1 warning: --strict fails\"}\n");
+        "{\"file\":\"HELP.MSG\",\"severity\":\"error\",\"message\":\"HELP.MSG has 2 warnings: --strict fails\"}\n");
     put("BAD.NDX", "x");
     std::string bad = check({"--format", "json", "HELP", "BAD"}).out;
     EXPECT_NE(bad.find("{\"file\":\"BAD.NDX\",\"line\":1,\"column\":1,\"offset\":0,\"severity\":\"error\","
