@@ -87,6 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
                     HostileRun{"List", KWNDX_SHOW_BINARY, {"HOSTILE"}, 0},
                     HostileRun{"Topic", KWNDX_SHOW_BINARY, {"HOSTILE", "K\x9b\x1b[8m"}, 0},
                     HostileRun{"NoTopic", KWNDX_SHOW_BINARY, {"HOSTILE", "no\x9b\x1b"}, 1},
+                    // The manual's example, which people copy.
+                    HostileRun{"ExampleViewerTopic", KWNDX_VIEWER_BINARY, {"HOSTILE", "K\x9b\x1b[8m"}, 0},
+                    HostileRun{"ExampleViewerName", KWNDX_VIEWER_BINARY, {"\x1b]0;pwned\x07", "K\x9b\x1b[2J"}, 1},
                     HostileRun{"ReasonQuotesAName", KWNDX_SHOW_BINARY, {"--index", "past.NDX", PWNED_NAME}, 1},
                     HostileRun{"Utf7Topic", KWNDX_SHOW_BINARY, {"--charset", "UTF-7", "U7", "U"}, 0},
                     HostileRun{"Utf7List", KWNDX_SHOW_BINARY, {"--charset", "UTF-7", "U7"}, 0},
