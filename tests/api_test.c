@@ -4,6 +4,7 @@
 #define _DEFAULT_SOURCE
 #include <errno.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <kwndx.h>
 #include <signal.h>
 #include <stdio.h>
@@ -210,6 +211,39 @@ static void test_conversion(void) {
         CHECK_CODE(kwndx_text_open(help, 0, "NO-SUCH-SET", 0, &reading), KWNDX_ERROR_CHARSET);
         CHECK(reading == NULL);
         CHECK_CODE(kwndx_text_open(help, 0, NULL, 8u, &reading), KWNDX_ERROR_ARGUMENT);
+    }
+    kwndx_close(help);
+}
+
+/* A UTF-16LE topic whose surrogate pairs straddle every boundary of the
+ * reads and of the converter's steps: the same text as iconv makes of the
+ * whole, not a pair taken for an invalid sequence where a read cuts it. */
+static void test_pairs_across_reads(void) {
+    enum { UNITS = 3000, UNIT = 6 };
+    static char message[4 + UNITS * UNIT];
+    static char whole[UNITS * 8];
+    static char read_back[UNITS * 8];
+    char* in = message + 4;
+    char* out = whole;
+    size_t in_left = UNITS * UNIT;
+    size_t out_left = sizeof whole;
+    iconv_t to_utf8 = iconv_open("UTF-8", "UTF-16LE");
+    kwndx_help* help = NULL;
+    size_t i;
+    memcpy(message, "@@U\n", 4);
+    for (i = 0; i < UNITS; ++i) memcpy(message + 4 + i * UNIT, "A\0\x3d\xd8\x00\xde", UNIT); /* A, U+1F600 */
+    CHECK(to_utf8 != (iconv_t)-1 && iconv(to_utf8, &in, &in_left, &out, &out_left) == 0);
+    iconv_close(to_utf8);
+    write_file(path("U16.MSG"), message, sizeof message);
+    CHECK_CODE(kwndx_build(path("U16.MSG"), NULL, NULL, NULL), KWNDX_OK);
+    CHECK_CODE(kwndx_open(path("U16.MSG"), NULL, &help, NULL), KWNDX_OK);
+    {
+        static const size_t pieces[] = {1, 7, 4096, sizeof read_back};
+        size_t p;
+        for (p = 0; p < sizeof pieces / sizeof pieces[0]; ++p) {
+            size_t got = read_in_pieces(help, 0, "UTF-16LE", 0, pieces[p], read_back, sizeof read_back);
+            CHECK(got == (size_t)(out - whole) && memcmp(read_back, whole, got) == 0);
+        }
     }
     kwndx_close(help);
 }
@@ -457,6 +491,32 @@ static void test_verdict(void) {
     CHECK(verdict.state == KWNDX_STALE && verdict.difference == 1);
     CHECK(strcmp(verdict.index_keyword, "ONE") == 0 && strcmp(verdict.now_keyword, "TWO") == 0);
     CHECK(verdict.index_position == 17 && verdict.now_position == 17);
+    /* One topic more at the end of today's file, and one topic fewer: the
+     * entries in common agree, and the index is stale all the same. */
+    {
+        static const struct {
+            const char* indexed;
+            const char* now;
+            int difference;
+            const char* index_keyword;
+            const char* now_keyword;
+        } ends[] = {
+            {"@@ONE\ntext\n", "@@ONE\ntext\n@@TWO\nmore\n", 1, "", "TWO"},
+            {"@@ONE\ntext\n@@TWO\nmore\n", "@@ONE\ntext\n", 1, "TWO", ""},
+        };
+        size_t i;
+        for (i = 0; i < sizeof ends / sizeof ends[0]; ++i) {
+            write_text(path("E.MSG"), ends[i].indexed);
+            CHECK_CODE(kwndx_build(path("E.MSG"), NULL, NULL, NULL), KWNDX_OK);
+            write_text(path("E.MSG"), ends[i].now);
+            CHECK_CODE(kwndx_check(path("E.MSG"), NULL, &verdict, NULL, NULL, NULL), KWNDX_OK);
+            CHECK(verdict.state == KWNDX_STALE && verdict.difference == ends[i].difference);
+            CHECK(strcmp(verdict.index_keyword, ends[i].index_keyword) == 0);
+            CHECK(strcmp(verdict.now_keyword, ends[i].now_keyword) == 0);
+            CHECK((verdict.index_keyword[0] == '\0') == (verdict.index_position == -1));
+            CHECK((verdict.now_keyword[0] == '\0') == (verdict.now_position == -1));
+        }
+    }
     write_text(path("V.NDX"), "Number Entries...");
     CHECK_CODE(kwndx_check(path("V.MSG"), NULL, &verdict, NULL, NULL, NULL), KWNDX_OK);
     CHECK(verdict.state == KWNDX_MALFORMED && verdict.problem.offset == 17);
@@ -672,6 +732,7 @@ static const struct {
     {"Inspect", test_inspect},
     {"Build", test_build},
     {"ClosedHandle", test_closed_handle},
+    {"PairsAcrossReads", test_pairs_across_reads},
     {"TornReads", test_torn_reads},
 };
 
