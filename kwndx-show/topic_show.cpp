@@ -124,6 +124,8 @@ bool list_entries_as_json(const ShowRequest& request, int message_fd) {
         json_number(line, "offset", entry.position);
         json_printed(line, "keyword", printer, entry.keyword, std::strlen(entry.keyword));
         json_printed(line, "title", printer, titles[i].text, std::strlen(titles[i].text));
+        // An entry of a stale index is marked as such; one in place is not.
+        if (!titles[i].in_place) json_boolean(line, "stale", true);
         json_end(line);
     }
     return true;

@@ -28,10 +28,10 @@ bool place_offsets(int fd, const std::int64_t* offsets, int count, std::int64_t*
             auto want = static_cast<std::size_t>(std::min<std::int64_t>(offsets[k] - offset, CHUNK));
             ssize_t got = pread(fd, chunk, want, offset);
             if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) {
-                if (got == 0) errno = EIO;
-                return false;
-            }
+            if (got < 0) return false;
+            // An offset past the end (an entry of a stale index) is placed
+            // where the file ends.
+            if (got == 0) break;
             auto length = static_cast<std::size_t>(got);
             line += count_byte(chunk, length, '\n');
             const void* last = memrchr(chunk, '\n', length);

@@ -6,5 +6,6 @@
 
 // Finds the line and column of each of the `count` offsets (in any order),
 // in one pass over the file up to the last of them; `columns` may be null.
-// False, with errno set, when the file cannot be read that far.
+// An offset past the end of the file is on its last line. False, with
+// errno set, when the file cannot be read.
 bool place_offsets(int fd, const std::int64_t* offsets, int count, std::int64_t* lines, std::int64_t* columns);

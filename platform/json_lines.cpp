@@ -47,4 +47,9 @@ void json_number(JsonLine& line, const char* key, std::int64_t value) {
     text_put_decimal(*line.out, value);
 }
 
+void json_boolean(JsonLine& line, const char* key, bool value) {
+    begin_field(line, key);
+    text_put_string(*line.out, value ? "true" : "false");
+}
+
 void json_end(JsonLine& line) { text_put_string(*line.out, "}\n"); }

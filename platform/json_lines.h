@@ -26,6 +26,7 @@ void json_string(JsonLine& line, const char* key, const char* text);
 void json_printed(JsonLine& line, const char* key, Printer& printer, const char* bytes, std::size_t length);
 
 void json_number(JsonLine& line, const char* key, std::int64_t value);
+void json_boolean(JsonLine& line, const char* key, bool value);
 
 // A string field whose contents the caller prints in between, through a
 // printer set for JSON.

@@ -450,6 +450,11 @@ TEST_F(Show, AnEntryPastTheEndOrATopicNotYetIndexedIsOutOfDate) {
         EXPECT_EQ(r.out, c.out) << c.name;
         EXPECT_EQ(r.err, c.err) << c.name;
     }
+    // The list as JSON marks the entry that is out of date.
+    EXPECT_EQ(show({"--format=json", "HELP"}).out,
+              "{\"file\":\"HELP.MSG\",\"line\":3,\"column\":1,\"offset\":16,\"keyword\":\"FIRST\",\"title\":\"\"}\n"
+              "{\"file\":\"HELP.MSG\",\"line\":5,\"column\":1,\"offset\":44,\"keyword\":\"SECOND\",\"title\":\"\","
+              "\"stale\":true}\n");
     put("HELP.MSG", WORKED_EXAMPLE + "@@NEWTOPIC\r\nnew\r\n");
     ProgramResult added = show({"HELP", "NEWTOPIC"});
     EXPECT_EQ(added.status, 1);
