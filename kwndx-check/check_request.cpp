@@ -3,9 +3,9 @@
 #include <climits>
 #include <cstring>
 
+#include "console/diagnostics.h"
+#include "console/options.h"
 #include "kwndx-check/index_check.h"
-#include "platform/diagnostics.h"
-#include "platform/options.h"
 #include "readers/help_names.h"
 
 #ifndef KWNDX_VERSION

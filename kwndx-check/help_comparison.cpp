@@ -6,8 +6,8 @@
 
 #include <kwndx.h>
 
-#include "platform/file_places.h"
-#include "platform/people_text.h"
+#include "console/file_places.h"
+#include "console/people_text.h"
 
 namespace {
 

@@ -9,16 +9,17 @@
 
 #include <kwndx.h>
 
+#include "console/console.h"
+#include "console/diagnostics.h"
+#include "console/json_lines.h"
+#include "console/people_text.h"
+#include "console/shell_word.h"
+#include "console/signals.h"
 #include "kwndx-check/check_request.h"
 #include "kwndx-check/help_comparison.h"
 #include "kwndx-check/warning_lines.h"
-#include "platform/diagnostics.h"
 #include "platform/files.h"
-#include "platform/json_lines.h"
-#include "platform/people_text.h"
 #include "platform/printer.h"
-#include "platform/shell_word.h"
-#include "platform/signals.h"
 #include "platform/text_stream.h"
 #include "readers/library_reason.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/json_lines.h"
-#include "platform/people_text.h"
+#include "console/json_lines.h"
+#include "console/people_text.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "console/diagnostics.h"
+#include "console/options.h"
 #include "kwndx-show/topic_show.h"
-#include "platform/diagnostics.h"
-#include "platform/options.h"
 #include "readers/help_names.h"
 
 #ifndef KWNDX_VERSION

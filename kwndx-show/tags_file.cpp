@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/file_places.h"
+#include "console/file_places.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <unistd.h>
 
+#include "console/diagnostics.h"
+#include "console/json_lines.h"
 #include "platform/byte_count.h"
-#include "platform/diagnostics.h"
-#include "platform/json_lines.h"
 
 namespace {
 

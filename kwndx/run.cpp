@@ -1,20 +1,15 @@
 #include "kwndx/run.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
+#include <kwndx.h>
 
-#include "libkwndx/file_names.h"
-#include "libkwndx/index_file.h"
-#include "libkwndx/index_writer.h"
-#include "libkwndx/scanner.h"
-#include "platform/byte_reader.h"
-#include "platform/diagnostics.h"
-#include "platform/files.h"
+#include "console/console.h"
+#include "console/diagnostics.h"
+#include "console/screen.h"
+#include "console/signals.h"
+#include "kwndx/progress.h"
 #include "platform/printer.h"
-#include "platform/screen.h"
-#include "platform/signals.h"
 #include "platform/text_stream.h"
 
 #ifndef KWNDX_VERSION
@@ -26,17 +21,7 @@ std::string output_name;
 
 namespace {
 
-// Large enough that reading costs about what the page cache costs, small
-// enough to stay in the processor's cache while the scan looks at it.
-constexpr std::size_t INPUT_BUFFER_SIZE = std::size_t{256} * 1024;
-
-unsigned char input_buffer[INPUT_BUFFER_SIZE];
-ByteReader input_stream;
-TextStream output_stream;
-IndexFile index_file; // the new index and the old one it replaces
-ScanReport scan_report;
-// The keyword table: filled once by the scan, written out whole.
-KeywordEntry keyword_table[MAX_KEYWORDS];
+bool quiet = false; // --quiet: no clearing, no banner, no progress
 
 // The command line less its options: the program's name, then the names.
 constexpr int MAX_NAMES = 3; // one more than may be given, to tell too many
@@ -82,7 +67,7 @@ void print_failure(const char* opening, const std::string& name, const char* rea
     print_diagnostic(PROGRAM, name.c_str(), reason);
 }
 
-// Takes the options out of the command line into scan_report and keeps
+// Takes the options out of the command line into `quiet` and keeps
 // the names in name_list. Any other argument that begins with '-' is no
 // file name a person means: false, with the reason and the argument set.
 bool take_options(int argument_count, char** argument_list, std::string& reason) {
@@ -96,7 +81,7 @@ bool take_options(int argument_count, char** argument_list, std::string& reason)
                 continue;
             }
             if (std::strcmp(argument, "-q") == 0 || std::strcmp(argument, "--quiet") == 0) {
-                scan_report.quiet = true;
+                quiet = true;
                 continue;
             }
             bool alone_only = std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "--version") == 0;
@@ -118,49 +103,53 @@ bool take_options(int argument_count, char** argument_list, std::string& reason)
     end_process(STATUS_MESSAGE_FAILED);
 }
 
-int close_files() {
-    int closed = 0;
-    if (input_stream.fd >= 0) {
-        byte_reader_close(input_stream);
-        ++closed;
-    }
-    if (output_stream.fd >= 0) {
-        close_index_file(output_stream, index_file);
-        ++closed;
-    }
-    return closed;
+// The words for a failure of the build, as the library gives them.
+std::string reason_for(const kwndx_problem& problem) {
+    if (problem.code == KWNDX_ERROR_SAME_FILE) return INDEX_IS_MESSAGE;
+    char reason[256];
+    kwndx_problem_text(&problem, reason, sizeof reason, nullptr);
+    return reason;
 }
 
-void open_files() {
-    int status = STATUS_SUCCESS;
-    bool index_ready = false;
-    int index_error = 0;
-    struct stat message_identity {};
-    int input_fd = open_message_file(input_name.c_str(), &message_identity);
-    if (input_fd < 0) {
-        print_failure("Cannot open ", input_name, reason_text(errno));
-        status = STATUS_MESSAGE_FAILED;
+// What a failed build tells, on the console and on standard error, and the
+// status it ends with.
+[[noreturn]] void build_failed(const kwndx_build_report& report, const kwndx_problem& problem) {
+    switch (report.stage) {
+    case KWNDX_STAGE_OPEN_MESSAGE:
+        print_failure("Cannot open ", input_name, reason_for(problem).c_str());
         // Nothing is created or emptied for a run that cannot go on.
-        index_ready = index_file_creatable(output_name.c_str());
-        index_error = errno;
+        if (report.index_problem.code == KWNDX_OK) end_process(STATUS_MESSAGE_FAILED);
+        print_failure("Cannot create ", output_name, reason_for(report.index_problem).c_str());
+        end_process(STATUS_INDEX_FAILED);
+    case KWNDX_STAGE_CREATE_INDEX:
+        print_failure("Cannot create ", output_name, reason_for(problem).c_str());
+        end_process(STATUS_INDEX_FAILED);
+    case KWNDX_STAGE_READ_MESSAGE:
+        // What was read is not the whole file: no entry is written, and the
+        // old index stays.
+        print_failure("\n\rCannot read ", input_name, reason_for(problem).c_str());
+        end_process(STATUS_MESSAGE_FAILED);
+    default:
+        print_failure("\n\rCannot write ", output_name, reason_for(problem).c_str());
+        end_process(STATUS_INDEX_FAILED);
+    }
+}
+
+// A name as the library derives it.
+std::string derived_name(const char* first, const char* second, bool index) {
+    std::size_t length = 0;
+    if (index) {
+        kwndx_index_name(first, second, nullptr, 0, &length);
     } else {
-        byte_reader_attach(input_stream, input_fd, input_buffer, INPUT_BUFFER_SIZE);
-        int output_fd = create_index_file(output_name.c_str(), message_identity, index_file);
-        index_ready = output_fd >= 0;
-        index_error = errno;
-        if (index_ready) text_stream_attach(output_stream, output_fd);
-        // An index that leads to the message file is refused before it is
-        // opened for writing, with EEXIST, which nothing else gives.
-        if (!index_ready && index_error == EEXIST) index_error = 0;
+        kwndx_message_name(first, nullptr, 0, &length);
     }
-    if (!index_ready) {
-        print_failure("Cannot create ", output_name, index_error == 0 ? INDEX_IS_MESSAGE : reason_text(index_error));
-        status = STATUS_INDEX_FAILED;
+    std::string name(length, '\0');
+    if (index) {
+        kwndx_index_name(first, second, name.data(), length + 1, nullptr);
+    } else {
+        kwndx_message_name(first, name.data(), length + 1, nullptr);
     }
-    if (status != STATUS_SUCCESS) {
-        close_files();
-        end_process(status);
-    }
+    return name;
 }
 
 } // namespace
@@ -168,8 +157,8 @@ void open_files() {
 void clear_screen() { clear_terminal_screen(); }
 
 void derive_file_names(int argument_count, char** argument_list) {
-    input_name = message_file_name(argument_list[1]);
-    output_name = index_file_name(argument_list[1], argument_count == 3 ? argument_list[2] : nullptr);
+    input_name = derived_name(argument_list[1], nullptr, false);
+    output_name = derived_name(argument_list[1], argument_count == 3 ? argument_list[2] : nullptr, true);
 }
 
 void run_indexer(int argument_count, char** argument_list) {
@@ -181,39 +170,31 @@ void run_indexer(int argument_count, char** argument_list) {
     text_stream_attach(console, 1);
     std::string option_reason;
     bool options_taken = take_options(argument_count, argument_list, option_reason);
-    if (!scan_report.quiet) {
+    if (!quiet) {
         clear_screen();
         text_put_string(console, "Vellmarch Help Indexing Facility\n\rVersion v" KWNDX_VERSION "\n\r\n\r");
     }
     if (!options_taken) wrong_arguments(option_reason.c_str());
     if (name_count != 1 && name_count != 2) wrong_arguments("expected one or two file names (see kwndx --help)");
     derive_file_names(1 + name_count, name_list);
-    open_files();
-    std::int16_t count = scan_message_file(input_stream, keyword_table, &scan_report);
-    if (scan_report.past_limit) {
-        std::string reason = std::string("keyword ") + scan_report.first_past_limit +
+    kwndx_build_options options{};
+    options.size = sizeof options;
+    options.progress = show_build_step;
+    options.context = &quiet;
+    kwndx_build_report report{};
+    report.size = sizeof report;
+    kwndx_problem problem{};
+    int built = kwndx_build_with(input_name.c_str(), output_name.c_str(), &options, &report, &problem);
+    if (report.left_out != 0) {
+        std::string reason = std::string("keyword ") + report.left_out_keyword +
                              " and those after it are not indexed: an index holds 200";
         text_flush(console);
         print_diagnostic(PROGRAM, input_name.c_str(), reason.c_str());
     }
-    if (input_stream.error != 0) {
-        // What was read is not the whole file: no entry is written, and the
-        // old index stays.
-        discard_index_file(output_stream, index_file, input_stream.error);
-        close_files();
-        print_failure("\n\rCannot read ", input_name, reason_text(input_stream.error));
-        end_process(STATUS_MESSAGE_FAILED);
-    }
     // From the first entry written to the new index in place, an
-    // interruption waits: the old index or the new one is left, whole.
-    sigset_t previous = hold_termination_signals();
-    write_index_file(output_stream, keyword_table, count);
-    close_files();
-    release_termination_signals(previous);
-    if (output_stream.failed) {
-        print_failure("\n\rCannot write ", output_name, reason_text(output_stream.error));
-        end_process(STATUS_INDEX_FAILED);
-    }
-    if (!scan_report.quiet) text_put_string(console, "\n\rIndexing complete with no errors.\n\r");
+    // interruption waited: the old index or the new one is left, whole.
+    release_held_signals();
+    if (built != KWNDX_OK) build_failed(report, problem);
+    if (!quiet) text_put_string(console, "\n\rIndexing complete with no errors.\n\r");
     end_process(STATUS_SUCCESS);
 }

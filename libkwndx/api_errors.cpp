@@ -1,12 +1,14 @@
 // The library's codes in words, its version, and the names of the files.
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 
+#include "libkwndx/api_guard.h"
 #include "libkwndx/file_names.h"
 #include "libkwndx/help_handle.h"
-#include "platform/diagnostics.h"
+#include "platform/reasons.h"
 
 int report_problem(kwndx_problem* problem, int code, int file) {
     if (problem == nullptr) return code;
@@ -28,7 +30,28 @@ int code_from_errno() {
     return KWNDX_ERROR_SYSTEM;
 }
 
+std::string problem_words(const kwndx_problem& problem) {
+    switch (problem.code) {
+    case KWNDX_ERROR_SYSTEM: return reason_text(problem.system_error);
+    case KWNDX_ERROR_NO_INDEX: return reason_text(ENOENT);
+    case KWNDX_ERROR_NOT_REGULAR: return reason_text(NOT_A_REGULAR_FILE);
+    case KWNDX_ERROR_NO_MEMORY: return reason_text(ENOMEM);
+    // A problem record tells why a file could not be used: its stale code
+    // is a file that changed under a read, never an index out of date,
+    // which is a verdict and no failure.
+    case KWNDX_ERROR_STALE: return reason_text(FILE_CHANGED);
+    case KWNDX_ERROR_LOCKED: return reason_text(INDEX_LOCKED);
+    case KWNDX_ERROR_MALFORMED: return "byte " + std::to_string(problem.offset) + ": " + problem.expected;
+    default: return kwndx_error_text(problem.code);
+    }
+}
+
 namespace {
+
+// The last failure of an open on this thread, for kwndx_last_error(null).
+thread_local FailureRecord last_open_failure;
+// The text kwndx_last_error() gave this thread last.
+thread_local char last_error_text[1024];
 
 int copy_name(const std::string& derived, char* name, std::size_t size, std::size_t* length) {
     if (length != nullptr) *length = derived.size();
@@ -55,6 +78,8 @@ const char* kwndx_error_text(int code) {
     case KWNDX_ERROR_ARGUMENT: return "an argument is not valid";
     case KWNDX_ERROR_NO_MEMORY: return "out of memory";
     case KWNDX_ERROR_LOCKED: return "another program has held the index's lock for 5 seconds";
+    case KWNDX_ERROR_STOPPED: return "a callback asked to stop";
+    case KWNDX_ERROR_AMBIGUOUS: return "several keywords answer the word";
     default: return "unknown error";
     }
 }
@@ -82,4 +107,68 @@ int kwndx_message_name(const char* name_given, char* name, std::size_t size, std
     }
 }
 
+int kwndx_problem_text(const kwndx_problem* problem, char* text, std::size_t size, std::size_t* length) {
+    if (problem == nullptr || (text == nullptr && size > 0)) return KWNDX_ERROR_ARGUMENT;
+    return guarded(nullptr, [&] {
+        std::string words = problem_words(*problem);
+        if (length != nullptr) *length = words.size();
+        if (size == 0) return KWNDX_OK;
+        std::size_t kept = std::min(words.size(), size - 1);
+        std::memcpy(text, words.data(), kept);
+        text[kept] = '\0';
+        return KWNDX_OK;
+    });
+}
+
+const char* kwndx_last_error(const kwndx_help* help) {
+    const FailureRecord& record = help != nullptr ? help->last_failure : last_open_failure;
+    std::uint64_t packed = record.packed.load(std::memory_order_relaxed);
+    kwndx_problem problem{};
+    unpack_failure(packed, problem);
+    if (problem.code == KWNDX_OK) return "no error";
+    const char* name = "";
+    if (help != nullptr)
+        name = problem.file == KWNDX_FILE_INDEX ? help->index_name.c_str() : help->message_name.c_str();
+    std::string words;
+    try {
+        words = problem_words(problem);
+    } catch (...) {
+        return kwndx_error_text(KWNDX_ERROR_NO_MEMORY);
+    }
+    if (problem.file == KWNDX_FILE_NONE || *name == '\0') {
+        std::snprintf(last_error_text, sizeof last_error_text, "%s", words.c_str());
+    } else {
+        std::snprintf(last_error_text, sizeof last_error_text, "%s: %s", name, words.c_str());
+    }
+    return last_error_text;
+}
+
 } // extern "C"
+
+void remember_open_failure(int code, int file) { last_open_failure.packed.store(pack_failure(code, file, errno)); }
+
+int note_failure(const kwndx_help* help, int code, int file) {
+    if (help == nullptr || code == KWNDX_OK || code == KWNDX_ERROR_STOPPED) return code;
+    int error = errno;
+    if (file < 0)
+        file = code == KWNDX_ERROR_NO_INDEX || code == KWNDX_ERROR_MALFORMED || code == KWNDX_ERROR_LOCKED
+                   ? KWNDX_FILE_INDEX
+               : code == KWNDX_ERROR_SYSTEM || code == KWNDX_ERROR_STALE || code == KWNDX_ERROR_NOT_REGULAR
+                   ? KWNDX_FILE_MESSAGE
+                   : KWNDX_FILE_NONE;
+    help->last_failure.packed.store(pack_failure(code, file, error), std::memory_order_relaxed);
+    errno = error;
+    return code;
+}
+
+std::uint64_t pack_failure(int code, int file, int error) {
+    return static_cast<std::uint64_t>(static_cast<std::uint8_t>(code)) |
+           static_cast<std::uint64_t>(static_cast<std::uint8_t>(file)) << 8 |
+           static_cast<std::uint64_t>(static_cast<std::uint32_t>(error)) << 32;
+}
+
+void unpack_failure(std::uint64_t packed, kwndx_problem& problem) {
+    problem.code = static_cast<int>(packed & 0xFF);
+    problem.file = static_cast<int>(packed >> 8 & 0xFF);
+    problem.system_error = static_cast<int>(static_cast<std::uint32_t>(packed >> 32));
+}

@@ -7,11 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "console/diagnostics.h"
 #include "libkwndx/file_names.h"
 #include "libkwndx/help_handle.h"
 #include "libkwndx/scanner.h"
 #include "platform/byte_reader.h"
-#include "platform/diagnostics.h"
 #include "platform/files.h"
 
 namespace {

@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "libkwndx/internal.h"
+
 // The message file named by the first argument.
 std::string message_file_name(const char* first);
 

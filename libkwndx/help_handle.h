@@ -3,14 +3,25 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "libkwndx/index_reader.h"
+#include "libkwndx/internal.h"
 #include "libkwndx/kwndx.h"
 #include "libkwndx/topic_reader.h"
 
+// A failure as kwndx_last_error() tells it: code, file and errno in one
+// word, so that threads sharing a handle never see half of one.
+struct FailureRecord {
+    std::atomic<std::uint64_t> packed{0};
+};
+
 struct kwndx_help {
     int message_fd = -1;
-    IndexReading index; // the entries, as read when the handle was opened
+    IndexReading index;       // the entries, as read when the handle was opened
+    std::string message_name; // as the caller named the files, for kwndx_last_error()
+    std::string index_name;
+    mutable FailureRecord last_failure;
     // The caller's own, and one for each text open on the handle: a text
     // read after kwndx_close() still reads its own file, never whatever
     // file has since taken the descriptor's number.
@@ -28,6 +39,18 @@ int report_problem(kwndx_problem* problem, int code, int file);
 
 // Why opening or reading a file failed, from errno.
 int code_from_errno();
+
+// The words of a problem record, as kwndx_problem_text() gives them.
+std::string problem_words(const kwndx_problem& problem);
+
+// Keeps a failure of a call on `help` for kwndx_last_error(), with the
+// file it is about (-1: the file its code is about); returns `code`.
+// KWNDX_OK and a callback's stop are no failures.
+int note_failure(const kwndx_help* help, int code, int file = -1);
+// ... and of an open, on this thread, for kwndx_last_error(null).
+void remember_open_failure(int code, int file);
+std::uint64_t pack_failure(int code, int file, int error);
+void unpack_failure(std::uint64_t packed, kwndx_problem& problem);
 
 // Whether entry `entry` of the handle follows its own keyword line, with
 // its title when it has one. KWNDX_OK, KWNDX_ERROR_STALE or an error.

@@ -11,7 +11,6 @@
 
 #include "libkwndx/index_reader.h"
 #include "platform/files.h"
-#include "platform/signals.h"
 
 namespace {
 
@@ -84,6 +83,48 @@ int create_beside(const std::string& target, std::string& name) {
     return -1;
 }
 
+// The folder part of `target`, with its slash, or "" for the current one.
+std::string folder_of(const std::string& target) {
+    std::size_t slash = target.rfind('/');
+    return slash == std::string::npos ? "" : target.substr(0, slash + 1);
+}
+
+// A new file in the folder of `target` that has no name yet: it takes one
+// only when it is whole, so that a run killed in its scan leaves nothing
+// behind. -1 with errno set; EOPNOTSUPP where the folder's file system (or
+// the system, without /proc to name it by) cannot make one.
+int create_unnamed_beside(const std::string& target) {
+    if (access("/proc/self/fd", X_OK) != 0) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    std::string folder = folder_of(target);
+    int fd = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, CREATE_MODE);
+    // Systems older than O_TMPFILE take it as O_DIRECTORY with O_RDWR.
+    if (fd < 0 && (errno == EISDIR || errno == EINVAL)) errno = EOPNOTSUPP;
+    return fd;
+}
+
+// Gives the unnamed file on `fd` a hidden name beside `target`, in `name`.
+bool name_unnamed(int fd, const std::string& target, std::string& name) {
+    std::string folder = folder_of(target);
+    std::string base = target.substr(folder.size(), KEPT_NAME_BYTES);
+    char by_descriptor[32];
+    std::snprintf(by_descriptor, sizeof by_descriptor, "/proc/self/fd/%d", fd);
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    auto seed = static_cast<unsigned long>(now.tv_nsec) ^ static_cast<unsigned long>(getpid()) << 20;
+    for (int tries = 0; tries < NAME_TRIES; ++tries) {
+        char suffix[24];
+        std::snprintf(suffix, sizeof suffix, ".%06lx", (seed + static_cast<unsigned long>(tries) * 7919) & 0xFFFFFF);
+        name = folder + '.' + base + suffix;
+        if (linkat(AT_FDCWD, by_descriptor, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+        if (errno != EEXIST) break;
+    }
+    name.clear();
+    return false;
+}
+
 // Whether a folder's refusal of a new file leaves writing in place open.
 bool folder_refuses_new_files(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
@@ -107,9 +148,8 @@ int write_in_place(IndexFile& file, int old_fd) {
 
 } // namespace
 
-int create_index_file(const char* name, const struct stat& message_identity, IndexFile& file, bool guard) {
+int create_index_file(const char* name, const struct stat& message_identity, IndexFile& file) {
     file = IndexFile{};
-    file.guarded = guard;
     file.target = creation_path(name);
     struct stat old {};
     int old_fd = open_current(file.target, message_identity, old);
@@ -117,14 +157,14 @@ int create_index_file(const char* name, const struct stat& message_identity, Ind
     // Only a regular file is replaced; a pipe or a device is used as it
     // stands, as it always was.
     if (old_fd >= 0 && !S_ISREG(old.st_mode)) return old_fd;
-    int fd = create_beside(file.target, file.temporary);
+    int fd = create_unnamed_beside(file.target);
+    file.unnamed = fd >= 0;
+    if (fd < 0 && errno == EOPNOTSUPP) fd = create_beside(file.target, file.temporary);
     if (fd < 0 && folder_refuses_new_files(errno)) return write_in_place(file, old_fd);
     if (fd < 0) {
         if (old_fd >= 0) close_keeping_errno(old_fd);
         return -1;
     }
-    // Until it is in place, a run that is interrupted takes it away.
-    if (file.guarded) remove_on_termination(file.temporary.c_str());
     if (old_fd >= 0) take_old_mode(fd, old);
     file.old_fd = old_fd;
     file.replacing = true;
@@ -155,8 +195,7 @@ namespace {
 
 // The new file taken away, the old one left as it was.
 void remove_new_file(IndexFile& file) {
-    unlink(file.temporary.c_str());
-    if (file.guarded) remove_on_termination(nullptr);
+    if (!file.temporary.empty()) unlink(file.temporary.c_str());
 }
 
 void release_old_file(IndexFile& file) {
@@ -208,6 +247,8 @@ bool close_index_file(TextStream& stream, IndexFile& file) {
     if (!file.in_place) text_flush(stream);
     stream.fd = -1;
     if (file.in_place) return close_in_place(stream, fd);
+    if (!stream.failed && file.unnamed && !name_unnamed(fd, file.target, file.temporary))
+        text_mark_failed(stream, errno);
     if (close(fd) != 0) text_mark_failed(stream, errno);
     if (!file.replacing) return !stream.failed; // a pipe or a device
     // The old file is locked while the new one takes its name, so that runs
@@ -215,11 +256,7 @@ bool close_index_file(TextStream& stream, IndexFile& file) {
     if (!stream.failed && file.old_fd >= 0 && !lock_index(file.old_fd, LOCK_EX, WaitNotice{}))
         text_mark_failed(stream, errno);
     if (!stream.failed && rename(file.temporary.c_str(), file.target.c_str()) != 0) text_mark_failed(stream, errno);
-    if (stream.failed) {
-        remove_new_file(file);
-    } else if (file.guarded) {
-        remove_on_termination(nullptr);
-    }
+    if (stream.failed) remove_new_file(file);
     // The lock goes last: a run waiting for it finds the new file in place.
     release_old_file(file);
     return !stream.failed;

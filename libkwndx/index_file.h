@@ -18,6 +18,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "libkwndx/internal.h"
 #include "platform/text_stream.h"
 
 struct IndexFile {
@@ -25,8 +26,8 @@ struct IndexFile {
     bool replacing = false; // fd is a new file that takes the old one's place
     bool in_place = false;  // fd is the old index, written over when it closes
     std::string target;     // where the index ends up, symbolic links followed
-    std::string temporary;  // the new file's name while it is written
-    bool guarded = true;    // a signal that ends the process takes the new file away
+    bool unnamed = false;   // fd is a new file without a name until it is whole
+    std::string temporary;  // the new file's name, once it has one
 };
 
 // Opens `name` for the index. A name that leads to the message file itself
@@ -35,10 +36,10 @@ struct IndexFile {
 // existing file that cannot be written is refused as before (EACCES), even
 // where its folder could take a new one. A named pipe is opened for
 // writing only, and so waits for a reader. Returns the descriptor to write
-// to, or -1 with errno set. With `guard`, a SIGINT, SIGTERM or SIGHUP that
-// ends the process meanwhile takes the new file away first (a program's
-// own run; a library leaves the process's signals alone).
-int create_index_file(const char* name, const struct stat& message_identity, IndexFile& file, bool guard = true);
+// to, or -1 with errno set. The new file has no name until it is whole
+// (O_TMPFILE), so that a process killed meanwhile leaves nothing behind;
+// only where the file system cannot make such a file is it named at once.
+int create_index_file(const char* name, const struct stat& message_identity, IndexFile& file);
 
 // Tells whether create_index_file() could succeed for this name, without
 // creating or changing anything that stays on disk: an existing file is

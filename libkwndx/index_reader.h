@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <sys/stat.h>
 
+#include "libkwndx/internal.h"
 #include "libkwndx/keyword_table.h"
 #include "platform/files.h"
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "libkwndx/internal.h"
 #include "libkwndx/keyword_table.h"
 #include "platform/text_stream.h"
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "libkwndx/internal.h"
 #include "libkwndx/keyword_table.h"
 #include "platform/byte_reader.h"
 

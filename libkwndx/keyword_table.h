@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "libkwndx/internal.h"
+
 constexpr int MAX_KEYWORDS = 200;
 constexpr int MAX_KEYWORD_LEN = 10;
 

@@ -32,9 +32,9 @@ extern "C" {
 
 /* The version of this header; kwndx_version() tells the library's. */
 #define KWNDX_VERSION_MAJOR 1
-#define KWNDX_VERSION_MINOR 0
+#define KWNDX_VERSION_MINOR 1
 #define KWNDX_VERSION_PATCH 0
-#define KWNDX_VERSION_STRING "1.0.0"
+#define KWNDX_VERSION_STRING "1.1.0"
 #define KWNDX_VERSION_NUMBER (KWNDX_VERSION_MAJOR * 10000 + KWNDX_VERSION_MINOR * 100 + KWNDX_VERSION_PATCH)
 
 /* The format's limits: entries in an index, bytes of a keyword, bytes of a
@@ -55,7 +55,9 @@ typedef enum kwndx_code {
     KWNDX_ERROR_CHARSET = 8,     /* the character set is not known here */
     KWNDX_ERROR_ARGUMENT = 9,    /* a null pointer, an entry out of range, an unknown flag */
     KWNDX_ERROR_NO_MEMORY = 10,  /* memory ran out */
-    KWNDX_ERROR_LOCKED = 11      /* another program has held the index's lock for 5 seconds */
+    KWNDX_ERROR_LOCKED = 11,     /* another program has held the index's lock for 5 seconds */
+    KWNDX_ERROR_STOPPED = 12,    /* since 1.1: a callback asked to stop */
+    KWNDX_ERROR_AMBIGUOUS = 13   /* since 1.1: several keywords answer a loose lookup */
 } kwndx_code;
 
 /* The two files of a help file. */
@@ -315,6 +317,207 @@ KWNDX_API int kwndx_inspect(const char* message_file, kwndx_warning_fn warn, kwn
  * of entries, at most KWNDX_MAX_ENTRIES: keyword lines past the 200th are
  * left out, as kwndx leaves them. */
 KWNDX_API int kwndx_build(const char* message_file, const char* index_file, int* count, kwndx_problem* problem);
+
+/* ==== Since 1.1 ========================================================
+ *
+ * Every struct that a 1.1 call reads or writes begins with `size`, which
+ * the caller sets to sizeof the struct as its own header declares it: the
+ * library reads and writes no byte past it, so that a program built with
+ * this header works with a later library that has added fields, and one
+ * built with a later header works with this library, which leaves the
+ * fields it does not know as the caller set them. A size too small to
+ * hold `size` itself gives KWNDX_ERROR_ARGUMENT.
+ *
+ * Every 1.1 callback returns 0 to go on and nonzero to stop; the call
+ * then ends with KWNDX_ERROR_STOPPED, which no failure of the library's
+ * own gives. (kwndx_list() and kwndx_walk() keep the conventions they
+ * had in 1.0.) No call lets a C++ exception out: a lack of memory is
+ * KWNDX_ERROR_NO_MEMORY. */
+
+/* ---- Opening ------------------------------------------------------------ */
+
+/* Where the index is missing, out of date or malformed, scan the message
+ * file and serve the entries kwndx would write now from memory, as if the
+ * index were up to date; kwndx_scanned_because() tells that it did. Judging
+ * the index reads the whole message file once. */
+#define KWNDX_OPEN_SCAN 1u
+
+typedef struct kwndx_open_options {
+    size_t size;
+    unsigned flags;        /* KWNDX_OPEN_* */
+    const char* charset;   /* as for kwndx_set_charset(), or null */
+    kwndx_wait_fn waiting; /* as for kwndx_open_waiting(), or null */
+    void* context;         /* ... handed to it */
+} kwndx_open_options;
+
+/* kwndx_open() with options (null: none). KWNDX_ERROR_CHARSET for a
+ * charset not known here. */
+KWNDX_API int kwndx_open_with(const char* message_file, const char* index_file, const kwndx_open_options* options,
+                              kwndx_help** help, kwndx_problem* problem);
+
+/* Opens a help file from descriptors open for reading: the message file's
+ * must be a regular file (it is read with pread, from offset 0); the
+ * index's may be -1 for none (KWNDX_ERROR_NO_INDEX, unless
+ * KWNDX_OPEN_SCAN). The handle takes duplicates: the caller keeps and
+ * closes its own. */
+KWNDX_API int kwndx_open_fd(int message_fd, int index_fd, const kwndx_open_options* options, kwndx_help** help,
+                            kwndx_problem* problem);
+
+/* Opens a help file held in memory: the message file's `message_length`
+ * bytes and the index's `index_length` (`index` null for none, as for
+ * kwndx_open_fd()). The bytes are copied (into anonymous memory files):
+ * the caller may free its own when the call returns. */
+KWNDX_API int kwndx_open_memory(const void* message, size_t message_length, const void* index, size_t index_length,
+                                const kwndx_open_options* options, kwndx_help** help, kwndx_problem* problem);
+
+/* Why the handle's entries come from a scan of the message file rather
+ * than from its index: KWNDX_NO_INDEX, KWNDX_STALE or KWNDX_MALFORMED; 0
+ * (KWNDX_UP_TO_DATE) where they come from the index. */
+KWNDX_API int kwndx_scanned_because(const kwndx_help* help);
+
+/* The words of the last failure of a call on the handle, as the programs
+ * give their reasons, after the name of the file it is about:
+ * "HELP.NDX: the index is not as kwndx writes one". "no error" before
+ * any. The text is the calling thread's, valid until its next call of
+ * kwndx_last_error(); with threads sharing a handle, the last failure is
+ * whichever failed last. Never null. */
+KWNDX_API const char* kwndx_last_error(const kwndx_help* help);
+
+/* A problem record as the programs' one-line reason (without the
+ * program's and the file's names): "No such file or directory", "line 3,
+ * column 5: expected a NUL after the keyword". Writes at most `size` bytes
+ * with the NUL, cutting the text where it must; `length` (may be null)
+ * gets the whole text's length. */
+KWNDX_API int kwndx_problem_text(const kwndx_problem* problem, char* text, size_t size, size_t* length);
+
+/* ---- Character sets ------------------------------------------------ */
+
+/* Sets the help file's character set on the handle (a name iconv knows,
+ * "CP437"; null or "" for none): topic text then reads as UTF-8 where
+ * kwndx_text_open() names no set of its own, titles and
+ * kwndx_keyword_text() give UTF-8, and the words given to kwndx_find()
+ * and kwndx_search() are taken as UTF-8 and converted to the file's set.
+ * Call it before the handle is shared by threads. KWNDX_ERROR_CHARSET for
+ * a set not known here (the handle keeps the one it had). */
+KWNDX_API int kwndx_set_charset(kwndx_help* help, const char* charset);
+
+/* The entry's keyword as people read it: in UTF-8, converted from the
+ * handle's character set (the bytes as they are where it has none, with
+ * bytes that are not UTF-8 as U+FFFD). Written as for kwndx_title(); 4 *
+ * KWNDX_MAX_KEYWORD + 1 bytes are always enough. */
+KWNDX_API int kwndx_keyword_text(kwndx_help* help, int entry, char* text, size_t size, size_t* length);
+
+/* ---- The loose lookup -------------------------------------------------- */
+
+/* How kwndx_find() matched. */
+enum {
+    KWNDX_MATCH_EXACT = 0, /* the keyword is the word (or its bytes in the handle's set) */
+    KWNDX_MATCH_CUT = 1,   /* the word is longer than a keyword can be, and begins with it */
+    KWNDX_MATCH_CASE = 2,  /* the keyword is the word, ignoring ASCII case */
+    KWNDX_MATCH_PREFIX = 3 /* the keyword begins with the word, ignoring ASCII case */
+};
+
+typedef struct kwndx_match {
+    size_t size;
+    int entry;       /* the entry found; -1 where none is, or several are */
+    int how;         /* KWNDX_MATCH_* */
+    int* candidates; /* room for `room` entries (may be null), filled where several match */
+    int room;
+    int count; /* how many keywords match (duplicates are one), may be more than `room` */
+} kwndx_match;
+
+/* Finds the entry for `word` (`length` bytes) as a person means it: as
+ * kwndx_lookup() finds it; else the one keyword that is the word ignoring
+ * ASCII case; else the one keyword that begins with it so. Where several
+ * do, KWNDX_ERROR_AMBIGUOUS, with their first entries in `candidates`, in
+ * the index's order. The entry found is checked as kwndx_lookup() checks
+ * it (KWNDX_ERROR_STALE with `entry` set). Finding costs no reading of
+ * the message file but that check. */
+KWNDX_API int kwndx_find(kwndx_help* help, const char* word, size_t length, kwndx_match* match);
+
+/* ---- Search ------------------------------------------------------------- */
+
+/* What a line that kwndx_search() found is. */
+enum {
+    KWNDX_LINE_PREFACE = 0, /* before the first keyword line */
+    KWNDX_LINE_KEYWORD = 1, /* a keyword line */
+    KWNDX_LINE_TITLE = 2,   /* the title line of `entry` */
+    KWNDX_LINE_TEXT = 3     /* the text of `entry`; -1 for the text of a topic the index lacks */
+};
+
+typedef struct kwndx_search_match {
+    size_t size;
+    int64_t line;     /* counted from 1 by LF bytes */
+    int64_t offset;   /* of the line's first byte */
+    int kind;         /* KWNDX_LINE_* */
+    int entry;        /* the topic it falls in: the first entry at that position, or -1 */
+    const char* text; /* the line's bytes, without its line end (LF, or CR LF), valid during the call */
+    size_t text_length;
+} kwndx_search_match;
+
+typedef int (*kwndx_search_fn)(const kwndx_search_match* match, void* context);
+
+/* Hands every line of the message file that holds `word` (`length`
+ * bytes, converted to the handle's set; ASCII letters match either case)
+ * to `each`, once each and in the file's order. A line belongs to the
+ * topic a viewer shows it in: the nearest position before it, up to the
+ * next keyword line. An empty word is in no line. A file that changes
+ * meanwhile gives KWNDX_ERROR_STALE. */
+KWNDX_API int kwndx_search(kwndx_help* help, const char* word, size_t length, kwndx_search_fn each, void* context);
+
+/* ---- Building, with progress -------------------------------------------- */
+
+enum {
+    KWNDX_STEP_KEYWORD = 1, /* a keyword line, stored as entry `entry` */
+    KWNDX_STEP_WRITING = 2  /* the scan is over: the index is written and put in place now */
+};
+
+typedef struct kwndx_build_step {
+    size_t size;
+    int kind;            /* KWNDX_STEP_* */
+    int entry;           /* for a keyword: its number, from 0 */
+    const char* keyword; /* ... its bytes, NUL-terminated */
+    size_t keyword_length;
+    int64_t position; /* ... and its position */
+} kwndx_build_step;
+
+/* Told each step; returns 0 to go on, nonzero to stop the build (the old
+ * index is then as it was). */
+typedef int (*kwndx_build_fn)(const kwndx_build_step* step, void* context);
+
+typedef struct kwndx_build_options {
+    size_t size;
+    kwndx_build_fn progress; /* may be null */
+    void* context;
+} kwndx_build_options;
+
+/* Where a build failed. */
+enum {
+    KWNDX_STAGE_NONE = 0,
+    KWNDX_STAGE_OPEN_MESSAGE = 1, /* the message file could not be opened */
+    KWNDX_STAGE_CREATE_INDEX = 2, /* the index could not be created */
+    KWNDX_STAGE_READ_MESSAGE = 3, /* the message file could not be read to its end */
+    KWNDX_STAGE_WRITE_INDEX = 4   /* the index could not be written or put in place */
+};
+
+typedef struct kwndx_build_report {
+    size_t size;
+    int count; /* the entries written */
+    int stage; /* KWNDX_STAGE_*, where it failed */
+    /* The first keyword line past the 200th, which the index leaves out. */
+    int left_out;
+    char left_out_keyword[KWNDX_MAX_KEYWORD + 1];
+    /* For KWNDX_STAGE_OPEN_MESSAGE: whether the index could have been
+     * created (code KWNDX_OK), else why not; nothing is left on disk. */
+    kwndx_problem index_problem;
+} kwndx_build_report;
+
+/* kwndx_build() with options (may be null) and a report (may be null).
+ * No new file stands beside the index while the scan runs: one that a
+ * killed process leaves behind can only come from the short moment of
+ * KWNDX_STEP_WRITING. */
+KWNDX_API int kwndx_build_with(const char* message_file, const char* index_file, const kwndx_build_options* options,
+                               kwndx_build_report* report, kwndx_problem* problem);
 
 #ifdef __cplusplus
 }

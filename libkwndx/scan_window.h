@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "libkwndx/inspection.h"
+#include "libkwndx/internal.h"
 #include "libkwndx/scanner.h"
 
 namespace scan_window {

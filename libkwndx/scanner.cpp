@@ -4,14 +4,10 @@
 #include <cstring>
 
 #include "libkwndx/scan_window.h"
-#include "platform/printer.h"
-#include "platform/text_stream.h"
 
 namespace {
 
 constexpr unsigned char DOS_END_OF_FILE = 0x1A;
-
-constexpr char LIMIT_MESSAGE[] = "\n\r* * * Maximum of 200 keywords have been indexed. * * *\n\r";
 
 } // namespace
 
@@ -40,22 +36,6 @@ bool extract_keyword(const unsigned char* piece, std::size_t length, char keywor
     return true;
 }
 
-void show_progress(const KeywordEntry& entry, int entry_number) {
-    text_put_string(console, "                                             \r");
-    // The 45 blanks are fewer than a progress line's columns: on a
-    // terminal the rest of the line is cleared as well (ECMA-48 EL), so
-    // that no tail of a longer line stays behind.
-    if (console.interactive) text_put_string(console, "\x1b[K");
-    text_put_string(console, "Keyword=> ");
-    text_put_untrusted(console, entry.keyword, std::strlen(entry.keyword));
-    text_put_string(console, ", Position=> ");
-    text_put_decimal(console, entry.position);
-    text_put_string(console, ", Keyword # ");
-    text_put_decimal(console, entry_number);
-    text_put_byte(console, '\r');
-    text_flush_if_interactive(console);
-}
-
 namespace {
 
 // Past the limit: the keyword of the next keyword line, if there is one.
@@ -75,7 +55,6 @@ void find_past_limit(Scan& scan, ScanReport& report) {
 } // namespace
 
 std::int16_t scan_message_file(ByteReader& input_stream, KeywordEntry table[MAX_KEYWORDS], ScanReport* report) {
-    bool quiet = report != nullptr && report->quiet;
     Scan scan{input_stream};
     scan.search = scan.line_start = scan.line_known = input_stream.base;
     std::int16_t count = 0;
@@ -86,9 +65,11 @@ std::int16_t scan_message_file(ByteReader& input_stream, KeywordEntry table[MAX_
         // the next piece either way.
         scan.search = piece.finish;
         if (!take_keyword(scan, piece, table[count])) continue;
-        if (!quiet) show_progress(table[count], count);
+        if (report != nullptr && report->found != nullptr && !report->found(table[count], count, report->context)) {
+            report->stopped = true;
+            return count;
+        }
         if (++count == MAX_KEYWORDS) {
-            if (!quiet) text_put_string(console, LIMIT_MESSAGE);
             if (report != nullptr) find_past_limit(scan, *report);
             return count;
         }

@@ -11,9 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "libkwndx/internal.h"
 #include "libkwndx/keyword_table.h"
 #include "platform/byte_reader.h"
-#include "platform/text_stream.h"
 
 constexpr std::size_t PIECE_MAX = 255;
 
@@ -21,19 +21,25 @@ constexpr std::size_t PIECE_MAX = 255;
 // behind the search and two pieces ahead of it, with some to read into.
 constexpr std::size_t SCAN_MIN_BUFFER = 1024;
 
+// Told of each entry as the scan stores it, with its number from 0;
+// returns false to stop the scan.
+using KeywordFound = bool (*)(const KeywordEntry& entry, int entry_number, void* context);
+
 // How a scan reports, and what it finds past the limit.
 struct ScanReport {
-    bool quiet = false;                              // no progress lines and no limit message
+    KeywordFound found = nullptr;                    // may be null
+    void* context = nullptr;                         // ... handed to it
+    bool stopped = false;                            // `found` stopped the scan
     bool past_limit = false;                         // a keyword line follows the 200th
     char first_past_limit[MAX_KEYWORD_LEN + 1] = {}; // ... and its keyword
 };
 
 // Scans the whole file (or up to the 200th keyword), fills entries 0 to
-// count-1 of `table`, prints a progress line per keyword on the
-// console and returns the count. A read error ends the scan early and is
-// left in input_stream.error for the caller to report. At the limit, with
-// `report` given, it reads on to the next keyword line, and no further, to
-// say whether keyword lines were left out.
+// count-1 of `table`, tells `report->found` of each and returns the count.
+// A read error ends the scan early and is left in input_stream.error for
+// the caller to report. At the limit, with `report` given, it reads on to
+// the next keyword line, and no further, to say whether keyword lines were
+// left out.
 std::int16_t scan_message_file(ByteReader& input_stream, KeywordEntry table[MAX_KEYWORDS],
                                ScanReport* report = nullptr);
 
@@ -71,6 +77,3 @@ void walk_keyword_lines(ByteReader& input_stream, KeywordLineSink lines, TextSin
 // first byte; a NUL byte ends the walk. On a marker, stores the keyword,
 // NUL-terminated, and returns true.
 bool extract_keyword(const unsigned char* piece, std::size_t length, char keyword[MAX_KEYWORD_LEN + 1]);
-
-// Prints the progress line of one stored entry.
-void show_progress(const KeywordEntry& entry, int entry_number);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "libkwndx/index_reader.h"
+#include "libkwndx/internal.h"
 #include "libkwndx/scanner.h"
 
 // An entry's title: the apostrophe line right after its own keyword line,

@@ -3,11 +3,10 @@
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
-#include <string>
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "platform/diagnostics.h"
+#include "platform/reasons.h"
 
 void close_keeping_errno(int fd) {
     int saved = errno;
@@ -50,30 +49,6 @@ int open_regular_file(const char* name, struct stat* identity) {
 }
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-bool standard_output_is(const struct stat& identity) {
-    struct stat output {};
-    return fstat(1, &output) == 0 && same_file(output, identity);
-}
-
-bool keep_standard_descriptors_open() {
-    bool output_open = true;
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        if (fd == 1) output_open = false;
-        // open() takes the lowest free number, which is this one.
-        int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (opened >= 0 && opened != fd) close(opened);
-    }
-    return output_open;
-}
-
-void tell_waiting_on_terminal(void* waiting_reader) {
-    const auto& reader = *static_cast<const WaitingReader*>(waiting_reader);
-    if (isatty(2) != 1) return;
-    std::string reason = std::string("waiting for ") + reader.name + ", which another program is writing";
-    print_diagnostic(reader.program, nullptr, reason.c_str());
-}
 
 bool lock_index(int fd, int operation, const WaitNotice& notice) {
     constexpr int TRIES_IN_A_SECOND = 100;

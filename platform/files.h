@@ -5,8 +5,7 @@
 
 #include <sys/stat.h>
 
-#include "platform/diagnostics.h"
-#include "platform/text_stream.h"
+#include "platform/reasons.h"
 
 // Opens a message file for reading. A directory is refused (EISDIR): it
 // can be opened on this system but holds no bytes to read.
@@ -19,25 +18,11 @@ int open_message_file(const char* name, struct stat* identity);
 // gives NOT_A_REGULAR_FILE in errno.
 int open_regular_file(const char* name, struct stat* identity);
 
-// Opens /dev/null on any of descriptors 0, 1 and 2 that the process was
-// started without, so that no file the run opens takes one of their
-// numbers: console output would otherwise land in the index file.
-// Returns false when standard output was one of them.
-bool keep_standard_descriptors_open();
-
 // Told once when a reader's wait for an index's lock passes a second.
 struct WaitNotice {
     void (*tell)(void* context) = nullptr;
     void* context = nullptr;
 };
-
-// A program's notice: where standard error is a terminal, PROGRAM says that
-// it is waiting for NAME, which another program is writing.
-struct WaitingReader {
-    const char* program;
-    const char* name;
-};
-void tell_waiting_on_terminal(void* waiting_reader);
 
 // How long a run waits for an index's lock, in seconds, before it gives up:
 // anyone who can read a file can take its lock, and hold it for ever.
@@ -59,7 +44,3 @@ void close_keeping_errno(int fd);
 
 // Whether two descriptions are of the same file.
 bool same_file(const struct stat& a, const struct stat& b);
-
-// Whether standard output is the file that `identity` describes, as in
-// `PROGRAM FILE >> FILE`: what is read would grow by what is written.
-bool standard_output_is(const struct stat& identity);

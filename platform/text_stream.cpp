@@ -5,8 +5,6 @@
 #include <cstring>
 #include <unistd.h>
 
-TextStream console;
-
 void text_stream_attach(TextStream& stream, int fd) {
     stream.fd = fd;
     stream.text_mode = true;

@@ -24,9 +24,6 @@ struct TextStream {
     unsigned char buffer[TEXT_STREAM_BUFFER_SIZE] = {};
 };
 
-// Standard output, in text mode like every other text stream.
-extern TextStream console;
-
 void text_stream_attach(TextStream& stream, int fd);
 
 // The same stream without the translation: every byte goes out as put,

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <kwndx.h>
 
-#include "platform/diagnostics.h"
-#include "platform/options.h"
+#include "console/diagnostics.h"
+#include "console/options.h"
 
 namespace {
 

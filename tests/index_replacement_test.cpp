@@ -186,7 +186,8 @@ TEST_F(Replacement, ARunStoppedOrKilledAnywhereLeavesTheOldIndexOrTheNew) {
     std::printf("old index left %d times, new index %d times\n", saw_old, saw_new);
 }
 
-// An interrupted run takes its new file away, and dies by its signal.
+// An interrupted run leaves no new file, and dies by its signal: its new
+// file has no name until it is whole.
 TEST_F(Replacement, AnInterruptedRunLeavesTheOldIndexAndNoNewFile) {
     put("HELP.NDX", "old index");
     ASSERT_EQ(mkfifo(path("HELP.MSG").c_str(), 0600), 0);
@@ -194,9 +195,9 @@ TEST_F(Replacement, AnInterruptedRunLeavesTheOldIndexAndNoNewFile) {
     int feed = open(path("HELP.MSG").c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(feed, 0);
     ASSERT_EQ(write(feed, "@@A\n", 4), 4);
-    // The run is in its scan, with its new file made.
-    for (int i = 0; i < 2000 && listing().size() < 3; ++i) usleep(5000);
-    ASSERT_EQ(listing().size(), 3U);
+    // The run is in its scan, with its new file made and not yet named.
+    ASSERT_TRUE(wait_for_unnamed_file(run, dir));
+    EXPECT_EQ(listing().size(), 2U);
     kill(run, SIGTERM);
     EXPECT_EQ(wait_for_exit(run), 1000 + SIGTERM);
     close(feed);

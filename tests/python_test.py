@@ -165,7 +165,7 @@ class HelpFiles(unittest.TestCase):
         self.assertEqual(kwndx.check(self.message)[0].state, "malformed")
 
     def test_version(self):
-        self.assertEqual(kwndx.version(), "1.0.0")
+        self.assertEqual(kwndx.version(), "1.1.0")
 
 
 if __name__ == "__main__":

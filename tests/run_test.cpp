@@ -623,9 +623,9 @@ TEST_F(Kwndx, ReadersDoNotWaitForARunsScan) {
     ASSERT_GE(feed, 0);
     std::size_t half = message.size() / 2;
     ASSERT_EQ(write(feed, message.data(), half), static_cast<ssize_t>(half));
-    // In its scan: its new file is made.
-    for (int i = 0; i < 2000 && listing().size() < 4; ++i) usleep(5000);
-    ASSERT_EQ(listing().size(), 4U);
+    // In its scan: its new file is made, still without a name.
+    ASSERT_TRUE(wait_for_unnamed_file(writer.pid, dir));
+    EXPECT_EQ(listing().size(), 3U);
     ProgramResult checked = ::run_on_terminal(KWNDX_CHECK_BINARY, {"COPY", "HELP.NDX"}, dir);
     ProgramResult shown = run_program(KWNDX_SHOW_BINARY, {"--index", "HELP.NDX", "COPY", "TOPIC29"}, dir);
     EXPECT_EQ(checked.status, 0) << checked.out << checked.err;

@@ -14,12 +14,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "console/console.h"
+#include "console/people_text.h"
+#include "kwndx/progress.h"
 #include "libkwndx/index_writer.h"
 #include "libkwndx/inspection.h"
 #include "libkwndx/keyword_table.h"
 #include "libkwndx/scanner.h"
 #include "platform/byte_reader.h"
-#include "platform/people_text.h"
 #include "platform/text_stream.h"
 
 namespace {
@@ -87,7 +89,21 @@ ScanOutcome scan_descriptor(int fd, std::size_t capacity, unsigned char* storage
     byte_reader_attach(reader, fd, storage != nullptr ? storage : own.get(), capacity);
     int console_fd = memory_file("");
     text_stream_attach(console, console_fd);
-    std::int16_t count = scan_message_file(reader, keyword_table);
+    // The scan, with kwndx's own progress lines on the console.
+    ScanReport report;
+    report.found = [](const KeywordEntry& entry, int number, void*) {
+        kwndx_build_step step{};
+        step.size = sizeof step;
+        step.kind = KWNDX_STEP_KEYWORD;
+        step.entry = number;
+        step.keyword = entry.keyword;
+        step.keyword_length = std::strlen(entry.keyword);
+        step.position = entry.position;
+        bool quiet = false;
+        show_build_step(&step, &quiet);
+        return true;
+    };
+    std::int16_t count = scan_message_file(reader, keyword_table, &report);
     text_flush(console);
     ScanOutcome outcome;
     lseek(console_fd, 0, SEEK_SET);
@@ -351,4 +367,26 @@ bool page_text_only(const std::string& text, std::string& why) {
         }
     }
     return true;
+}
+
+bool holds_unnamed_file(pid_t pid, const std::string& folder) {
+    std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code error;
+    std::string real_folder = std::filesystem::canonical(folder, error).string();
+    for (const auto& link : std::filesystem::directory_iterator(fds, error)) {
+        std::string target = std::filesystem::read_symlink(link.path(), error).string();
+        // An O_TMPFILE file shows as "FOLDER/#INODE (deleted)".
+        if (target.rfind(real_folder + "/#", 0) == 0 && target.size() > 10 &&
+            target.compare(target.size() - 10, 10, " (deleted)") == 0)
+            return true;
+    }
+    return false;
+}
+
+bool wait_for_unnamed_file(pid_t pid, const std::string& folder) {
+    for (int i = 0; i < 2000; ++i) {
+        if (holds_unnamed_file(pid, folder)) return true;
+        usleep(5000);
+    }
+    return false;
 }

@@ -122,3 +122,10 @@ bool page_text_only(const std::string& text, std::string& why);
 // A new empty folder under /tmp, and its removal.
 std::string make_scratch_folder();
 void remove_scratch_folder(const std::string& folder);
+
+// Whether process `pid` holds open a new file that has no name yet in
+// `folder` (an index being made, O_TMPFILE): its run is in its scan.
+bool holds_unnamed_file(pid_t pid, const std::string& folder);
+
+// Waits up to ten seconds for holds_unnamed_file().
+bool wait_for_unnamed_file(pid_t pid, const std::string& folder);

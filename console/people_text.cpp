@@ -1,4 +1,4 @@
-#include "platform/people_text.h"
+#include "console/people_text.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "platform/json_lines.h"
+#include "console/json_lines.h"
 
 #include <cstring>
 

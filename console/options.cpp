@@ -1,9 +1,10 @@
-#include "platform/options.h"
+#include "console/options.h"
 
 #include <cstring>
 #include <string>
 
-#include "platform/diagnostics.h"
+#include "console/console.h"
+#include "console/diagnostics.h"
 #include "platform/text_stream.h"
 
 int next_option(const char* program, int argument_count, char** argument_list, const struct option* options) {

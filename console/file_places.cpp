@@ -1,4 +1,4 @@
-#include "platform/file_places.h"
+#include "console/file_places.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,9 @@
-#include "platform/diagnostics.h"
+#include "console/diagnostics.h"
 
 #include <cstring>
 #include <unistd.h>
 
+#include "console/console.h"
 #include "platform/printer.h"
 #include "platform/text_stream.h"
 
@@ -33,11 +34,4 @@ bool answer_help_or_version(int argument_count, char** argument_list, const char
     if (text == nullptr) return false;
     write_fully(1, reinterpret_cast<const unsigned char*>(text), std::strlen(text));
     return true;
-}
-
-const char* reason_text(int error) {
-    if (error == NOT_A_REGULAR_FILE) return "not a regular file";
-    if (error == FILE_CHANGED) return "changed while it was read";
-    if (error == INDEX_LOCKED) return "another program has held its lock for 5 seconds";
-    return std::strerror(error);
 }

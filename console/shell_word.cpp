@@ -1,4 +1,4 @@
-#include "platform/shell_word.h"
+#include "console/shell_word.h"
 
 #include <cstdio>
 #include <cstring>

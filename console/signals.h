@@ -20,8 +20,3 @@ sigset_t hold_termination_signals();
 // Lets a held signal through: one that arrived meanwhile ends the process
 // now, by that signal, so that the caller still sees the interruption.
 void release_termination_signals(const sigset_t& previous);
-
-// Names a new file that SIGINT, SIGTERM or SIGHUP, ending the run, must
-// take away first (an index not yet whole); null names none. A signal that
-// the process was started with ignored stays ignored.
-void remove_on_termination(const char* path);
