@@ -130,10 +130,12 @@ int build_with(const char* message_file, const char* index_file, const kwndx_bui
 } // namespace
 
 extern "C" int kwndx_build(const char* message_file, const char* index_file, int* count, kwndx_problem* problem) {
-    return guarded(problem, [&] { return build_with(message_file, index_file, nullptr, nullptr, count, problem); });
+    return guarded(problem,
+                   [&]() -> int { return build_with(message_file, index_file, nullptr, nullptr, count, problem); });
 }
 
 extern "C" int kwndx_build_with(const char* message_file, const char* index_file, const kwndx_build_options* options,
                                 kwndx_build_report* report, kwndx_problem* problem) {
-    return guarded(problem, [&] { return build_with(message_file, index_file, options, report, nullptr, problem); });
+    return guarded(problem,
+                   [&]() -> int { return build_with(message_file, index_file, options, report, nullptr, problem); });
 }

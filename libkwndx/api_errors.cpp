@@ -109,7 +109,7 @@ int kwndx_message_name(const char* name_given, char* name, std::size_t size, std
 
 int kwndx_problem_text(const kwndx_problem* problem, char* text, std::size_t size, std::size_t* length) {
     if (problem == nullptr || (text == nullptr && size > 0)) return KWNDX_ERROR_ARGUMENT;
-    return guarded(nullptr, [&] {
+    return guarded(nullptr, [&]() -> int {
         std::string words = problem_words(*problem);
         if (length != nullptr) *length = words.size();
         if (size == 0) return KWNDX_OK;

@@ -8,9 +8,13 @@
 #include <unistd.h>
 
 #include "console/diagnostics.h"
+#include "libkwndx/api_guard.h"
+#include "libkwndx/charset.h"
 #include "libkwndx/file_names.h"
 #include "libkwndx/help_handle.h"
+#include "libkwndx/loose_lookup.h"
 #include "libkwndx/scanner.h"
+#include "libkwndx/sized.h"
 #include "platform/byte_reader.h"
 #include "platform/files.h"
 
@@ -19,51 +23,6 @@ namespace {
 // A window for the rare entry whose keyword line is longer than the bytes
 // just before its position can tell: a pass over the whole file.
 constexpr std::size_t PASS_WINDOW_SIZE = std::size_t{64} * 1024;
-
-// What the caller asked to be told of a wait for the index's lock.
-struct Waiting {
-    kwndx_wait_fn tell;
-    void* context;
-};
-
-void tell_caller(void* waiting) {
-    const auto& w = *static_cast<const Waiting*>(waiting);
-    w.tell(w.context);
-}
-
-int open_index(kwndx_help& help, const char* index_name, const struct stat& message, Waiting& waiting,
-               kwndx_problem* problem) {
-    bool looks_like_index = false;
-    WaitNotice notice{waiting.tell != nullptr ? tell_caller : nullptr, &waiting};
-    switch (open_and_read_index(notice, index_name, message, help.index, looks_like_index)) {
-    case IndexOpening::Missing: return report_problem(problem, KWNDX_ERROR_NO_INDEX, KWNDX_FILE_INDEX);
-    case IndexOpening::IsMessageFile:
-        if (problem != nullptr) problem->begins_as_index = looks_like_index ? 1 : 0;
-        return report_problem(problem, KWNDX_ERROR_SAME_FILE, KWNDX_FILE_INDEX);
-    case IndexOpening::Unreadable: return report_problem(problem, code_from_errno(), KWNDX_FILE_INDEX);
-    case IndexOpening::Locked: return report_problem(problem, KWNDX_ERROR_LOCKED, KWNDX_FILE_INDEX);
-    case IndexOpening::Read: break;
-    }
-    if (help.index.well_formed) return KWNDX_OK;
-    if (problem != nullptr) {
-        report_problem(problem, KWNDX_ERROR_MALFORMED, KWNDX_FILE_INDEX);
-        problem->offset = help.index.error_offset;
-        problem->line = help.index.error_line;
-        problem->column = help.index.error_column;
-        std::snprintf(problem->expected, sizeof problem->expected, "%s", help.index.error);
-    }
-    return KWNDX_ERROR_MALFORMED;
-}
-
-int open_help(const char* message_name, const char* index_name, Waiting& waiting, kwndx_help& help,
-              kwndx_problem* problem) {
-    struct stat identity {};
-    help.message_fd = open_regular_file(message_name, &identity);
-    if (help.message_fd < 0) return report_problem(problem, code_from_errno(), KWNDX_FILE_MESSAGE);
-    if (index_name != nullptr) return open_index(help, index_name, identity, waiting, problem);
-    std::string derived = index_file_name(message_name, nullptr);
-    return open_index(help, derived.c_str(), identity, waiting, problem);
-}
 
 // Whether `keyword` answers to `held` as kwndx_lookup() takes it: the same
 // bytes, or, where they are longer than a keyword can be, beginning with a
@@ -104,6 +63,32 @@ int miss_or_stale(const kwndx_help& help, const char* keyword, std::size_t lengt
     return wanted.found ? KWNDX_ERROR_STALE : KWNDX_ERROR_NOT_FOUND;
 }
 
+// The entry kwndx_lookup() finds, from the entries alone: the first whose
+// keyword is the bytes; else, where they are longer than a keyword can
+// be, the first 10-byte keyword they begin with. -1 for none.
+int exact_entry(const kwndx_help& help, const char* keyword, std::size_t length) {
+    int cut = -1;
+    for (int i = 0; i < help.index.count; ++i) {
+        const char* held = help.index.entries[i].keyword;
+        bool same_length = std::strlen(held) == length;
+        if (same_length && keyword_answers(held, keyword, length)) return i;
+        // A keyword of 10 bytes may be the start of a longer one, cut there.
+        if (cut < 0 && !same_length && keyword_answers(held, keyword, length)) cut = i;
+    }
+    return cut;
+}
+
+int find(kwndx_help& help, const std::string& word, kwndx_match& match) {
+    match.entry = find_loosely(help, word, match.how, match.candidates, match.room, match.count);
+    if (match.entry >= 0) return KWNDX_OK;
+    if (match.count > 1) return KWNDX_ERROR_AMBIGUOUS;
+    // None answers: perhaps a topic added since the index was written. The
+    // bytes the file would hold for the word are looked for.
+    std::string bytes;
+    if (!word_for_file(help, word.data(), word.size(), bytes)) return KWNDX_ERROR_NOT_FOUND;
+    return miss_or_stale(help, bytes.data(), bytes.size());
+}
+
 bool valid_entry(const kwndx_help* help, int entry) {
     return help != nullptr && entry >= 0 && entry < help->index.count;
 }
@@ -128,56 +113,14 @@ void hold_help(kwndx_help& help) { help.references.fetch_add(1, std::memory_orde
 
 void release_help(kwndx_help* help) {
     if (help == nullptr || help->references.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-    if (help->message_fd >= 0) close(help->message_fd);
     delete help;
 }
 
+kwndx_help::~kwndx_help() {
+    if (message_fd >= 0) close(message_fd);
+}
+
 extern "C" {
-
-int kwndx_open(const char* message_file, const char* index_file, kwndx_help** help, kwndx_problem* problem) {
-    return kwndx_open_waiting(message_file, index_file, nullptr, nullptr, help, problem);
-}
-
-int kwndx_open_waiting(const char* message_file, const char* index_file, kwndx_wait_fn waiting, void* context,
-                       kwndx_help** help, kwndx_problem* problem) {
-    if (problem != nullptr) *problem = kwndx_problem{};
-    if (message_file == nullptr || help == nullptr) return report_problem(problem, KWNDX_ERROR_ARGUMENT, 0);
-    *help = nullptr;
-    auto* opened = new (std::nothrow) kwndx_help;
-    if (opened == nullptr) return report_problem(problem, KWNDX_ERROR_NO_MEMORY, 0);
-    int code = KWNDX_ERROR_NO_MEMORY;
-    try {
-        Waiting told{waiting, context};
-        code = open_help(message_file, index_file, told, *opened, problem);
-    } catch (const std::bad_alloc&) {
-        report_problem(problem, code, 0);
-    }
-    if (code != KWNDX_OK) {
-        int error = errno;
-        kwndx_close(opened);
-        errno = error;
-        return code;
-    }
-    *help = opened;
-    return KWNDX_OK;
-}
-
-int kwndx_open_message(const char* message_file, kwndx_help** help, kwndx_problem* problem) {
-    if (problem != nullptr) *problem = kwndx_problem{};
-    if (message_file == nullptr || help == nullptr) return report_problem(problem, KWNDX_ERROR_ARGUMENT, 0);
-    *help = nullptr;
-    auto* opened = new (std::nothrow) kwndx_help;
-    if (opened == nullptr) return report_problem(problem, KWNDX_ERROR_NO_MEMORY, 0);
-    struct stat identity {};
-    opened->message_fd = open_regular_file(message_file, &identity);
-    if (opened->message_fd < 0) {
-        int code = report_problem(problem, code_from_errno(), KWNDX_FILE_MESSAGE);
-        delete opened;
-        return code;
-    }
-    *help = opened;
-    return KWNDX_OK;
-}
 
 void kwndx_close(kwndx_help* help) { release_help(help); }
 
@@ -195,38 +138,38 @@ int kwndx_get_entry(const kwndx_help* help, int entry, kwndx_entry* out) {
 int kwndx_title(kwndx_help* help, int entry, char* title, std::size_t size, std::size_t* length) {
     if (!valid_entry(help, entry) || title == nullptr || size == 0) return KWNDX_ERROR_ARGUMENT;
     TopicTitle found{};
-    int code = check_entry(*help, entry, found);
-    if (code != KWNDX_OK) return code;
-    std::size_t found_length = std::strlen(found.text);
+    int code = guarded(nullptr, [&]() -> int { return check_entry(*help, entry, found); });
+    if (code != KWNDX_OK) return note_failure(help, code);
+    std::string shown =
+        help->charset.empty() ? std::string(found.text) : text_for_people(*help, found.text, std::strlen(found.text));
+    std::size_t found_length = shown.size();
     if (length != nullptr) *length = found_length;
     std::size_t kept = found_length < size - 1 ? found_length : size - 1;
-    std::memcpy(title, found.text, kept);
+    std::memcpy(title, shown.data(), kept);
     title[kept] = '\0';
     return KWNDX_OK;
 }
 
 int kwndx_lookup(kwndx_help* help, const char* keyword, std::size_t length, int* entry) {
     if (help == nullptr || (keyword == nullptr && length > 0) || entry == nullptr) return KWNDX_ERROR_ARGUMENT;
-    int cut = -1;
-    *entry = -1;
-    for (int i = 0; i < help->index.count && *entry < 0; ++i) {
-        const char* held = help->index.entries[i].keyword;
-        bool same_length = std::strlen(held) == length;
-        if (same_length && keyword_answers(held, keyword, length)) *entry = i;
-        // A keyword of 10 bytes may be the start of a longer one, cut there.
-        if (cut < 0 && !same_length && keyword_answers(held, keyword, length)) cut = i;
-    }
-    if (*entry < 0) *entry = cut;
-    if (*entry < 0) {
-        // A topic added to the message file since the index was written.
-        try {
-            return miss_or_stale(*help, keyword, length);
-        } catch (const std::bad_alloc&) {
-            return KWNDX_ERROR_NO_MEMORY;
-        }
-    }
-    TopicTitle title{};
-    return check_entry(*help, *entry, title);
+    *entry = exact_entry(*help, keyword, length);
+    if (*entry >= 0) return KWNDX_OK;
+    // A topic added to the message file since the index was written.
+    return note_failure(help, guarded(nullptr, [&]() -> int { return miss_or_stale(*help, keyword, length); }));
+}
+
+int kwndx_find(kwndx_help* help, const char* word, std::size_t length, kwndx_match* given) {
+    if (help == nullptr || (word == nullptr && length > 0) || given == nullptr || !sized_fits(given))
+        return KWNDX_ERROR_ARGUMENT;
+    return note_failure(help, guarded(nullptr, [&]() -> int {
+                            kwndx_match match{};
+                            sized_read(match, given);
+                            if (match.room < 0 || (match.room > 0 && match.candidates == nullptr))
+                                return KWNDX_ERROR_ARGUMENT;
+                            int code = find(*help, std::string(word, length), match);
+                            sized_write(given, match);
+                            return code;
+                        }));
 }
 
 } // extern "C"

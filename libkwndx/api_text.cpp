@@ -172,6 +172,8 @@ int kwndx_text_open(kwndx_help* help, int entry, const char* charset, unsigned f
     if (help == nullptr || entry < 0 || entry >= help->index.count) return KWNDX_ERROR_ARGUMENT;
     std::unique_ptr<kwndx_text> reading(new (std::nothrow) kwndx_text);
     if (reading == nullptr) return KWNDX_ERROR_NO_MEMORY;
+    // Without a set of its own, the text is in the handle's.
+    if (charset == nullptr && !help->charset.empty()) charset = help->charset.c_str();
     if (charset != nullptr || flags != 0) {
         reading->conversion.reset(new (std::nothrow) Conversion);
         if (reading->conversion == nullptr) return KWNDX_ERROR_NO_MEMORY;

@@ -4,7 +4,10 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
+#include "libkwndx/api_guard.h"
+#include "libkwndx/charset.h"
 #include "libkwndx/help_handle.h"
 #include "libkwndx/scanner.h"
 #include "platform/byte_reader.h"
@@ -40,12 +43,7 @@ void hand_bytes_on(const unsigned char* bytes, std::size_t length, void* walk) {
     w.text(bytes, length, w.context);
 }
 
-} // namespace
-
-extern "C" {
-
-int kwndx_list(kwndx_help* help, kwndx_list_fn each, void* context) {
-    if (help == nullptr || each == nullptr) return KWNDX_ERROR_ARGUMENT;
+int list(kwndx_help* help, kwndx_list_fn each, void* context, bool& stopped) {
     std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[WALK_WINDOW_SIZE]);
     std::unique_ptr<TopicTitle[]> titles(new (std::nothrow) TopicTitle[MAX_KEYWORDS]);
     if (bytes == nullptr || titles == nullptr) return KWNDX_ERROR_NO_MEMORY;
@@ -57,19 +55,23 @@ int kwndx_list(kwndx_help* help, kwndx_list_fn each, void* context) {
         listed.entry.keyword = held.keyword;
         listed.entry.keyword_length = std::strlen(held.keyword);
         listed.entry.position = held.position;
-        listed.title = titles[i].text;
-        listed.title_length = std::strlen(titles[i].text);
+        // In the handle's character set, the title as people read it.
+        std::string title = help->charset.empty() ? std::string(titles[i].text)
+                                                  : text_for_people(*help, titles[i].text, std::strlen(titles[i].text));
+        listed.title = title.c_str();
+        listed.title_length = title.size();
         listed.title_start = titles[i].start;
         listed.in_place = titles[i].in_place ? 1 : 0;
         int answer = each(i, &listed, context);
-        if (answer != 0) return answer;
+        stopped = answer != 0;
+        if (stopped) return answer;
     }
     return KWNDX_OK;
 }
 
-int kwndx_walk(kwndx_help* help, std::int64_t from, kwndx_line_fn lines, kwndx_bytes_fn text, void* context,
-               std::size_t window) {
-    if (help == nullptr || from < 0 || (window != 0 && window < SCAN_MIN_BUFFER)) return KWNDX_ERROR_ARGUMENT;
+int walk(kwndx_help* help, std::int64_t from, kwndx_line_fn lines, kwndx_bytes_fn text, void* context,
+         std::size_t window) {
+    if (from < 0 || (window != 0 && window < SCAN_MIN_BUFFER)) return KWNDX_ERROR_ARGUMENT;
     std::size_t size = window != 0 ? window : WALK_WINDOW_SIZE;
     // Every read of the walk must lie within the offsets a file can have.
     if (size > static_cast<std::size_t>(INT64_MAX) || from > INT64_MAX - static_cast<std::int64_t>(size))
@@ -84,6 +86,26 @@ int kwndx_walk(kwndx_help* help, std::int64_t from, kwndx_line_fn lines, kwndx_b
     if (reader.error == 0) return KWNDX_OK;
     errno = reader.error;
     return code_from_errno();
+}
+
+} // namespace
+
+extern "C" {
+
+// A stop of the listing's callback is its own answer, as in 1.0, and no
+// failure of the handle's.
+int kwndx_list(kwndx_help* help, kwndx_list_fn each, void* context) {
+    if (help == nullptr || each == nullptr) return KWNDX_ERROR_ARGUMENT;
+    bool stopped = false;
+    int code = guarded(nullptr, [&]() -> int { return list(help, each, context, stopped); });
+    return stopped ? code : note_failure(help, code);
+}
+
+int kwndx_walk(kwndx_help* help, std::int64_t from, kwndx_line_fn lines, kwndx_bytes_fn text, void* context,
+               std::size_t window) {
+    if (help == nullptr) return KWNDX_ERROR_ARGUMENT;
+    return note_failure(help,
+                        guarded(nullptr, [&]() -> int { return walk(help, from, lines, text, context, window); }));
 }
 
 } // extern "C"

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
 
 #include "libkwndx/index_reader.h"
 #include "libkwndx/internal.h"
@@ -17,15 +18,23 @@ struct FailureRecord {
 };
 
 struct kwndx_help {
-    int message_fd = -1;
-    IndexReading index;       // the entries, as read when the handle was opened
-    std::string message_name; // as the caller named the files, for kwndx_last_error()
+    int message_fd = -1;             // closed with the handle
+    struct stat message_identity {}; // the message file as it was opened
+    IndexReading index;              // the entries, as read when the handle was opened
+    std::string message_name;        // as the caller named the files, for kwndx_last_error()
     std::string index_name;
     mutable FailureRecord last_failure;
+    int scanned_because = 0; // a kwndx_state: why the entries come from a scan, 0 for none
+    std::string charset;     // the help file's character set, "" for none
     // The caller's own, and one for each text open on the handle: a text
     // read after kwndx_close() still reads its own file, never whatever
     // file has since taken the descriptor's number.
     std::atomic<int> references{1};
+
+    kwndx_help() = default;
+    kwndx_help(const kwndx_help&) = delete;
+    kwndx_help& operator=(const kwndx_help&) = delete;
+    ~kwndx_help();
 };
 
 // Takes one more reference on the handle, and gives one up: the last

@@ -175,12 +175,14 @@ KWNDX_API int kwndx_list(kwndx_help* help, kwndx_list_fn each, void* context);
 /* Finds the entry for `keyword` (`length` bytes) as a help viewer does:
  * the first whose keyword is those bytes; else, where they are longer
  * than a keyword can be, the first 10-byte keyword they begin with (the
- * scan cut it there). Then checks that the entry is in place: its position
- * follows its own keyword line (and title line). KWNDX_ERROR_STALE with
- * `entry` set, never the wrong text. Where no entry answers, the message
- * file is searched once for a keyword line that would: KWNDX_ERROR_STALE
- * with `entry` -1 when it has one (a topic added since the index was
- * written), else KWNDX_ERROR_NOT_FOUND. */
+ * scan cut it there). Finding an entry is memory work: since 1.1 it is
+ * not checked here, but by each call that reads the message file's bytes
+ * for it (kwndx_title(), kwndx_topic_range(), kwndx_text_open()), which
+ * gives KWNDX_ERROR_STALE for an entry whose position no longer follows
+ * its own keyword line, never the wrong text. Where no entry answers, the
+ * message file is searched once for a keyword line that would:
+ * KWNDX_ERROR_STALE with `entry` -1 when it has one (a topic added since
+ * the index was written), else KWNDX_ERROR_NOT_FOUND. */
 KWNDX_API int kwndx_lookup(kwndx_help* help, const char* keyword, size_t length, int* entry);
 
 /* The topic's text in the message file: the bytes [start, end) from the
@@ -430,9 +432,10 @@ typedef struct kwndx_match {
  * kwndx_lookup() finds it; else the one keyword that is the word ignoring
  * ASCII case; else the one keyword that begins with it so. Where several
  * do, KWNDX_ERROR_AMBIGUOUS, with their first entries in `candidates`, in
- * the index's order. The entry found is checked as kwndx_lookup() checks
- * it (KWNDX_ERROR_STALE with `entry` set). Finding costs no reading of
- * the message file but that check. */
+ * the index's order. As for kwndx_lookup(), the entry found is checked by
+ * the calls that read its bytes, and where none answers the message file
+ * is searched for a keyword line of the word (KWNDX_ERROR_STALE with
+ * `entry` -1, else KWNDX_ERROR_NOT_FOUND). */
 KWNDX_API int kwndx_find(kwndx_help* help, const char* word, size_t length, kwndx_match* match);
 
 /* ---- Search ------------------------------------------------------------- */

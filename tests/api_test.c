@@ -461,8 +461,10 @@ static void test_stale(void) {
         }
         write_text(path("OLD.MSG"), changed);
         CHECK_CODE(kwndx_open(path("OLD.MSG"), NULL, &help, NULL), KWNDX_OK);
-        if (kwndx_lookup(help, cases[i].keyword, strlen(cases[i].keyword), &entry) != KWNDX_ERROR_STALE) {
-            fprintf(stderr, "%s: the lookup of %s is not stale\n", cases[i].what, cases[i].keyword);
+        /* The lookup finds the entry in memory; each call that reads its
+         * bytes tells that it is out of date. */
+        if (kwndx_lookup(help, cases[i].keyword, strlen(cases[i].keyword), &entry) != KWNDX_OK) {
+            fprintf(stderr, "%s: the lookup of %s fails\n", cases[i].what, cases[i].keyword);
             ++failures;
         }
         CHECK(entry >= 0);

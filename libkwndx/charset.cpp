@@ -1,0 +1,93 @@
+#include "libkwndx/charset.h"
+
+#include <cerrno>
+#include <iconv.h>
+#include <memory>
+
+#include "platform/printer.h"
+#include "platform/utf8.h"
+
+namespace {
+
+constexpr char REPLACEMENT[] = "\xEF\xBF\xBD"; // U+FFFD
+
+// The bytes with every one that is not part of valid UTF-8 as U+FFFD.
+std::string valid_utf8(const unsigned char* bytes, std::size_t length) {
+    std::string text;
+    text.reserve(length);
+    for (std::size_t i = 0; i < length;) {
+        std::size_t valid = utf8_valid_length(bytes + i, length - i);
+        if (valid == 0) {
+            text += REPLACEMENT;
+            ++i;
+            continue;
+        }
+        text.append(reinterpret_cast<const char*>(bytes + i), valid);
+        i += valid;
+    }
+    return text;
+}
+
+iconv_t open_converter(const char* to, const char* from) { return iconv_open(to, from); }
+
+bool converter_failed(iconv_t converter) {
+    return converter == reinterpret_cast<iconv_t>(-1); // NOLINT(performance-no-int-to-ptr)
+}
+
+} // namespace
+
+int set_handle_charset(kwndx_help& help, const char* charset) {
+    if (charset == nullptr || charset[0] == '\0') {
+        help.charset.clear();
+        return KWNDX_OK;
+    }
+    iconv_t converter = open_converter("UTF-8", charset);
+    if (converter_failed(converter)) return errno == ENOMEM ? KWNDX_ERROR_NO_MEMORY : KWNDX_ERROR_CHARSET;
+    iconv_close(converter);
+    help.charset = charset;
+    return KWNDX_OK;
+}
+
+std::string text_for_people(const kwndx_help& help, const char* bytes, std::size_t length) {
+    const auto* raw = reinterpret_cast<const unsigned char*>(bytes);
+    if (help.charset.empty()) return valid_utf8(raw, length);
+    // The output path that topic text takes, into memory: the same glyphs,
+    // the same treatment of a character cut short.
+    auto out = std::make_unique<TextStream>();
+    text_stream_attach_plain(*out, -1);
+    auto printer = std::make_unique<Printer>();
+    if (!printer_open(*printer, *out, help.charset.c_str(), false)) return valid_utf8(raw, length);
+    std::string text;
+    std::size_t done = 0;
+    while (done < length) {
+        std::size_t step = std::min<std::size_t>(length - done, 1024);
+        printer_put(*printer, raw + done, step);
+        done += step;
+        if (done == length) printer_finish(*printer);
+        text.append(reinterpret_cast<const char*>(out->buffer), out->used);
+        out->used = 0;
+    }
+    printer_close(*printer);
+    text.append(reinterpret_cast<const char*>(out->buffer), out->used);
+    return valid_utf8(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
+bool word_for_file(const kwndx_help& help, const char* word, std::size_t length, std::string& bytes) {
+    if (help.charset.empty()) {
+        bytes.assign(word, length);
+        return true;
+    }
+    iconv_t converter = open_converter(help.charset.c_str(), "UTF-8");
+    if (converter_failed(converter)) return false;
+    std::string input(word, length);
+    bytes.assign(4 * length + 16, '\0');
+    char* in = input.data();
+    std::size_t in_left = input.size();
+    char* out = bytes.data();
+    std::size_t out_left = bytes.size();
+    bool whole = iconv(converter, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1) &&
+                 iconv(converter, nullptr, nullptr, &out, &out_left) != static_cast<std::size_t>(-1);
+    iconv_close(converter);
+    bytes.resize(bytes.size() - out_left);
+    return whole;
+}

@@ -1,0 +1,26 @@
+// Finding the entry a person asked for, as people type keywords: the
+// rules of kwndx_find().
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "libkwndx/help_handle.h"
+#include "libkwndx/internal.h"
+
+// What the list shows for a keyword: its bytes, or with a character set
+// set on the handle, their UTF-8.
+std::string shown_keyword(const kwndx_help& help, int entry);
+
+// Whether `keyword` equals `wanted` ignoring ASCII case, or starts with it.
+bool keyword_resembles(const std::string& keyword, const std::string& wanted);
+
+// The loose lookup of `wanted`. The first entry whose keyword is its
+// bytes, or what the list shows for it; else the first that the word
+// begins with, where it is longer than a keyword can be (KWNDX_MATCH_CUT);
+// else the only keyword (duplicates are one) that equals it ignoring ASCII
+// case (KWNDX_MATCH_CASE), or else the only one that begins with it so
+// (KWNDX_MATCH_PREFIX). Where several keywords answer, their first entries
+// go to `candidates` (up to `room`), `count` says how many, and the result
+// is -1; -1 with `count` 0 where none does.
+int find_loosely(const kwndx_help& help, const std::string& wanted, int& how, int* candidates, int room, int& count);
