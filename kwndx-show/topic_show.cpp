@@ -252,7 +252,7 @@ int write_tags_file(const ShowRequest& request, int message_fd) {
     return SHOW_FOUND;
 }
 
-int search(const ShowRequest& request, int message_fd) {
+int search(const ShowRequest& request) {
     // The word as it was typed, in the terminal's set; the file is in its own.
     std::string word = request.search;
     if (request.charset != nullptr && !word_in_charset(request.search, request.charset, word)) {
@@ -264,15 +264,23 @@ int search(const ShowRequest& request, int message_fd) {
     int listed = list_with_titles(request);
     if (listed >= 0) return listed;
     // From a stale index, the lines belong to the topics that the file's
-    // own keyword lines open.
+    // own keyword lines open: the library's scan-open serves them.
     int stale = first_out_of_place();
+    kwndx_help* searched = help;
     if (stale >= 0) {
         say_out_of_date(request, stale);
-        int code = list_message_file(help, index_file, titles);
+        kwndx_open_options options{};
+        options.size = sizeof options;
+        options.flags = KWNDX_OPEN_SCAN;
+        kwndx_problem problem{};
+        int code =
+            kwndx_open_with(request.files.message.c_str(), request.files.index.c_str(), &options, &searched, &problem);
         if (code != KWNDX_OK) return library_trouble(request.files.message, code);
     }
-    std::int64_t found = search_help(out, printer, request.files.message, message_fd, help, index_file, titles, word);
-    if (found < 0) return trouble(request.files.message, reason_text(errno));
+    int code = KWNDX_OK;
+    std::int64_t found = print_search(out, printer, request.files.message, searched, word, code);
+    if (searched != help) kwndx_close(searched);
+    if (found < 0) return library_trouble(request.files.message, code);
     if (stale >= 0) return SHOW_OUT_OF_DATE;
     return found > 0 ? SHOW_FOUND : SHOW_NO_TOPIC;
 }
@@ -360,7 +368,7 @@ int run_show(int argument_count, char** argument_list) {
     if (status < 0) status = check_positions(request);
     if (status < 0 && request.html) status = write_page(request);
     if (status < 0 && request.tags) status = write_tags_file(request, message_fd);
-    if (status < 0 && request.search != nullptr) status = search(request, message_fd);
+    if (status < 0 && request.search != nullptr) status = search(request);
     if (status < 0) status = request.keyword == nullptr ? list_entries(request, message_fd) : show_topic(request);
     close(message_fd);
     kwndx_close(help);

@@ -8,15 +8,21 @@
 #include <unistd.h>
 #include <vector>
 
-#include "kwndx-show/help_list.h"
-#include "kwndx-show/topic_search.h"
+#include "libkwndx/help_search.h"
 #include "libkwndx/topic_reader.h"
-#include "platform/printer.h"
 #include "test_support.h"
 
 namespace {
 
-// What --search WORD prints for `message`, walked in a window of `size`.
+// Every line the search hands on for `message`, walked in a window of
+// `size`, as "LINE@OFFSET KIND ENTRY: TEXT".
+int record_match(const kwndx_search_match* match, void* context) {
+    auto& seen = *static_cast<std::string*>(context);
+    seen += std::to_string(match->line) + "@" + std::to_string(match->offset) + " " + std::to_string(match->kind) +
+            " " + std::to_string(match->entry) + ": " + std::string(match->text, match->text_length) + "\n";
+    return 0;
+}
+
 std::string searched(const std::string& message, const std::string& word, std::size_t size) {
     std::string folder = make_scratch_folder();
     std::string name = folder + "/S.MSG";
@@ -24,25 +30,14 @@ std::string searched(const std::string& message, const std::string& word, std::s
     EXPECT_EQ(kwndx_build(name.c_str(), nullptr, nullptr, nullptr), KWNDX_OK);
     kwndx_help* help = nullptr;
     EXPECT_EQ(kwndx_open(name.c_str(), nullptr, &help, nullptr), KWNDX_OK);
-    HelpList index;
-    std::vector<ListedTitle> titles(KWNDX_MAX_ENTRIES);
-    EXPECT_EQ(list_help(help, index, titles.data()), KWNDX_OK);
-    int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    int out_fd = memory_file("");
-    TextStream out;
-    text_stream_attach_plain(out, out_fd);
-    Printer text;
-    printer_open_plain(text, out);
-    std::int64_t found = search_help(out, text, "M", fd, help, index, titles.data(), word, size);
-    printer_close(text);
-    text_flush(out);
-    lseek(out_fd, 0, SEEK_SET);
-    std::string printed = read_all(out_fd) + "found " + std::to_string(found) + "\n";
-    close(out_fd);
-    close(fd);
+    std::string seen;
+    int code = search_help(*help, word, record_match, &seen, size);
+    std::size_t found = 0;
+    for (char c : seen) found += c == '\n' ? 1 : 0;
+    seen += "code " + std::to_string(code) + ", found " + std::to_string(found) + "\n";
     kwndx_close(help);
     remove_scratch_folder(folder);
-    return printed;
+    return seen;
 }
 
 TEST(Search, AWordCutByARefillIsFound) {
@@ -55,7 +50,7 @@ TEST(Search, AWordCutByARefillIsFound) {
         message += text + "\r\n";
     }
     std::string whole = searched(message, "needle", std::size_t{256} * 1024);
-    ASSERT_NE(whole.find("found 20\n"), std::string::npos) << whole;
+    ASSERT_NE(whole.find("code 0, found 20\n"), std::string::npos) << whole;
     for (std::size_t size = 1024; size < 1024 + 140; ++size)
         EXPECT_EQ(searched(message, "needle", size), whole) << "window of " << size;
 }
