@@ -28,7 +28,7 @@ int take_line(const kwndx_keyword_line* line, void* context) {
     std::memcpy(t.keyword[t.count], line->keyword, line->keyword_length + 1);
     t.start[t.count] = line->start;
     t.titled[t.count] = line->title_start >= 0;
-    return ++t.count < KWNDX_MAX_ENTRIES ? 1 : 0;
+    return ++t.count < KWNDX_MAX_ENTRIES ? 0 : 1;
 }
 
 bool read_topics(const HelpFile& file, Topics& t) {
@@ -36,6 +36,7 @@ bool read_topics(const HelpFile& file, Topics& t) {
     kwndx_help* help = nullptr;
     int code = kwndx_open_message(file.name.c_str(), &help, nullptr);
     if (code == KWNDX_OK) code = kwndx_walk(help, 0, take_line, nullptr, &t, 0);
+    if (code == KWNDX_ERROR_STOPPED) code = KWNDX_OK; // at the 200th
     int error = errno;
     kwndx_close(help);
     errno = code == KWNDX_ERROR_NO_MEMORY ? ENOMEM : error;

@@ -33,10 +33,13 @@ int take_line(const kwndx_keyword_line* line, void* filling) {
     auto& f = *static_cast<Filling*>(filling);
     keep(f, f.list->count, line->keyword, line->keyword_length, line->position, line->title, line->title_length,
          line->title_start, true);
-    return f.list->count < KWNDX_MAX_ENTRIES ? 1 : 0;
+    return f.list->count < KWNDX_MAX_ENTRIES ? 0 : 1;
 }
 
-int stop_at_first_line(const kwndx_keyword_line*, void*) { return 0; }
+int stop_at_first_line(const kwndx_keyword_line*, void*) { return 1; }
+
+// A walk that its callback ended where it meant to has done its work.
+int walked(int code) { return code == KWNDX_ERROR_STOPPED ? KWNDX_OK : code; }
 
 } // namespace
 
@@ -49,7 +52,7 @@ int list_help(kwndx_help* help, HelpList& list, ListedTitle titles[KWNDX_MAX_ENT
 int list_message_file(kwndx_help* help, HelpList& list, ListedTitle titles[KWNDX_MAX_ENTRIES]) {
     list.count = 0;
     Filling filling{&list, titles};
-    int code = kwndx_walk(help, 0, take_line, nullptr, &filling, 0);
+    int code = walked(kwndx_walk(help, 0, take_line, nullptr, &filling, 0));
     // A later entry of the same keyword and position can only come from the
     // title line itself, which holds the marker: it has no title, as the
     // list shows it.
@@ -66,5 +69,5 @@ int list_message_file(kwndx_help* help, HelpList& list, ListedTitle titles[KWNDX
 }
 
 int walk_topic(kwndx_help* help, std::int64_t position, kwndx_bytes_fn text, void* context) {
-    return kwndx_walk(help, position, stop_at_first_line, text, context, 0);
+    return walked(kwndx_walk(help, position, stop_at_first_line, text, context, 0));
 }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "libkwndx/api_guard.h"
 #include "libkwndx/file_names.h"
 #include "libkwndx/help_handle.h"
 #include "libkwndx/inspection.h"
@@ -103,7 +104,7 @@ int judge(Check& c, const char* message_name, const char* index_name, kwndx_verd
         return code;
     }
     int now_count = inspect(c, fd);
-    if (now_count < 0) return report_problem(problem, KWNDX_ERROR_SYSTEM, KWNDX_FILE_MESSAGE);
+    if (now_count < 0) return report_problem(problem, code_from_errno(), KWNDX_FILE_MESSAGE);
     v.entries_now = now_count;
     v.warnings = c.inspection.warnings;
     v.difference = -1;
@@ -140,14 +141,16 @@ extern "C" int kwndx_inspect(const char* message_file, kwndx_warning_fn warn, kw
                              long long* warnings, kwndx_problem* problem) {
     if (problem != nullptr) *problem = kwndx_problem{};
     if (message_file == nullptr) return report_problem(problem, KWNDX_ERROR_ARGUMENT, 0);
-    std::unique_ptr<Check> c = new_check(warn, scanned, context);
-    if (c == nullptr) return report_problem(problem, KWNDX_ERROR_NO_MEMORY, 0);
-    struct stat identity {};
-    int fd = open_regular_file(message_file, &identity);
-    if (fd < 0) return report_problem(problem, code_from_errno(), KWNDX_FILE_MESSAGE);
-    if (inspect(*c, fd) < 0) return report_problem(problem, KWNDX_ERROR_SYSTEM, KWNDX_FILE_MESSAGE);
-    if (warnings != nullptr) *warnings = c->inspection.warnings;
-    return KWNDX_OK;
+    return guarded(problem, [&]() -> int {
+        std::unique_ptr<Check> c = new_check(warn, scanned, context);
+        if (c == nullptr) return report_problem(problem, KWNDX_ERROR_NO_MEMORY, 0);
+        struct stat identity {};
+        int fd = open_regular_file(message_file, &identity);
+        if (fd < 0) return report_problem(problem, code_from_errno(), KWNDX_FILE_MESSAGE);
+        if (inspect(*c, fd) < 0) return report_problem(problem, code_from_errno(), KWNDX_FILE_MESSAGE);
+        if (warnings != nullptr) *warnings = c->inspection.warnings;
+        return KWNDX_OK;
+    });
 }
 
 extern "C" int kwndx_check(const char* message_file, const char* index_file, kwndx_verdict* verdict,
@@ -155,12 +158,10 @@ extern "C" int kwndx_check(const char* message_file, const char* index_file, kwn
     if (problem != nullptr) *problem = kwndx_problem{};
     if (message_file == nullptr || verdict == nullptr) return report_problem(problem, KWNDX_ERROR_ARGUMENT, 0);
     *verdict = kwndx_verdict{};
-    try {
+    return guarded(problem, [&]() -> int {
         std::unique_ptr<Check> c = new_check(warn, nullptr, context);
         if (c == nullptr) return report_problem(problem, KWNDX_ERROR_NO_MEMORY, 0);
         std::string index = index_file != nullptr ? index_file : index_file_name(message_file, nullptr);
         return judge(*c, message_file, index.c_str(), *verdict, problem);
-    } catch (const std::bad_alloc&) {
-        return report_problem(problem, KWNDX_ERROR_NO_MEMORY, 0);
-    }
+    });
 }

@@ -7,6 +7,7 @@
 #include <new>
 #include <unistd.h>
 
+#include "libkwndx/api_guard.h"
 #include "libkwndx/help_handle.h"
 #include "platform/byte_reader.h"
 #include "platform/printer.h"
@@ -152,11 +153,11 @@ int read_converted(kwndx_text& text, unsigned char* into, std::size_t size, std:
 
 } // namespace
 
-extern "C" {
+extern "C" {} // extern "C"
 
-int kwndx_topic_range(kwndx_help* help, int entry, std::int64_t* start, std::int64_t* end) {
-    if (help == nullptr || entry < 0 || entry >= help->index.count || start == nullptr || end == nullptr)
-        return KWNDX_ERROR_ARGUMENT;
+namespace {
+
+int topic_range(kwndx_help* help, int entry, std::int64_t* start, std::int64_t* end) {
     std::unique_ptr<kwndx_text> text(new (std::nothrow) kwndx_text);
     if (text == nullptr) return KWNDX_ERROR_NO_MEMORY;
     int code = find_topic(*help, entry, *text);
@@ -166,10 +167,7 @@ int kwndx_topic_range(kwndx_help* help, int entry, std::int64_t* start, std::int
     return KWNDX_OK;
 }
 
-int kwndx_text_open(kwndx_help* help, int entry, const char* charset, unsigned flags, kwndx_text** text) {
-    if (text == nullptr || (flags & ~(KWNDX_TEXT_LF | KWNDX_TEXT_TERMINAL)) != 0) return KWNDX_ERROR_ARGUMENT;
-    *text = nullptr;
-    if (help == nullptr || entry < 0 || entry >= help->index.count) return KWNDX_ERROR_ARGUMENT;
+int text_open(kwndx_help* help, int entry, const char* charset, unsigned flags, kwndx_text** text) {
     std::unique_ptr<kwndx_text> reading(new (std::nothrow) kwndx_text);
     if (reading == nullptr) return KWNDX_ERROR_NO_MEMORY;
     // Without a set of its own, the text is in the handle's.
@@ -194,9 +192,7 @@ int kwndx_text_open(kwndx_help* help, int entry, const char* charset, unsigned f
     return KWNDX_OK;
 }
 
-int kwndx_text_read(kwndx_text* text, void* buffer, std::size_t size, std::size_t* got) {
-    if (text == nullptr || got == nullptr || (buffer == nullptr && size > 0)) return KWNDX_ERROR_ARGUMENT;
-    *got = 0;
+int text_read(kwndx_text* text, void* buffer, std::size_t size, std::size_t* got) {
     auto* into = static_cast<unsigned char*>(buffer);
     if (text->conversion != nullptr) return read_converted(*text, into, size, *got);
     while (*got < size) {
@@ -207,6 +203,29 @@ int kwndx_text_read(kwndx_text* text, void* buffer, std::size_t size, std::size_
         *got += part;
     }
     return KWNDX_OK;
+}
+
+} // namespace
+
+extern "C" {
+
+int kwndx_topic_range(kwndx_help* help, int entry, std::int64_t* start, std::int64_t* end) {
+    if (help == nullptr || entry < 0 || entry >= help->index.count || start == nullptr || end == nullptr)
+        return KWNDX_ERROR_ARGUMENT;
+    return note_failure(help, guarded(nullptr, [&]() -> int { return topic_range(help, entry, start, end); }));
+}
+
+int kwndx_text_open(kwndx_help* help, int entry, const char* charset, unsigned flags, kwndx_text** text) {
+    if (text == nullptr || (flags & ~(KWNDX_TEXT_LF | KWNDX_TEXT_TERMINAL)) != 0) return KWNDX_ERROR_ARGUMENT;
+    *text = nullptr;
+    if (help == nullptr || entry < 0 || entry >= help->index.count) return KWNDX_ERROR_ARGUMENT;
+    return note_failure(help, guarded(nullptr, [&]() -> int { return text_open(help, entry, charset, flags, text); }));
+}
+
+int kwndx_text_read(kwndx_text* text, void* buffer, std::size_t size, std::size_t* got) {
+    if (text == nullptr || got == nullptr || (buffer == nullptr && size > 0)) return KWNDX_ERROR_ARGUMENT;
+    *got = 0;
+    return note_failure(text->help, guarded(nullptr, [&]() -> int { return text_read(text, buffer, size, got); }));
 }
 
 void kwndx_text_close(kwndx_text* text) {

@@ -21,10 +21,12 @@ struct Walk {
     kwndx_line_fn lines;
     kwndx_bytes_fn text;
     void* context;
+    bool nonzero_goes_on; // 1.0's convention: a line callback's 0 ends the walk
+    bool stopped;         // the line callback stopped it
 };
 
 bool hand_line_on(const KeywordLine& found, void* walk) {
-    const auto& w = *static_cast<const Walk*>(walk);
+    auto& w = *static_cast<Walk*>(walk);
     if (w.lines == nullptr) return true;
     kwndx_keyword_line line{};
     line.start = found.start;
@@ -35,7 +37,10 @@ bool hand_line_on(const KeywordLine& found, void* walk) {
     line.title_start = found.title_start;
     line.title = found.title != nullptr ? reinterpret_cast<const char*>(found.title) : "";
     line.title_length = found.title_length;
-    return w.lines(&line, w.context) != 0;
+    int answer = w.lines(&line, w.context);
+    bool go_on = w.nonzero_goes_on ? answer != 0 : answer == 0;
+    if (!go_on) w.stopped = true;
+    return go_on;
 }
 
 void hand_bytes_on(const unsigned char* bytes, std::size_t length, void* walk) {
@@ -70,7 +75,7 @@ int list(kwndx_help* help, kwndx_list_fn each, void* context, bool& stopped) {
 }
 
 int walk(kwndx_help* help, std::int64_t from, kwndx_line_fn lines, kwndx_bytes_fn text, void* context,
-         std::size_t window) {
+         std::size_t window, bool nonzero_goes_on) {
     if (from < 0 || (window != 0 && window < SCAN_MIN_BUFFER)) return KWNDX_ERROR_ARGUMENT;
     std::size_t size = window != 0 ? window : WALK_WINDOW_SIZE;
     // Every read of the walk must lie within the offsets a file can have.
@@ -78,34 +83,55 @@ int walk(kwndx_help* help, std::int64_t from, kwndx_line_fn lines, kwndx_bytes_f
         return KWNDX_ERROR_ARGUMENT;
     std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[size]);
     if (bytes == nullptr) return KWNDX_ERROR_NO_MEMORY;
-    Walk walk{lines, text, context};
+    Walk walk{lines, text, context, nonzero_goes_on, false};
     ByteReader reader;
     byte_reader_attach_at(reader, help->message_fd, from, bytes.get(), size);
     if (!byte_reader_watch(reader)) return code_from_errno();
     walk_keyword_lines(reader, hand_line_on, text != nullptr ? hand_bytes_on : nullptr, &walk);
-    if (reader.error == 0) return KWNDX_OK;
+    if (reader.error == 0) return walk.stopped && !nonzero_goes_on ? KWNDX_ERROR_STOPPED : KWNDX_OK;
     errno = reader.error;
     return code_from_errno();
 }
 
 } // namespace
 
+// kwndx_list() and kwndx_walk() as 1.0 had them, for the programs built
+// against it: a listing's callback's nonzero is the listing's answer, and
+// a walk's line callback goes on with nonzero. Since 1.1 every callback
+// goes on with 0 and stops with anything else, and the call then gives
+// KWNDX_ERROR_STOPPED.
 extern "C" {
 
-// A stop of the listing's callback is its own answer, as in 1.0, and no
-// failure of the handle's.
-int kwndx_list(kwndx_help* help, kwndx_list_fn each, void* context) {
+__attribute__((symver("kwndx_list@KWNDX_1.0"), visibility("default"))) int
+kwndx_list_1_0(kwndx_help* help, kwndx_list_fn each, void* context) {
     if (help == nullptr || each == nullptr) return KWNDX_ERROR_ARGUMENT;
     bool stopped = false;
     int code = guarded(nullptr, [&]() -> int { return list(help, each, context, stopped); });
     return stopped ? code : note_failure(help, code);
 }
 
-int kwndx_walk(kwndx_help* help, std::int64_t from, kwndx_line_fn lines, kwndx_bytes_fn text, void* context,
+__attribute__((symver("kwndx_list@@KWNDX_1.1"), visibility("default"))) int
+kwndx_list_1_1(kwndx_help* help, kwndx_list_fn each, void* context) {
+    if (help == nullptr || each == nullptr) return KWNDX_ERROR_ARGUMENT;
+    bool stopped = false;
+    int code = guarded(nullptr, [&]() -> int { return list(help, each, context, stopped); });
+    return stopped ? KWNDX_ERROR_STOPPED : note_failure(help, code);
+}
+
+__attribute__((symver("kwndx_walk@KWNDX_1.0"), visibility("default"))) int
+kwndx_walk_1_0(kwndx_help* help, std::int64_t from, kwndx_line_fn lines, kwndx_bytes_fn text, void* context,
                std::size_t window) {
     if (help == nullptr) return KWNDX_ERROR_ARGUMENT;
-    return note_failure(help,
-                        guarded(nullptr, [&]() -> int { return walk(help, from, lines, text, context, window); }));
+    return note_failure(
+        help, guarded(nullptr, [&]() -> int { return walk(help, from, lines, text, context, window, true); }));
+}
+
+__attribute__((symver("kwndx_walk@@KWNDX_1.1"), visibility("default"))) int
+kwndx_walk_1_1(kwndx_help* help, std::int64_t from, kwndx_line_fn lines, kwndx_bytes_fn text, void* context,
+               std::size_t window) {
+    if (help == nullptr) return KWNDX_ERROR_ARGUMENT;
+    return note_failure(
+        help, guarded(nullptr, [&]() -> int { return walk(help, from, lines, text, context, window, false); }));
 }
 
 } // extern "C"

@@ -164,7 +164,9 @@ typedef struct kwndx_listed {
 } kwndx_listed;
 
 /* Receives entry number `entry`; returns 0 to go on, anything else to
- * stop the listing, which then returns that. */
+ * stop the listing, which then returns KWNDX_ERROR_STOPPED. (A program
+ * built against 1.0 gets 1.0's kwndx_list(), which returns the
+ * callback's own nonzero.) */
 typedef int (*kwndx_list_fn)(int entry, const kwndx_listed* listed, void* context);
 
 /* Hands every entry to `each`, in the index's order, with its title: from
@@ -229,7 +231,10 @@ typedef struct kwndx_keyword_line {
     size_t title_length;
 } kwndx_keyword_line;
 
-/* Receives each keyword line; returns nonzero to go on, 0 to end the walk. */
+/* Receives each keyword line; returns 0 to go on, nonzero to end the walk,
+ * which then returns KWNDX_ERROR_STOPPED. (A program built against 1.0
+ * gets 1.0's kwndx_walk(), whose line callback goes on with nonzero and
+ * ends the walk, with KWNDX_OK, with 0.) */
 typedef int (*kwndx_line_fn)(const kwndx_keyword_line* line, void* context);
 /* Receives the walk's bytes, in order. */
 typedef void (*kwndx_bytes_fn)(const void* bytes, size_t length, void* context);
@@ -332,9 +337,9 @@ KWNDX_API int kwndx_build(const char* message_file, const char* index_file, int*
  *
  * Every 1.1 callback returns 0 to go on and nonzero to stop; the call
  * then ends with KWNDX_ERROR_STOPPED, which no failure of the library's
- * own gives. (kwndx_list() and kwndx_walk() keep the conventions they
- * had in 1.0.) No call lets a C++ exception out: a lack of memory is
- * KWNDX_ERROR_NO_MEMORY. */
+ * own gives; kwndx_list() and kwndx_walk() take this convention too (the
+ * versions a program built against 1.0 binds keep 1.0's). No call lets a
+ * C++ exception out: a lack of memory is KWNDX_ERROR_NO_MEMORY. */
 
 /* ---- Opening ------------------------------------------------------------ */
 

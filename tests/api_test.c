@@ -311,7 +311,7 @@ static void test_list(void) {
     CHECK_CODE(kwndx_list(help, note_listed, notes), KWNDX_OK);
     CHECK(strcmp(notes,
                  "0 INTRO 45 'Getting started' 27 1\n1 FILES 117 'Files and names' 99 1\n2 EXIT 155 '' -1 1\n") == 0);
-    CHECK(kwndx_list(help, stop_after_two, NULL) == 42);
+    CHECK_CODE(kwndx_list(help, stop_after_two, NULL), KWNDX_ERROR_STOPPED);
     kwndx_close(help);
     /* Out of date: the entries that no longer follow their lines have no title. */
     write_text(path("HELP.MSG"), "One line more\r\n@@INTRO\r\n'Getting started\r\ntext\r\n");
@@ -328,10 +328,16 @@ static int note_line(const kwndx_keyword_line* line, void* context) {
     snprintf(notes + used, 512 - used, "[%lld,%lld) %.*s at %lld, title %lld '%.*s'\n", (long long)line->start,
              (long long)line->finish, (int)line->keyword_length, line->keyword, (long long)line->position,
              (long long)line->title_start, (int)line->title_length, line->title);
-    return 1;
+    return 0;
 }
 
 static int first_line_only(const kwndx_keyword_line* line, void* context) {
+    (void)line;
+    (void)context;
+    return 1;
+}
+
+static int first_line_only_1_0(const kwndx_keyword_line* line, void* context) {
     (void)line;
     (void)context;
     return 0;
@@ -340,6 +346,34 @@ static int first_line_only(const kwndx_keyword_line* line, void* context) {
 static void gather(const void* bytes, size_t length, void* context) {
     char* text = context;
     strncat(text, bytes, length);
+}
+
+/* The two calls whose callbacks 1.1 brought to its one convention, as a
+ * program built against 1.0 still binds them. */
+int kwndx_list_as_1_0(kwndx_help* help, kwndx_list_fn each, void* context);
+int kwndx_walk_as_1_0(kwndx_help* help, int64_t from, kwndx_line_fn lines, kwndx_bytes_fn text, void* context,
+                      size_t window);
+__asm__(".symver kwndx_list_as_1_0, kwndx_list@KWNDX_1.0");
+__asm__(".symver kwndx_walk_as_1_0, kwndx_walk@KWNDX_1.0");
+
+static int go_on_with_nonzero(const kwndx_keyword_line* line, void* context) {
+    (void)line;
+    ++*(int*)context;
+    return 1;
+}
+
+static void test_one_zero_conventions(void) {
+    kwndx_help* help = open_sample();
+    char text[512] = "";
+    int lines = 0;
+    /* 1.0: a listing's callback's nonzero is the listing's answer; a
+     * walk's line callback goes on with nonzero and ends it with 0. */
+    CHECK(kwndx_list_as_1_0(help, stop_after_two, NULL) == 42);
+    CHECK_CODE(kwndx_walk_as_1_0(help, 0, go_on_with_nonzero, NULL, &lines, 0), KWNDX_OK);
+    CHECK(lines == 3);
+    CHECK_CODE(kwndx_walk_as_1_0(help, 117, first_line_only_1_0, gather, text, 1024), KWNDX_OK);
+    CHECK(strcmp(text, "kwndx HELP reads HELP.MSG.\r\n\r\n") == 0);
+    kwndx_close(help);
 }
 
 static void test_walk(void) {
@@ -351,7 +385,7 @@ static void test_walk(void) {
                         "[90,99) FILES at 117, title 99 'Files and names'\n"
                         "[147,155) EXIT at 155, title -1 ''\n") == 0);
     /* From a position to the next keyword line: the topic's text. */
-    CHECK_CODE(kwndx_walk(help, 117, first_line_only, gather, text, 1024), KWNDX_OK);
+    CHECK_CODE(kwndx_walk(help, 117, first_line_only, gather, text, 1024), KWNDX_ERROR_STOPPED);
     CHECK(strcmp(text, "kwndx HELP reads HELP.MSG.\r\n\r\n") == 0);
     CHECK_CODE(kwndx_walk(help, 0, NULL, NULL, NULL, 100), KWNDX_ERROR_ARGUMENT);
     CHECK_CODE(kwndx_walk(help, -1, NULL, NULL, NULL, 0), KWNDX_ERROR_ARGUMENT);
@@ -730,6 +764,7 @@ static const struct {
     {"Walk", test_walk},
     {"Waiting", test_waiting},
     {"Stale", test_stale},
+    {"OneZeroConventions", test_one_zero_conventions},
     {"Verdict", test_verdict},
     {"Inspect", test_inspect},
     {"Build", test_build},
