@@ -2,92 +2,7 @@
  * read in pieces of every size, conversion, errors, stale indexes, the
  * verdict and its warnings, and the builder beside kwndx itself. */
 #define _DEFAULT_SOURCE
-#include <errno.h>
-#include <fcntl.h>
-#include <iconv.h>
-#include <kwndx.h>
-#include <signal.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-#include <sys/file.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
-static int failures;
-static char folder[] = "/tmp/kwndx-api-XXXXXX";
-
-#define CHECK(condition)                                                                                               \
-    do {                                                                                                               \
-        if (!(condition)) {                                                                                            \
-            fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition);                                            \
-            ++failures;                                                                                                \
-        }                                                                                                              \
-    } while (0)
-
-#define CHECK_CODE(call, code)                                                                                         \
-    do {                                                                                                               \
-        int got_code_ = (call);                                                                                        \
-        if (got_code_ != (code)) {                                                                                     \
-            fprintf(stderr, "%s:%d: %s gave %d (%s), not %s\n", __FILE__, __LINE__, #call, got_code_,                  \
-                    kwndx_error_text(got_code_), #code);                                                               \
-            ++failures;                                                                                                \
-        }                                                                                                              \
-    } while (0)
-
-/* A path in the test's folder. */
-static const char* path(const char* name) {
-    static char paths[8][256];
-    static int next;
-    char* p = paths[next++ % 8];
-    snprintf(p, sizeof paths[0], "%s/%s", folder, name);
-    return p;
-}
-
-static void write_file(const char* name, const char* bytes, size_t length) {
-    FILE* f = fopen(name, "wb");
-    if (f == NULL || fwrite(bytes, 1, length, f) != length || fclose(f) != 0) {
-        perror(name);
-        exit(2);
-    }
-}
-
-static void write_text(const char* name, const char* text) { write_file(name, text, strlen(text)); }
-
-/* The whole file, NUL-terminated; `length` gets its length. */
-static char* read_file(const char* name, size_t* length) {
-    FILE* f = fopen(name, "rb");
-    char* bytes = malloc(1 << 20);
-    size_t got = f != NULL ? fread(bytes, 1, (1 << 20) - 1, f) : 0;
-    if (f != NULL) fclose(f);
-    bytes[got] = '\0';
-    if (length != NULL) *length = got;
-    return bytes;
-}
-
-static const char SAMPLE[] = "Vellmarch help\r\n"
-                             "\r\n"
-                             "@@INTRO\r\n"
-                             "'Getting started\r\n"
-                             "A line carrying the marker opens a topic.\r\n"
-                             "\r\n"
-                             "@@FILES\r\n"
-                             "'Files and names\r\n"
-                             "kwndx HELP reads HELP.MSG.\r\n"
-                             "\r\n"
-                             "@@EXIT\r\n"
-                             "Exit statuses.\r\n";
-
-static kwndx_help* open_sample(void) {
-    kwndx_help* help = NULL;
-    write_text(path("HELP.MSG"), SAMPLE);
-    CHECK_CODE(kwndx_build(path("HELP.MSG"), NULL, NULL, NULL), KWNDX_OK);
-    CHECK_CODE(kwndx_open(path("HELP.MSG"), NULL, &help, NULL), KWNDX_OK);
-    return help;
-}
+#include "api_harness.h"
 
 static void test_entries(void) {
     static const struct {
@@ -751,10 +666,7 @@ static void test_torn_reads(void) {
     }
 }
 
-static const struct {
-    const char* name;
-    void (*run)(void);
-} TESTS[] = {
+static const struct api_case TESTS[] = {
     {"Entries", test_entries},
     {"Lookups", test_lookups},
     {"Reading", test_reading},
@@ -773,25 +685,4 @@ static const struct {
     {"TornReads", test_torn_reads},
 };
 
-/* Runs the case named on the command line, or every case, each in a
- * folder of its own. */
-int main(int argc, char** argv) {
-    size_t i;
-    int ran = 0;
-    for (i = 0; i < sizeof TESTS / sizeof TESTS[0]; ++i) {
-        char command[300];
-        if (argc > 1 && strcmp(argv[1], TESTS[i].name) != 0) continue;
-        strcpy(folder, "/tmp/kwndx-api-XXXXXX");
-        if (mkdtemp(folder) == NULL) return 2;
-        TESTS[i].run();
-        ++ran;
-        snprintf(command, sizeof command, "rm -rf '%s'", folder);
-        if (system(command) != 0) return 2;
-    }
-    if (ran == 0) {
-        fprintf(stderr, "no case named %s\n", argv[1]);
-        return 2;
-    }
-    if (failures > 0) fprintf(stderr, "%d failures\n", failures);
-    return failures == 0 ? 0 : 1;
-}
+int main(int argc, char** argv) { return run_cases(TESTS, sizeof TESTS / sizeof TESTS[0], argc, argv); }
