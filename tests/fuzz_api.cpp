@@ -82,6 +82,34 @@ void look_everything_up(kwndx_help* help, std::size_t piece, std::int64_t size) 
     if (kwndx_get_entry(help, count, &none) != KWNDX_ERROR_ARGUMENT) std::abort();
 }
 
+int count_match(const kwndx_search_match* match, void* context) {
+    if (match->text_length > 0 && match->text == nullptr) std::abort();
+    if (match->entry < -1 || match->line < 1 || match->offset < 0) std::abort();
+    ++*static_cast<int*>(context);
+    return 0;
+}
+
+// The loose lookup of a few words taken from the input, and the search for
+// them: whatever the bytes, a found entry is in range and the candidates
+// are as many as said.
+void find_and_search(kwndx_help* help, const std::uint8_t* data, std::size_t size) {
+    for (std::size_t at = 0; at + 1 < size && at < 64; at += 7) {
+        std::size_t length = std::min<std::size_t>(1 + data[at] % 12, size - at - 1);
+        const char* word = reinterpret_cast<const char*>(data + at + 1);
+        int candidates[KWNDX_MAX_ENTRIES];
+        kwndx_match match{};
+        match.size = sizeof match;
+        match.candidates = candidates;
+        match.room = KWNDX_MAX_ENTRIES;
+        int code = kwndx_find(help, word, length, &match);
+        if (code == KWNDX_OK && (match.entry < 0 || match.entry >= kwndx_count(help))) std::abort();
+        if (code == KWNDX_ERROR_AMBIGUOUS && (match.count < 2 || match.count > kwndx_count(help))) std::abort();
+        int matches = 0;
+        code = kwndx_search(help, word, length, count_match, &matches);
+        if (code != KWNDX_OK && code != KWNDX_ERROR_NO_MEMORY) std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -103,9 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string message_name = folder + "/F.MSG";
     std::string index_name = folder + "/F.NDX";
     write_file(message_name, message, built ? size - 3 : split);
+    int count_built = -1;
     if (built) {
-        int count = -1;
-        if (kwndx_build(message_name.c_str(), nullptr, &count, nullptr) != KWNDX_OK) std::abort();
+        if (kwndx_build(message_name.c_str(), nullptr, &count_built, nullptr) != KWNDX_OK) std::abort();
     } else {
         write_file(index_name, message + split, size - 3 - split);
     }
@@ -116,6 +144,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (code == KWNDX_ERROR_MALFORMED && (problem.offset < 0 || problem.expected[0] == '\0')) std::abort();
     if (code != KWNDX_OK) return 0;
     look_everything_up(help, piece, static_cast<std::int64_t>(built ? size - 3 : split));
+    find_and_search(help, message, built ? size - 3 : split);
+    kwndx_close(help);
+    // The same help from memory, its index missing: the scan-open serves
+    // what kwndx would write, which for a built index is the index itself.
+    kwndx_open_options options{};
+    options.size = sizeof options;
+    options.flags = KWNDX_OPEN_SCAN;
+    if (kwndx_open_memory(message, built ? size - 3 : split, nullptr, 0, &options, &help, nullptr) != KWNDX_OK)
+        std::abort();
+    if (built && kwndx_count(help) != count_built) std::abort();
+    find_and_search(help, message, built ? size - 3 : split);
     kwndx_close(help);
     // An index that the builder wrote from the same file is never stale.
     if (built) {

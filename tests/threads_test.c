@@ -2,6 +2,7 @@
  * and its text (as it stands, and converted from CP437 in small pieces),
  * and must get what one thread alone got. Run under ThreadSanitizer in CI. */
 #define _POSIX_C_SOURCE 200809L
+#include <ctype.h>
 #include <kwndx.h>
 #include <pthread.h>
 #include <stdio.h>
@@ -33,6 +34,12 @@ static size_t read_text(int entry, size_t piece, char* into) {
     return total;
 }
 
+static int count_match(const kwndx_search_match* match, void* context) {
+    (void)match;
+    ++*(int*)context;
+    return 0;
+}
+
 static void* look_up_and_read(void* argument) {
     long failures = 0;
     long seed = (long)(size_t)argument;
@@ -51,6 +58,22 @@ static void* look_up_and_read(void* argument) {
             if (kwndx_title(help, entry, title, sizeof title, NULL) != KWNDX_OK || strncmp(title, "Title ", 6) != 0)
                 ++failures;
             if (kwndx_topic_range(help, entry, &start, &end) != KWNDX_OK || end <= start) ++failures;
+            /* The loose lookup, in lower case, and the search on the same handle. */
+            {
+                char lower[16];
+                size_t k;
+                kwndx_match match;
+                int matches = 0;
+                for (k = 0; keywords[topic][k] != '\0' && k + 1 < sizeof lower; ++k)
+                    lower[k] = (char)tolower((unsigned char)keywords[topic][k]);
+                lower[k] = '\0';
+                memset(&match, 0, sizeof match);
+                match.size = sizeof match;
+                if (kwndx_find(help, lower, k, &match) != KWNDX_OK || match.entry != topic) ++failures;
+                if (round == 0 && (kwndx_search(help, keywords[topic], k, count_match, &matches) != KWNDX_OK ||
+                                   matches < 1))
+                    ++failures;
+            }
             if (read_text(entry, (size_t)(1 + (topic + round) % 64), text) != expected_length[topic] ||
                 memcmp(text, expected_text[topic], expected_length[topic]) != 0)
                 ++failures;
