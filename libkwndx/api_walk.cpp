@@ -99,36 +99,37 @@ int walk(kwndx_help* help, std::int64_t from, kwndx_line_fn lines, kwndx_bytes_f
 // against it: a listing's callback's nonzero is the listing's answer, and
 // a walk's line callback goes on with nonzero. Since 1.1 every callback
 // goes on with 0 and stops with anything else, and the call then gives
-// KWNDX_ERROR_STOPPED.
+// KWNDX_ERROR_STOPPED. (.symver, which both GCC and clang take.)
+__asm__(".symver kwndx_list_1_0, kwndx_list@KWNDX_1.0");
+__asm__(".symver kwndx_list_1_1, kwndx_list@@KWNDX_1.1");
+__asm__(".symver kwndx_walk_1_0, kwndx_walk@KWNDX_1.0");
+__asm__(".symver kwndx_walk_1_1, kwndx_walk@@KWNDX_1.1");
+
 extern "C" {
 
-__attribute__((symver("kwndx_list@KWNDX_1.0"), visibility("default"))) int
-kwndx_list_1_0(kwndx_help* help, kwndx_list_fn each, void* context) {
+__attribute__((visibility("default"))) int kwndx_list_1_0(kwndx_help* help, kwndx_list_fn each, void* context) {
     if (help == nullptr || each == nullptr) return KWNDX_ERROR_ARGUMENT;
     bool stopped = false;
     int code = guarded(nullptr, [&]() -> int { return list(help, each, context, stopped); });
     return stopped ? code : note_failure(help, code);
 }
 
-__attribute__((symver("kwndx_list@@KWNDX_1.1"), visibility("default"))) int
-kwndx_list_1_1(kwndx_help* help, kwndx_list_fn each, void* context) {
+__attribute__((visibility("default"))) int kwndx_list_1_1(kwndx_help* help, kwndx_list_fn each, void* context) {
     if (help == nullptr || each == nullptr) return KWNDX_ERROR_ARGUMENT;
     bool stopped = false;
     int code = guarded(nullptr, [&]() -> int { return list(help, each, context, stopped); });
     return stopped ? KWNDX_ERROR_STOPPED : note_failure(help, code);
 }
 
-__attribute__((symver("kwndx_walk@KWNDX_1.0"), visibility("default"))) int
-kwndx_walk_1_0(kwndx_help* help, std::int64_t from, kwndx_line_fn lines, kwndx_bytes_fn text, void* context,
-               std::size_t window) {
+__attribute__((visibility("default"))) int kwndx_walk_1_0(kwndx_help* help, std::int64_t from, kwndx_line_fn lines,
+                                                          kwndx_bytes_fn text, void* context, std::size_t window) {
     if (help == nullptr) return KWNDX_ERROR_ARGUMENT;
     return note_failure(
         help, guarded(nullptr, [&]() -> int { return walk(help, from, lines, text, context, window, true); }));
 }
 
-__attribute__((symver("kwndx_walk@@KWNDX_1.1"), visibility("default"))) int
-kwndx_walk_1_1(kwndx_help* help, std::int64_t from, kwndx_line_fn lines, kwndx_bytes_fn text, void* context,
-               std::size_t window) {
+__attribute__((visibility("default"))) int kwndx_walk_1_1(kwndx_help* help, std::int64_t from, kwndx_line_fn lines,
+                                                          kwndx_bytes_fn text, void* context, std::size_t window) {
     if (help == nullptr) return KWNDX_ERROR_ARGUMENT;
     return note_failure(
         help, guarded(nullptr, [&]() -> int { return walk(help, from, lines, text, context, window, false); }));

@@ -93,7 +93,14 @@ bool processor_has_avx2() {
 #endif
 }
 
+namespace {
+
+// Chosen when the program or the library is loaded, before any thread can
+// ask: no guard on a first call, which threads could race for.
+const Counter counter = best_counter();
+
+} // namespace
+
 std::int64_t count_byte(const unsigned char* bytes, std::size_t length, unsigned char value) {
-    static const Counter counter = best_counter();
     return counter(bytes, length, value);
 }

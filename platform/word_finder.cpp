@@ -89,6 +89,9 @@ AnchorSearch two_case_search() {
 #endif
 }
 
+// Chosen at load time, as count_byte()'s counter is.
+const AnchorSearch two_cases = two_case_search();
+
 } // namespace
 
 void word_finder_set(WordFinder& finder, const char* word, std::size_t length) {
@@ -105,7 +108,6 @@ void word_finder_set(WordFinder& finder, const char* word, std::size_t length) {
 }
 
 long long word_finder_next(const WordFinder& finder, const unsigned char* bytes, std::size_t length, std::size_t from) {
-    static const AnchorSearch two_cases = two_case_search();
     const std::size_t size = finder.word.size();
     if (size == 0 || length < size || from > length - size) return -1;
     AnchorSearch search = finder.anchor_lower == finder.anchor_upper ? anchor_memchr : two_cases;
