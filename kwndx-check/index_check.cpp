@@ -27,10 +27,6 @@ namespace {
 
 constexpr char PROGRAM[] = "kwndx-check";
 
-CheckEntry indexed[KWNDX_MAX_ENTRIES];
-int indexed_count = 0;
-bool well_formed = true;
-kwndx_problem malformed{}; // where the index is not well formed, when it is not
 CheckEntry scanned[KWNDX_MAX_ENTRIES];
 int scanned_count = 0;
 // Standard output, the console that diagnostics follow.
@@ -110,79 +106,53 @@ void begin_at(const std::string& name, std::int64_t line, std::int64_t column) {
     put_place(*lines, name.c_str(), line, column);
 }
 
-// "INDEX:LINE:1: KEYWORD: " before a difference of the index's entry
-// `entry`, which is on the index's line entry + 2.
-void begin_difference(const CheckRequest& names, int entry) {
-    begin_at(names.files.index, entry + 2, 1);
-    name_keyword(indexed[entry].keyword);
+// One difference of the library's aligned list, as a line (or a JSON
+// object) of its own.
+void print_difference(const CheckRequest& names, const kwndx_difference& d) {
+    if (d.kind == KWNDX_DIFFERENCE_REMOVED) {
+        // On the index's line entry + 2.
+        begin_at(names.files.index, d.index_entry + 2, 1);
+        name_keyword(d.keyword);
+        text_put_string(*lines, "not in ");
+        put_name(names.files.message);
+        end_line();
+        return;
+    }
+    begin_at(names.files.message, d.line, d.column);
+    pending.offset = d.offset;
+    name_keyword(d.keyword);
+    if (d.kind == KWNDX_DIFFERENCE_ADDED) {
+        text_put_string(*lines, "missing from the index");
+    } else {
+        text_put_string(*lines, "position ");
+        text_put_decimal(*lines, d.index_position);
+        text_put_string(*lines, " in the index, ");
+        text_put_decimal(*lines, d.now_position);
+        text_put_string(*lines, " in ");
+        put_name(names.files.message);
+    }
+    end_line();
 }
 
-// The same for an entry of the message file, at its keyword line there:
-// "MESSAGE:LINE:COLUMN: KEYWORD: ".
-void begin_scanned_difference(const CheckRequest& names, int entry) {
-    begin_at(names.files.message, scanned[entry].line, scanned[entry].column);
-    pending.offset = scanned[entry].offset;
-    name_keyword(scanned[entry].keyword);
+// What the library's one pass hands kwndx-check.
+struct Checking {
+    WarningLines warnings;
+    const CheckRequest* names;
+};
+
+void warn(const kwndx_warning* warning, void* checking) {
+    print_warning(warning, static_cast<Checking*>(checking)->warnings);
 }
 
-// The two lists of entries aligned by their keywords (the longest common
-// subsequence), so that a difference reads as what a person did to the
-// message file: a topic added, removed or moved.
-short common_after[KWNDX_MAX_ENTRIES + 1][KWNDX_MAX_ENTRIES + 1];
+void keep(int entry, const kwndx_scanned* scanned, void* checking) {
+    keep_scanned(entry, scanned, static_cast<Checking*>(checking)->warnings);
+}
 
-bool same_keyword(const CheckEntry& a, const CheckEntry& b) { return std::strcmp(a.keyword, b.keyword) == 0; }
-
-int report_differences(const CheckRequest& names) {
-    const CheckEntry* now = scanned;
-    const CheckEntry* old = indexed;
-    int held = indexed_count;
-    int found = scanned_count;
-    for (int i = found; i >= 0; --i) {
-        for (int j = held; j >= 0; --j) {
-            if (i == found || j == held) {
-                common_after[i][j] = 0;
-            } else if (same_keyword(now[i], old[j])) {
-                common_after[i][j] = static_cast<short>(common_after[i + 1][j + 1] + 1);
-            } else {
-                common_after[i][j] = std::max(common_after[i + 1][j], common_after[i][j + 1]);
-            }
-        }
-    }
-    int differences = 0;
-    int i = 0;
-    int j = 0;
-    while (i < found || j < held) {
-        if (i < found && j < held && same_keyword(now[i], old[j]) &&
-            common_after[i][j] == common_after[i + 1][j + 1] + 1) {
-            if (now[i].position != old[j].position) {
-                begin_scanned_difference(names, i);
-                text_put_string(*lines, "position ");
-                text_put_decimal(*lines, old[j].position);
-                text_put_string(*lines, " in the index, ");
-                text_put_decimal(*lines, now[i].position);
-                text_put_string(*lines, " in ");
-                put_name(names.files.message);
-                end_line();
-                ++differences;
-            }
-            ++i;
-            ++j;
-        } else if (j < held && (i == found || common_after[i][j + 1] >= common_after[i + 1][j])) {
-            begin_difference(names, j);
-            text_put_string(*lines, "not in ");
-            put_name(names.files.message);
-            end_line();
-            ++differences;
-            ++j;
-        } else {
-            begin_scanned_difference(names, i);
-            text_put_string(*lines, "missing from the index");
-            end_line();
-            ++differences;
-            ++i;
-        }
-    }
-    return differences;
+int differ(const kwndx_difference* difference, void* checking) {
+    auto& c = *static_cast<Checking*>(checking);
+    end_warnings(c.warnings);
+    print_difference(*c.names, *difference);
+    return 0;
 }
 
 // The verdict, with the command that makes the index current, quoted so
@@ -215,21 +185,11 @@ int read_index_first(const CheckRequest& names) {
     kwndx_problem problem{};
     int code = kwndx_open_waiting(names.files.message.c_str(), names.files.index.c_str(), tell_waiting_on_terminal,
                                   &waiting, &help, &problem);
-    indexed_count = kwndx_count(help);
-    for (int i = 0; i < indexed_count; ++i) {
-        kwndx_entry entry{};
-        kwndx_get_entry(help, i, &entry);
-        std::memcpy(indexed[i].keyword, entry.keyword, entry.keyword_length + 1);
-        indexed[i].position = entry.position;
-    }
     kwndx_close(help);
     switch (code) {
     case KWNDX_OK: return -1;
-    case KWNDX_ERROR_MALFORMED:
-        // Told after the warnings on the message file, with the verdict.
-        well_formed = false;
-        malformed = problem;
-        return -1;
+    // Told after the warnings on the message file, with the verdict.
+    case KWNDX_ERROR_MALFORMED: return -1;
     case KWNDX_ERROR_NO_INDEX:
         say_stale(names, " is missing");
         return text_flush(out) ? CHECK_DIFFERS : trouble("standard output", out.error);
@@ -240,13 +200,24 @@ int read_index_first(const CheckRequest& names) {
     return trouble_because(name, library_reason(code, problem.system_error));
 }
 
-// The warnings on the message file, and the entries kwndx would write now.
-// Returns the number of warnings, or -1 after reporting why it failed.
-long long inspect(const CheckRequest& names) {
+// The library's one pass: the warnings on the message file as they are
+// found, then the differences of a stale index, and the verdict. Returns
+// the number of warnings, or -1 after reporting why it failed.
+long long check(const CheckRequest& names, kwndx_verdict& verdict) {
+    Checking checking{{&out, &names, json, scanned, &scanned_count}, &names};
+    kwndx_check_options options{};
+    options.size = sizeof options;
+    options.warn = warn;
+    options.scanned = keep;
+    options.difference = differ;
+    options.context = &checking;
     kwndx_problem problem{};
-    long long warnings = print_warnings(out, names, json, scanned, scanned_count, problem);
-    if (warnings < 0) trouble_because(names.files.message, library_reason(problem.code, problem.system_error));
-    return warnings;
+    int code = kwndx_check_with(names.files.message.c_str(), names.files.index.c_str(), &options, &verdict, &problem);
+    end_warnings(checking.warnings);
+    if (code == KWNDX_OK) return checking.warnings.warnings;
+    const std::string& name = problem.file == KWNDX_FILE_INDEX ? names.files.index : names.files.message;
+    trouble_because(name, library_reason(problem.code, problem.system_error));
+    return -1;
 }
 
 // --against: the keywords and titles of the two message files.
@@ -310,11 +281,13 @@ int run_check(int argument_count, char** argument_list) {
     }
 
     close(message_fd);
-    long long warnings = inspect(names);
+    kwndx_verdict verdict{};
+    long long warnings = check(names, verdict);
     if (warnings < 0) return CHECK_TROUBLE;
 
     int status = CHECK_CURRENT;
-    if (!well_formed) {
+    if (verdict.state == KWNDX_MALFORMED) {
+        const kwndx_problem& malformed = verdict.problem;
         begin_at(names.files.index, malformed.line, malformed.column);
         pending.offset = malformed.offset;
         if (!json) text_put_string(*lines, "error: ");
@@ -322,8 +295,12 @@ int run_check(int argument_count, char** argument_list) {
         end_line();
         say_stale(names, " is malformed");
         status = CHECK_DIFFERS;
-    } else if (report_differences(names) > 0) {
+    } else if (verdict.state == KWNDX_STALE) {
         say_stale(names, " is stale");
+        status = CHECK_DIFFERS;
+    } else if (verdict.state == KWNDX_NO_INDEX) {
+        // Gone since it was read first.
+        say_stale(names, " is missing");
         status = CHECK_DIFFERS;
     } else {
         pending.file = names.files.index;

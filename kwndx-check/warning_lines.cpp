@@ -5,21 +5,7 @@
 #include "console/json_lines.h"
 #include "console/people_text.h"
 
-namespace {
-
-// The warnings as kwndx-check prints them: a line each, or a JSON object;
-// past --max-warnings only counted.
-struct Warnings {
-    TextStream* out;
-    const CheckRequest* names;
-    bool json;
-    CheckEntry* scanned;
-    int* count;
-    long long warnings = 0;
-};
-
-void print_warning(const kwndx_warning* warning, void* context) {
-    auto& w = *static_cast<Warnings*>(context);
+void print_warning(const kwndx_warning* warning, WarningLines& w) {
     const CheckRequest& names = *w.names;
     TextStream& out = *w.out;
     ++w.warnings;
@@ -40,8 +26,7 @@ void print_warning(const kwndx_warning* warning, void* context) {
     }
 }
 
-void keep_scanned(int entry, const kwndx_scanned* found, void* context) {
-    auto& w = *static_cast<Warnings*>(context);
+void keep_scanned(int entry, const kwndx_scanned* found, WarningLines& w) {
     CheckEntry& kept = w.scanned[entry];
     std::memcpy(kept.keyword, found->keyword, found->keyword_length + 1);
     kept.position = found->position;
@@ -51,21 +36,15 @@ void keep_scanned(int entry, const kwndx_scanned* found, void* context) {
     *w.count = entry + 1;
 }
 
-} // namespace
-
-long long print_warnings(TextStream& out, const CheckRequest& names, bool json, CheckEntry scanned[KWNDX_MAX_ENTRIES],
-                         int& count, kwndx_problem& problem) {
-    Warnings warnings{&out, &names, json, scanned, &count};
-    count = 0;
-    if (kwndx_inspect(names.files.message.c_str(), print_warning, keep_scanned, &warnings, nullptr, &problem) !=
-        KWNDX_OK)
-        return -1;
-    if (!json && names.max_warnings != 0 && warnings.warnings > names.max_warnings) {
+void end_warnings(WarningLines& w) {
+    if (w.ended) return;
+    w.ended = true;
+    const CheckRequest& names = *w.names;
+    if (!w.json && names.max_warnings != 0 && w.warnings > names.max_warnings) {
         // The line that ends the warnings when some were only counted.
-        put_escaped(out, names.files.message.data(), names.files.message.size());
-        text_put_string(out, ": ");
-        text_put_decimal(out, warnings.warnings - names.max_warnings);
-        text_put_string(out, " more warnings not shown (--max-warnings=0 shows all)\n");
+        put_escaped(*w.out, names.files.message.data(), names.files.message.size());
+        text_put_string(*w.out, ": ");
+        text_put_decimal(*w.out, w.warnings - names.max_warnings);
+        text_put_string(*w.out, " more warnings not shown (--max-warnings=0 shows all)\n");
     }
-    return warnings.warnings;
 }

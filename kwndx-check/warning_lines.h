@@ -18,10 +18,23 @@ struct CheckEntry {
     std::int64_t offset = 0;
 };
 
-// Prints each warning on the request's message file to `out`: the line
-// "NAME:LINE:COLUMN: warning: WHAT" (past --max-warnings only counted, and
-// told in one last line), or with `json` a JSON object. Keeps the entries
-// in `scanned` and their number in `count`. Returns the number of
-// warnings, or -1 with `problem` saying why the file could not be read.
-long long print_warnings(TextStream& out, const CheckRequest& names, bool json, CheckEntry scanned[KWNDX_MAX_ENTRIES],
-                         int& count, kwndx_problem& problem);
+// The warnings as kwndx-check prints them: the line "NAME:LINE:COLUMN:
+// warning: WHAT" (past --max-warnings only counted, and told in one last
+// line), or with `json` a JSON object; and the entries that kwndx would
+// write now, kept in `scanned` with their number in `count`.
+struct WarningLines {
+    TextStream* out;
+    const CheckRequest* names;
+    bool json;
+    CheckEntry* scanned;
+    int* count;
+    long long warnings = 0;
+    bool ended = false;
+};
+
+// The library's callbacks for them: a warning, an entry.
+void print_warning(const kwndx_warning* warning, WarningLines& lines);
+void keep_scanned(int entry, const kwndx_scanned* found, WarningLines& lines);
+
+// Ends the warnings, once: the line that tells of those only counted.
+void end_warnings(WarningLines& lines);

@@ -1,4 +1,5 @@
 // kwndx-check's verdict on a help file, and its warnings as records.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "libkwndx/file_names.h"
 #include "libkwndx/help_handle.h"
 #include "libkwndx/inspection.h"
+#include "libkwndx/sized.h"
 #include "platform/byte_reader.h"
 #include "platform/files.h"
 
@@ -25,7 +27,11 @@ struct Check {
     ByteReader message;
     kwndx_warning_fn warn;
     kwndx_scanned_fn scanned;
+    kwndx_difference_fn difference;
     void* context;
+    // The length of the longest common subsequence of the two lists'
+    // keywords, from entry i of today's and entry j of the index's on.
+    std::int16_t common_after[MAX_KEYWORDS + 1][MAX_KEYWORDS + 1];
 };
 
 void hand_on(const Place& place, const char* keyword, const std::string& words, void* context) {
@@ -89,6 +95,65 @@ void find_difference(const Check& c, int now_count, kwndx_verdict& v) {
     }
 }
 
+bool same_keyword(const KeywordEntry& a, const KeywordEntry& b) { return std::strcmp(a.keyword, b.keyword) == 0; }
+
+// Hands one difference on; false where the callback stops the list.
+bool tell_difference(Check& c, int kind, int old_entry, int now_entry) {
+    const KeywordEntry* now = c.inspection.entries;
+    const KeywordEntry* old = c.index.entries;
+    kwndx_difference d{};
+    d.size = sizeof d;
+    d.kind = kind;
+    d.index_entry = old_entry;
+    d.now_entry = now_entry;
+    d.keyword = now_entry >= 0 ? now[now_entry].keyword : old[old_entry].keyword;
+    d.keyword_length = std::strlen(d.keyword);
+    d.index_position = old_entry >= 0 ? old[old_entry].position : -1;
+    d.now_position = now_entry >= 0 ? now[now_entry].position : -1;
+    if (now_entry >= 0) {
+        d.line = c.inspection.keyword_line[now_entry];
+        d.column = c.inspection.keyword_column[now_entry];
+        d.offset = c.inspection.keyword_offset[now_entry];
+    }
+    return c.difference(&d, c.context) == 0;
+}
+
+// The two lists of entries aligned by their keywords, each difference to
+// the callback in order. False where it stopped them.
+bool list_differences(Check& c, int found) {
+    const KeywordEntry* now = c.inspection.entries;
+    const KeywordEntry* old = c.index.entries;
+    int held = c.index.count;
+    auto& common = c.common_after;
+    for (int i = found; i >= 0; --i) {
+        for (int j = held; j >= 0; --j) {
+            if (i == found || j == held) {
+                common[i][j] = 0;
+            } else if (same_keyword(now[i], old[j])) {
+                common[i][j] = static_cast<std::int16_t>(common[i + 1][j + 1] + 1);
+            } else {
+                common[i][j] = std::max(common[i + 1][j], common[i][j + 1]);
+            }
+        }
+    }
+    int i = 0;
+    int j = 0;
+    while (i < found || j < held) {
+        if (i < found && j < held && same_keyword(now[i], old[j]) && common[i][j] == common[i + 1][j + 1] + 1) {
+            if (now[i].position != old[j].position && !tell_difference(c, KWNDX_DIFFERENCE_MOVED, j, i)) return false;
+            ++i;
+            ++j;
+        } else if (j < held && (i == found || common[i][j + 1] >= common[i + 1][j])) {
+            if (!tell_difference(c, KWNDX_DIFFERENCE_REMOVED, j, -1)) return false;
+            ++j;
+        } else {
+            if (!tell_difference(c, KWNDX_DIFFERENCE_ADDED, -1, i)) return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
 int judge(Check& c, const char* message_name, const char* index_name, kwndx_verdict& v, kwndx_problem* problem) {
     struct stat identity {};
     int fd = open_regular_file(message_name, &identity);
@@ -121,15 +186,19 @@ int judge(Check& c, const char* message_name, const char* index_name, kwndx_verd
     } else {
         v.entries_index = c.index.count;
         find_difference(c, now_count, v);
+        if (v.state == KWNDX_STALE && c.difference != nullptr && !list_differences(c, now_count))
+            return KWNDX_ERROR_STOPPED;
     }
     return KWNDX_OK;
 }
 
-std::unique_ptr<Check> new_check(kwndx_warning_fn warn, kwndx_scanned_fn scanned, void* context) {
+std::unique_ptr<Check> new_check(kwndx_warning_fn warn, kwndx_scanned_fn scanned, void* context,
+                                 kwndx_difference_fn difference = nullptr) {
     std::unique_ptr<Check> c(new (std::nothrow) Check);
     if (c != nullptr) {
         c->warn = warn;
         c->scanned = scanned;
+        c->difference = difference;
         c->context = context;
     }
     return c;
@@ -160,6 +229,22 @@ extern "C" int kwndx_check(const char* message_file, const char* index_file, kwn
     *verdict = kwndx_verdict{};
     return guarded(problem, [&]() -> int {
         std::unique_ptr<Check> c = new_check(warn, nullptr, context);
+        if (c == nullptr) return report_problem(problem, KWNDX_ERROR_NO_MEMORY, 0);
+        std::string index = index_file != nullptr ? index_file : index_file_name(message_file, nullptr);
+        return judge(*c, message_file, index.c_str(), *verdict, problem);
+    });
+}
+
+extern "C" int kwndx_check_with(const char* message_file, const char* index_file, const kwndx_check_options* given,
+                                kwndx_verdict* verdict, kwndx_problem* problem) {
+    if (problem != nullptr) *problem = kwndx_problem{};
+    if (message_file == nullptr || verdict == nullptr || !sized_fits(given))
+        return report_problem(problem, KWNDX_ERROR_ARGUMENT, 0);
+    *verdict = kwndx_verdict{};
+    return guarded(problem, [&]() -> int {
+        kwndx_check_options options{};
+        sized_read(options, given);
+        std::unique_ptr<Check> c = new_check(options.warn, options.scanned, options.context, options.difference);
         if (c == nullptr) return report_problem(problem, KWNDX_ERROR_NO_MEMORY, 0);
         std::string index = index_file != nullptr ? index_file : index_file_name(message_file, nullptr);
         return judge(*c, message_file, index.c_str(), *verdict, problem);

@@ -473,6 +473,51 @@ typedef int (*kwndx_search_fn)(const kwndx_search_match* match, void* context);
  * meanwhile gives KWNDX_ERROR_STALE. */
 KWNDX_API int kwndx_search(kwndx_help* help, const char* word, size_t length, kwndx_search_fn each, void* context);
 
+/* ---- The verdict, with its differences ------------------------------ */
+
+/* How an entry of the index and one kwndx would write now differ, the two
+ * lists aligned by their keywords (their longest common subsequence), so
+ * that a difference reads as what a person did to the message file. */
+enum {
+    KWNDX_DIFFERENCE_MOVED = 1,   /* the same keyword at another position */
+    KWNDX_DIFFERENCE_REMOVED = 2, /* in the index, no longer in the message file */
+    KWNDX_DIFFERENCE_ADDED = 3    /* in the message file, not in the index */
+};
+
+typedef struct kwndx_difference {
+    size_t size;
+    int kind;            /* KWNDX_DIFFERENCE_* */
+    int index_entry;     /* the index's entry, from 0; -1 for one added */
+    int now_entry;       /* the entry kwndx would write now; -1 for one removed */
+    const char* keyword; /* NUL-terminated, valid during the call */
+    size_t keyword_length;
+    int64_t index_position; /* -1 for one added */
+    int64_t now_position;   /* -1 for one removed */
+    /* Where the marker of `now_entry` is: its line and column from 1, and
+     * its byte offset; 0 for one removed. */
+    int64_t line;
+    int64_t column;
+    int64_t offset;
+} kwndx_difference;
+
+typedef int (*kwndx_difference_fn)(const kwndx_difference* difference, void* context);
+
+typedef struct kwndx_check_options {
+    size_t size;
+    kwndx_warning_fn warn;          /* each warning on the message file, as it is found (may be null) */
+    kwndx_scanned_fn scanned;       /* each entry kwndx would write now (may be null) */
+    kwndx_difference_fn difference; /* for a stale index, each difference, in order (may be null) */
+    void* context;                  /* handed to each */
+} kwndx_check_options;
+
+/* kwndx_check() with options (may be null): one pass over the message file
+ * gives the warnings, the entries kwndx would write now, the verdict and,
+ * for a stale index, the differences that kwndx-check lists. A nonzero
+ * return from `difference` stops the list (KWNDX_ERROR_STOPPED, the
+ * verdict whole). */
+KWNDX_API int kwndx_check_with(const char* message_file, const char* index_file, const kwndx_check_options* options,
+                               kwndx_verdict* verdict, kwndx_problem* problem);
+
 /* ---- Building, with progress -------------------------------------------- */
 
 enum {

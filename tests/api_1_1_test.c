@@ -391,6 +391,38 @@ static void test_build_steps(void) {
     CHECK(report.stage == KWNDX_STAGE_WRITE_INDEX && problem.system_error == ENOSPC);
 }
 
+/* The differences, as "KIND INDEX NOW KEYWORD OLD NEW LINE:COLUMN" lines. */
+static int note_difference(const kwndx_difference* d, void* context) {
+    char* notes = context;
+    size_t used = strlen(notes);
+    snprintf(notes + used, 1024 - used, "%d %d %d %s %lld %lld %lld:%lld\n", d->kind, d->index_entry, d->now_entry,
+             d->keyword, (long long)d->index_position, (long long)d->now_position, (long long)d->line,
+             (long long)d->column);
+    return 0;
+}
+
+static void test_differences(void) {
+    char notes[1024] = "";
+    kwndx_check_options options;
+    kwndx_verdict verdict;
+    memset(&options, 0, sizeof options);
+    options.size = sizeof options;
+    options.difference = note_difference;
+    options.context = notes;
+    write_text(path("D.MSG"), "@@ONE\none\n@@TWO\ntwo\n@@THREE\nthree\n");
+    CHECK_CODE(kwndx_build(path("D.MSG"), NULL, NULL, NULL), KWNDX_OK);
+    CHECK_CODE(kwndx_check_with(path("D.MSG"), NULL, &options, &verdict, NULL), KWNDX_OK);
+    CHECK(verdict.state == KWNDX_UP_TO_DATE && notes[0] == '\0');
+    /* TWO removed, FOUR added at the top, and so every other one moved. */
+    write_text(path("D.MSG"), "@@FOUR\nfour\n@@ONE\none\n@@THREE\nthree\n");
+    CHECK_CODE(kwndx_check_with(path("D.MSG"), NULL, &options, &verdict, NULL), KWNDX_OK);
+    CHECK(verdict.state == KWNDX_STALE && verdict.difference == 0);
+    CHECK(strcmp(notes, "3 -1 0 FOUR -1 7 1:1\n"
+                        "1 0 1 ONE 6 18 3:1\n"
+                        "2 1 -1 TWO 16 -1 0:0\n"
+                        "1 2 2 THREE 28 30 5:1\n") == 0);
+}
+
 /* A record larger than this library knows, as a later header makes it:
  * the bytes past what the library knows stay as the caller set them. */
 struct later_match {
@@ -441,6 +473,7 @@ static const struct api_case TESTS[] = {
     {"LastError", test_last_error},
     {"BuildSteps", test_build_steps},
     {"Sizes", test_sizes},
+    {"Differences", test_differences},
 };
 
 int main(int argc, char** argv) { return run_cases(TESTS, sizeof TESTS / sizeof TESTS[0], argc, argv); }

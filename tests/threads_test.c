@@ -70,8 +70,8 @@ static void* look_up_and_read(void* argument) {
                 memset(&match, 0, sizeof match);
                 match.size = sizeof match;
                 if (kwndx_find(help, lower, k, &match) != KWNDX_OK || match.entry != topic) ++failures;
-                if (round == 0 && (kwndx_search(help, keywords[topic], k, count_match, &matches) != KWNDX_OK ||
-                                   matches < 1))
+                if (round == 0 &&
+                    (kwndx_search(help, keywords[topic], k, count_match, &matches) != KWNDX_OK || matches < 1))
                     ++failures;
             }
             if (read_text(entry, (size_t)(1 + (topic + round) % 64), text) != expected_length[topic] ||
