@@ -19,7 +19,6 @@
 #include "kwndx-show/help_page.h"
 #include "kwndx-show/show_request.h"
 #include "kwndx-show/tags_file.h"
-#include "kwndx-show/topic_lookup.h"
 #include "kwndx-show/topic_search.h"
 #include "platform/files.h"
 #include "platform/printer.h"
@@ -153,7 +152,9 @@ int list_entries(const ShowRequest& request, int message_fd) {
     return stale < 0 ? SHOW_FOUND : out_of_date(request, stale);
 }
 
-int no_topic(const ShowRequest& request) {
+// No topic answers: what the person may have meant, the library's
+// candidates, each keyword once, as the list shows it.
+int no_topic(const ShowRequest& request, const kwndx_match& match) {
     TextStream err;
     text_stream_attach_plain(err, 2);
     text_flush(out);
@@ -163,15 +164,8 @@ int no_topic(const ShowRequest& request) {
     text_put_string(err, "\" in ");
     text_put_untrusted(err, request.files.index.data(), request.files.index.size());
     text_put_byte(err, '\n');
-    // What the person may have meant, each keyword once, as the list shows it.
-    for (int i = 0; i < index_file.count; ++i) {
-        const char* keyword = index_file.entries[i].keyword;
-        std::string shown = shown_form(keyword);
-        if (!keyword_resembles(shown.c_str(), request.keyword)) continue;
-        bool named_before = false;
-        for (int k = 0; k < i && !named_before; ++k)
-            named_before = std::strcmp(index_file.entries[k].keyword, keyword) == 0;
-        if (named_before) continue;
+    for (int i = 0; i < match.count && i < match.room; ++i) {
+        std::string shown = shown_form(index_file.entries[match.candidates[i]].keyword);
         text_put_string(err, "  ");
         text_put_untrusted(err, shown.data(), shown.size());
         text_put_byte(err, '\n');
@@ -180,31 +174,47 @@ int no_topic(const ShowRequest& request) {
     return SHOW_NO_TOPIC;
 }
 
-// A keyword that no entry has may be a topic added to the message file
-// since the index was written: the library's lookup looks there on a miss.
-int missing_topic(const ShowRequest& request) {
-    int entry = -1;
-    int code = kwndx_lookup(help, request.keyword, std::strlen(request.keyword), &entry);
-    if (code == KWNDX_ERROR_STALE && entry < 0) {
-        say_out_of_date_because(request, std::string(request.keyword) + " is not in the index");
-        return SHOW_OUT_OF_DATE;
-    }
-    if (code != KWNDX_ERROR_NOT_FOUND && code != KWNDX_OK && code != KWNDX_ERROR_STALE)
-        return library_trouble(request.files.message, code);
-    return no_topic(request);
+// A topic added to the message file since the index was written: the
+// library looks there where no entry answers.
+int added_topic(const ShowRequest& request) {
+    say_out_of_date_because(request, std::string(request.keyword) + " is not in the index");
+    return SHOW_OUT_OF_DATE;
+}
+
+// The loose lookup, the keyword compared as the list shows keywords: in
+// the help's character set where --charset names one.
+int find_loosely(const ShowRequest& request, kwndx_match& match) {
+    if (request.charset != nullptr) kwndx_set_charset(help, request.charset);
+    int code = kwndx_find(help, request.keyword, std::strlen(request.keyword), &match);
+    if (request.charset != nullptr) kwndx_set_charset(help, nullptr);
+    return code;
 }
 
 int show_topic(const ShowRequest& request) {
-    TopicMatch how = TopicMatch::None;
-    int found = find_topic(index_file, request.keyword, decoder.converter != nullptr ? shown_form : nullptr, how);
-    if (found < 0) return missing_topic(request);
-    bool resembling = how == TopicMatch::Resembling;
+    int candidates[KWNDX_MAX_ENTRIES];
+    kwndx_match match{};
+    match.size = sizeof match;
+    match.candidates = candidates;
+    match.room = KWNDX_MAX_ENTRIES;
+    int code = find_loosely(request, match);
+    if (code == KWNDX_ERROR_STALE && match.entry < 0) return added_topic(request);
+    if (code == KWNDX_ERROR_AMBIGUOUS) {
+        // Perhaps the keyword itself is a topic added since.
+        int entry = -1;
+        int exact = kwndx_lookup(help, request.keyword, std::strlen(request.keyword), &entry);
+        if (exact == KWNDX_ERROR_STALE && entry < 0) return added_topic(request);
+        if (exact != KWNDX_ERROR_NOT_FOUND && exact != KWNDX_OK) return library_trouble(request.files.message, exact);
+        return no_topic(request, match);
+    }
+    if (code == KWNDX_ERROR_NOT_FOUND) return no_topic(request, match);
+    if (code != KWNDX_OK) return library_trouble(request.files.message, code);
+    int found = match.entry;
     const ListedKeyword& entry = index_file.entries[found];
-    if (how == TopicMatch::Cut) {
+    if (match.how == KWNDX_MATCH_CUT) {
         std::string reason = "keywords are cut at 10 bytes: showing " + shown_form(entry.keyword);
         print_diagnostic(PROGRAM, nullptr, reason.c_str());
     }
-    if (resembling) {
+    if (match.how == KWNDX_MATCH_CASE || match.how == KWNDX_MATCH_PREFIX) {
         std::string reason = "showing " + shown_form(entry.keyword) + " for " + request.keyword;
         print_diagnostic(PROGRAM, nullptr, reason.c_str());
     }
@@ -213,7 +223,7 @@ int show_topic(const ShowRequest& request) {
     char title[KWNDX_MAX_TITLE + 1];
     int in_place = kwndx_title(help, found, title, sizeof title, nullptr);
     if (in_place != KWNDX_OK && in_place != KWNDX_ERROR_STALE) return library_trouble(request.files.message, in_place);
-    int code = walk_topic(help, entry.position, put_bytes, nullptr);
+    code = walk_topic(help, entry.position, put_bytes, nullptr);
     if (code != KWNDX_OK) return library_trouble(request.files.message, code);
     return in_place == KWNDX_OK ? SHOW_FOUND : out_of_date(request, found);
 }
