@@ -12,7 +12,10 @@
 //     file and pread the topic (its end known from the next entry);
 //   - the list: kwndx_open and each of the 200 entries with its title;
 //     beside it by hand, open and read the index and pread the bytes just
-//     before each position, where a title line is.
+//     before each position, where a title line is;
+//   - 200 lookups on one open handle, each keyword once: kwndx_lookup;
+//     beside it by hand, the same keywords compared with each entry of an
+//     index already read (strcmp).
 // Prints the median of each, per operation, and the ratios. It prints
 // figures; it passes or fails nothing.
 #include <algorithm>
@@ -148,6 +151,41 @@ double hand_list(const char* message, const char* index) {
     return now() - start;
 }
 
+// The entries of an index read by hand, for lookups by hand.
+struct HandEntry {
+    char keyword[16];
+    long long position;
+};
+
+double library_lookups(kwndx_help* help, char keywords[][16]) {
+    double start = now();
+    std::size_t total = 0;
+    for (int i = 0; i < TOPICS; ++i) {
+        int entry = -1;
+        if (kwndx_lookup(help, keywords[i], std::strlen(keywords[i]), &entry) != KWNDX_OK) std::exit(3);
+        kwndx_entry found{};
+        kwndx_get_entry(help, entry, &found);
+        total += static_cast<std::size_t>(found.position);
+    }
+    sink = total;
+    return now() - start;
+}
+
+double hand_lookups(const std::vector<HandEntry>& entries, char keywords[][16]) {
+    double start = now();
+    std::size_t total = 0;
+    for (int i = 0; i < TOPICS; ++i) {
+        for (const HandEntry& e : entries) {
+            if (std::strcmp(e.keyword, keywords[i]) == 0) {
+                total += static_cast<std::size_t>(e.position);
+                break;
+            }
+        }
+    }
+    sink = total;
+    return now() - start;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -175,12 +213,33 @@ int main(int argc, char** argv) {
         library_lists.push_back(library_list(message.c_str()));
         hand_lists.push_back(hand_list(message.c_str(), index.c_str()));
     }
+    // Lookups on one handle, the keywords in an order of their own.
+    kwndx_help* help = nullptr;
+    if (kwndx_open(message.c_str(), nullptr, &help, nullptr) != KWNDX_OK) return 3;
+    std::vector<HandEntry> entries(TOPICS);
+    char keywords[TOPICS][16];
+    for (int i = 0; i < TOPICS; ++i) {
+        kwndx_entry entry{};
+        kwndx_get_entry(help, i, &entry);
+        std::snprintf(entries[i].keyword, sizeof entries[i].keyword, "%s", entry.keyword);
+        entries[i].position = entry.position;
+        std::snprintf(keywords[i], sizeof keywords[i], "TOPIC%d", i * 73 % TOPICS);
+    }
+    std::vector<double> library_finds, hand_finds;
+    for (int round = 0; round < rounds; ++round) {
+        library_finds.push_back(library_lookups(help, keywords));
+        hand_finds.push_back(hand_lookups(entries, keywords));
+    }
+    kwndx_close(help);
+    double lf = median(library_finds), hf = median(hand_finds);
     double lt = median(library_topics), ht = median(hand_topics);
     double ll = median(library_lists), hl = median(hand_lists);
     std::printf("libkwndx %s, a help file of 10 MiB with %d topics, median of %d rounds\n", kwndx_version(), TOPICS,
                 rounds);
-    std::printf("open + look up + read one topic  library %8.1f us  by hand %8.1f us  ratio %.2f (goal 1.5)\n",
+    std::printf("open + look up + read one topic  library %8.1f us  by hand %8.1f us  ratio %.2f (goal 1.2)\n",
                 lt * 1e6, ht * 1e6, lt / ht);
+    std::printf("200 lookups on one handle        library %8.1f us  by hand %8.1f us  ratio %.2f (goal 1.2)\n",
+                lf * 1e6, hf * 1e6, lf / hf);
     std::printf("the list of 200 with titles      library %8.1f us  by hand %8.1f us  ratio %.2f (goal 2)\n", ll * 1e6,
                 hl * 1e6, ll / hl);
     return 0;

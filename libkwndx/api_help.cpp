@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "console/diagnostics.h"
 #include "libkwndx/api_guard.h"
 #include "libkwndx/charset.h"
 #include "libkwndx/file_names.h"
@@ -17,6 +16,7 @@
 #include "libkwndx/sized.h"
 #include "platform/byte_reader.h"
 #include "platform/files.h"
+#include "platform/reasons.h"
 
 namespace {
 
@@ -67,15 +67,18 @@ int miss_or_stale(const kwndx_help& help, const char* keyword, std::size_t lengt
 // keyword is the bytes; else, where they are longer than a keyword can
 // be, the first 10-byte keyword they begin with. -1 for none.
 int exact_entry(const kwndx_help& help, const char* keyword, std::size_t length) {
-    int cut = -1;
+    constexpr auto KEPT = static_cast<std::size_t>(MAX_KEYWORD_LEN);
+    // The lengths first: most entries are passed over on one byte.
     for (int i = 0; i < help.index.count; ++i) {
-        const char* held = help.index.entries[i].keyword;
-        bool same_length = std::strlen(held) == length;
-        if (same_length && keyword_answers(held, keyword, length)) return i;
-        // A keyword of 10 bytes may be the start of a longer one, cut there.
-        if (cut < 0 && !same_length && keyword_answers(held, keyword, length)) cut = i;
+        if (help.keyword_length[i] == length && std::memcmp(help.index.entries[i].keyword, keyword, length) == 0)
+            return i;
     }
-    return cut;
+    // A keyword of 10 bytes may be the start of a longer one, cut there.
+    if (length <= KEPT) return -1;
+    for (int i = 0; i < help.index.count; ++i) {
+        if (help.keyword_length[i] == KEPT && std::memcmp(help.index.entries[i].keyword, keyword, KEPT) == 0) return i;
+    }
+    return -1;
 }
 
 int find(kwndx_help& help, const std::string& word, kwndx_match& match) {

@@ -181,6 +181,8 @@ int open_on(int message_fd, const struct stat* known, const IndexSource& source,
     int code = open_index(*opened, source, identity, options, problem);
     if ((options.flags & KWNDX_OPEN_SCAN) != 0) code = serve_from_scan(*opened, code, problem);
     if (code != KWNDX_OK) return code;
+    for (int i = 0; i < opened->index.count; ++i)
+        opened->keyword_length[i] = static_cast<std::uint8_t>(std::strlen(opened->index.entries[i].keyword));
     *help = opened.release();
     return KWNDX_OK;
 }

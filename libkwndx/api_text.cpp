@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "libkwndx/api_guard.h"
@@ -70,8 +71,10 @@ std::size_t first_read(const IndexReading& index, std::int64_t position) {
     return static_cast<std::size_t>(std::max<std::int64_t>(next - position, 0)) + 2 * SCAN_MIN_BUFFER;
 }
 
-// Finds the end of the entry's topic in `window`, keeping what it read.
-int find_topic(const kwndx_help& help, int entry, kwndx_text& text) {
+// Finds the end of the entry's topic in `window`, keeping what it read,
+// the file watched from before the check: a topic longer than its first
+// read, read in several, is never read as two versions of the file.
+int find_topic_watched(const kwndx_help& help, int entry, kwndx_text& text) {
     std::int64_t position = help.index.entries[entry].position;
     ByteReader reader;
     byte_reader_attach_at(reader, help.message_fd, position, text.window, first_read(help.index, position));
@@ -92,6 +95,58 @@ int find_topic(const kwndx_help& help, int entry, kwndx_text& text) {
     text.end = position + length;
     text.window_start = reader.base;
     text.window_length = reader.length;
+    text.watch = reader;
+    return KWNDX_OK;
+}
+
+// One read, positioned: the bytes before the topic that tell whether the
+// entry is in place into `lead`, and the topic's first into `window`.
+// The count read, or -1 with errno set.
+ssize_t read_lead_and_window(int fd, std::int64_t from, unsigned char* lead, std::size_t lead_size,
+                             unsigned char* window, std::size_t window_size) {
+    struct iovec parts[2] = {{lead, lead_size}, {window, window_size}};
+    for (;;) {
+        ssize_t got = preadv(fd, parts, 2, from);
+        if (got >= 0 || errno != EINTR) return got;
+    }
+}
+
+// Finds the entry's topic from one read where it can: the check rides in
+// the topic's first read, and a topic that ends within it is served from
+// there with no other system call. Else as find_topic_watched().
+int find_topic(const kwndx_help& help, int entry, kwndx_text& text) {
+    std::int64_t position = help.index.entries[entry].position;
+    if (position < 0) return find_topic_watched(help, entry, text);
+    std::size_t first = first_read(help.index, position);
+    std::int64_t from = std::max<std::int64_t>(0, position - TITLE_NEARBY);
+    auto before = static_cast<std::size_t>(position - from);
+    unsigned char near[TITLE_NEARBY + 1];
+    ssize_t got = read_lead_and_window(help.message_fd, from, near, before, text.window, first);
+    if (got < 0) return code_from_errno();
+    auto read = static_cast<std::size_t>(got);
+    std::size_t in_window = read > before ? read - before : 0;
+    if (in_window > 0) near[before] = text.window[0];
+    TopicTitle title{};
+    if (!title_in_bytes(near, from, std::min(read, before + 1), help.index, entry, title)) {
+        int code = check_entry(help, entry, title);
+        if (code != KWNDX_OK) return code;
+    }
+    if (!title.in_place) return KWNDX_ERROR_STALE;
+    // The walk to the first keyword line, over what was read alone.
+    ByteReader reader;
+    byte_reader_attach_at(reader, help.message_fd, position, text.window, first);
+    reader.length = in_window;
+    reader.at_end = in_window < first;
+    std::int64_t length = 0;
+    walk_keyword_lines(reader, stop_at_first_line, count_bytes, &length);
+    // The walk read on: the topic is longer than its first read.
+    if (reader.base != position || reader.length != in_window || reader.error != 0)
+        return find_topic_watched(help, entry, text);
+    text.fd = help.message_fd;
+    text.next = position;
+    text.end = position + length;
+    text.window_start = position;
+    text.window_length = in_window;
     text.watch = reader;
     return KWNDX_OK;
 }

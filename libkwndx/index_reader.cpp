@@ -39,47 +39,102 @@ bool fail(Cursor& c, std::size_t offset, const char* what) {
 
 bool at_end(const Cursor& c) { return c.at >= c.length; }
 
-// The three bytes 0D 0D 0A that end every line.
-bool line_end(Cursor& c, const char* after) {
-    char what[96];
+// Why a line does not end as it must; out of the way of the lines that
+// do, which are all of a well-formed index's.
+[[gnu::noinline, gnu::cold]] bool bad_line_end(Cursor& c, const char* after) {
     const unsigned char* p = c.bytes + c.at;
     std::size_t left = c.length - c.at;
-    if (left >= 3 && p[0] == '\r' && p[1] == '\r' && p[2] == '\n') {
+    if (left >= 2 && p[0] == '\r' && p[1] == '\n') return fail(c, c.at, "line ends 0D 0A, not 0D 0D 0A");
+    if (left >= 1 && p[0] == '\n') return fail(c, c.at, "line ends 0A, not 0D 0D 0A");
+    char what[96];
+    std::snprintf(what, sizeof what, "expected the line end 0D 0D 0A after the %s", after);
+    return fail(c, c.at, what);
+}
+
+// The three bytes 0D 0D 0A that end every line.
+bool line_end(Cursor& c, const char* after) {
+    const unsigned char* p = c.bytes + c.at;
+    if (c.length - c.at >= 3 && p[0] == '\r' && p[1] == '\r' && p[2] == '\n') {
         c.at += 3;
         return true;
     }
-    if (left >= 2 && p[0] == '\r' && p[1] == '\n') return fail(c, c.at, "line ends 0D 0A, not 0D 0D 0A");
-    if (left >= 1 && p[0] == '\n') return fail(c, c.at, "line ends 0A, not 0D 0D 0A");
-    std::snprintf(what, sizeof what, "expected the line end 0D 0D 0A after the %s", after);
-    return fail(c, c.at, what);
+    return bad_line_end(c, after);
+}
+
+// Why a number is not one the format has.
+[[gnu::noinline, gnu::cold]] bool bad_number(Cursor& c, std::size_t at, const char* what, const char* why) {
+    char message[96];
+    std::snprintf(message, sizeof message, "%s %s", what, why);
+    return fail(c, at, message);
+}
+
+// Up to seven digits at `at` at once, where eight bytes can be looked at:
+// the number of digits (0 where there are none, or eight or more, which
+// the byte loop takes), and their value.
+std::size_t few_digits(const unsigned char* at, std::uint64_t& value) {
+    constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, at, 8);
+    // A byte is a digit where its high nibble is 3 and adding 6 keeps it so.
+    std::uint64_t other =
+        ((bytes & (0xF0 * ONES)) ^ (0x30 * ONES)) | (((bytes + 0x06 * ONES) & (0xF0 * ONES)) ^ (0x30 * ONES));
+    if (other == 0) return 0;
+    auto count = static_cast<std::size_t>(__builtin_ctzll(other)) / 8;
+    if (count == 0) return 0;
+    // The digits to the top, the bytes after them shifted out; then pairs,
+    // fours and the eight summed in three multiplications.
+    std::uint64_t digits = (bytes & (0x0F * ONES)) << (8 * (8 - count));
+    digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFULL;
+    digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFFULL;
+    digits = (digits * 10000 + (digits >> 32)) & 0xFFFFFFFFULL;
+    value = digits;
+    return count;
 }
 
 // A decimal number without leading zeros: "0", or a digit 1-9 and more
 // digits, with a '-' before it where `signed_number` allows one.
 bool decimal(Cursor& c, bool signed_number, std::int64_t& value, const char* what) {
-    std::size_t start = c.at;
-    bool negative = signed_number && !at_end(c) && c.bytes[c.at] == '-';
-    if (negative) ++c.at;
-    std::size_t digits = c.at;
-    std::uint64_t magnitude = 0;
-    std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
-    char message[96];
-    while (!at_end(c) && c.bytes[c.at] >= '0' && c.bytes[c.at] <= '9') {
-        unsigned digit = c.bytes[c.at] - '0';
-        // Eighteen digits always fit; only longer numbers are checked.
-        if (c.at - digits >= 18 && magnitude > (limit - digit) / 10) {
-            std::snprintf(message, sizeof message, "%s is out of the signed 64-bit range", what);
-            return fail(c, start, message);
+    // The common case at once: a number of one to seven digits, no sign,
+    // no leading zero.
+    if (c.length - c.at >= 8 && c.bytes[c.at] != '-') {
+        std::uint64_t quick = 0;
+        std::size_t count = few_digits(c.bytes + c.at, quick);
+        if (count > 0 && (count == 1 || c.bytes[c.at] != '0')) {
+            c.at += count;
+            value = static_cast<std::int64_t>(quick);
+            return true;
         }
-        magnitude = magnitude * 10 + digit;
-        ++c.at;
     }
-    std::size_t count = c.at - digits;
-    bool leading_zero = count > 1 && c.bytes[digits] == '0';
-    if (count == 0 || leading_zero || (negative && magnitude == 0)) {
-        std::snprintf(message, sizeof message, "%s is not a decimal number", what);
-        return fail(c, count == 0 ? c.at : start, message);
+    std::size_t start = c.at;
+    const unsigned char* bytes = c.bytes;
+    const std::size_t length = c.length;
+    std::size_t at = c.at;
+    bool negative = signed_number && at < length && bytes[at] == '-';
+    if (negative) ++at;
+    const std::size_t digits = at;
+    std::uint64_t magnitude = 0;
+    // Eighteen digits always fit; only longer numbers are checked.
+    while (at < length && at - digits < 18 && static_cast<unsigned>(bytes[at] - '0') <= 9) {
+        magnitude = magnitude * 10 + static_cast<unsigned>(bytes[at] - '0');
+        ++at;
     }
+    if (at < length && static_cast<unsigned>(bytes[at] - '0') <= 9) {
+        std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+        while (at < length && static_cast<unsigned>(bytes[at] - '0') <= 9) {
+            unsigned digit = bytes[at] - '0';
+            if (magnitude > (limit - digit) / 10) {
+                c.at = at;
+                return bad_number(c, start, what, "is out of the signed 64-bit range");
+            }
+            magnitude = magnitude * 10 + digit;
+            ++at;
+        }
+    }
+    c.at = at;
+    std::size_t count = at - digits;
+    bool leading_zero = count > 1 && bytes[digits] == '0';
+    if (count == 0 || leading_zero || (negative && magnitude == 0))
+        return bad_number(c, count == 0 ? at : start, what, "is not a decimal number");
     value = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
     return true;
 }
@@ -207,11 +262,14 @@ IndexOpening open_and_read_once(const WaitNotice& notice, const char* name, cons
         looks_like_index = got > 0 && begins_as_index(start, static_cast<std::size_t>(got));
         result = IndexOpening::IsMessageFile;
     } else {
-        bool locked = lock_index_for_reading(fd, notice);
+        bool waited = false;
+        bool locked = lock_index_for_reading(fd, notice, &waited);
         // A file that a run renamed the new index over while this waited
         // has lost that name: its link count, fewer than when it was
-        // opened, says so without the name being looked up again.
-        bool known = fstat(fd, &now) == 0;
+        // opened, says so without the name being looked up again. Without
+        // a wait, the file is as it was opened.
+        now = identity;
+        bool known = !waited || fstat(fd, &now) == 0;
         if (!locked) {
             result = IndexOpening::Locked;
         } else if (known && (now.st_nlink == 0 || now.st_nlink < identity.st_nlink)) {

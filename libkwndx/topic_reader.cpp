@@ -70,23 +70,21 @@ bool keyword_line_of(const unsigned char* near, std::int64_t from, std::int64_t 
 // begins with an apostrophe, and the piece before it is a keyword line of
 // the same keyword. The entry is in place there, or where the piece that
 // ends at its position is its keyword line and no title line follows it.
-// One read, of those bytes and the one at the position, which also tells
-// where the file ends. False when they cannot tell (a line longer than a
-// piece begins further back), or cannot be read.
-bool title_nearby(int fd, const KeywordEntry& entry, TopicTitle& title) {
+// `near` holds the file's bytes from `from`: `got` of them, where the
+// caller asked for those up to the position and the one at it, which
+// also tells where the file ends. False when they cannot tell (a line
+// longer than a piece begins further back).
+bool title_from_bytes(const unsigned char* near, std::int64_t from, std::size_t got, const KeywordEntry& entry,
+                      TopicTitle& title) {
     title.text[0] = '\0';
     title.start = -1;
     title.in_place = false;
     std::int64_t end = entry.position;
     if (end <= 0) return true;
-    std::int64_t from = std::max<std::int64_t>(0, end - NEARBY);
-    unsigned char near[NEARBY + 1];
     auto wanted = static_cast<std::size_t>(end - from);
-    ssize_t got = pread(fd, near, wanted + 1, from);
-    if (got < 0) return false;
     // A position past the end of the file follows nothing.
-    if (static_cast<std::size_t>(got) < wanted) return true;
-    bool at_end = static_cast<std::size_t>(got) == wanted;
+    if (got < wanted) return true;
+    bool at_end = got == wanted;
     std::int64_t title_start = piece_start_before(near, from, end);
     if (title_start < 0) return false;
     const unsigned char* piece = near + (title_start - from);
@@ -113,12 +111,25 @@ bool title_nearby(int fd, const KeywordEntry& entry, TopicTitle& title) {
     return true;
 }
 
-} // namespace
+// The same, reading those bytes: one read, of the bytes just before the
+// position and the one at it. False also when they cannot be read.
+bool title_nearby(int fd, const KeywordEntry& entry, TopicTitle& title) {
+    title.text[0] = '\0';
+    title.start = -1;
+    title.in_place = false;
+    std::int64_t end = entry.position;
+    if (end <= 0) return true;
+    std::int64_t from = std::max<std::int64_t>(0, end - NEARBY);
+    unsigned char near[NEARBY + 1];
+    auto wanted = static_cast<std::size_t>(end - from);
+    ssize_t got = pread(fd, near, wanted + 1, from);
+    if (got < 0) return false;
+    return title_from_bytes(near, from, static_cast<std::size_t>(got), entry, title);
+}
 
-bool find_title_nearby(int fd, const IndexReading& index, int entry, TopicTitle& title) {
-    if (!title_nearby(fd, index.entries[entry], title)) return false;
-    // A later entry of the same keyword and position can only come from
-    // the title line itself, which holds the marker: it has no title.
+// A later entry of the same keyword and position can only come from the
+// title line itself, which holds the marker: it has no title.
+void drop_twin_title(const IndexReading& index, int entry, TopicTitle& title) {
     for (int k = 0; k < entry && title.start >= 0; ++k) {
         if (index.entries[k].position == index.entries[entry].position &&
             std::strcmp(index.entries[k].keyword, index.entries[entry].keyword) == 0) {
@@ -126,6 +137,20 @@ bool find_title_nearby(int fd, const IndexReading& index, int entry, TopicTitle&
             title.start = -1;
         }
     }
+}
+
+} // namespace
+
+bool find_title_nearby(int fd, const IndexReading& index, int entry, TopicTitle& title) {
+    if (!title_nearby(fd, index.entries[entry], title)) return false;
+    drop_twin_title(index, entry, title);
+    return true;
+}
+
+bool title_in_bytes(const unsigned char* near, std::int64_t from, std::size_t got, const IndexReading& index, int entry,
+                    TopicTitle& title) {
+    if (!title_from_bytes(near, from, got, index.entries[entry], title)) return false;
+    drop_twin_title(index, entry, title);
     return true;
 }
 

@@ -38,3 +38,13 @@ bool find_titles(int fd, const IndexReading& index, TopicTitle titles[MAX_KEYWOR
 // find_titles() finds it; false where those bytes cannot tell (a line
 // longer than a piece), or cannot be read.
 bool find_title_nearby(int fd, const IndexReading& index, int entry, TopicTitle& title);
+
+// How many bytes before an entry's position tell its title: two pieces and
+// their line ends.
+constexpr std::int64_t TITLE_NEARBY = 2 * static_cast<std::int64_t>(PIECE_MAX) + 2;
+
+// The same from bytes the caller read: `got` bytes of the file from
+// `from`, which is max(0, position - TITLE_NEARBY), asked for up to the
+// position and past it.
+bool title_in_bytes(const unsigned char* near, std::int64_t from, std::size_t got, const IndexReading& index, int entry,
+                    TopicTitle& title);

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "console/diagnostics.h"
+#include "platform/reasons.h"
 
 void byte_reader_attach(ByteReader& reader, int fd, unsigned char* storage, std::size_t capacity) {
     reader.fd = fd;

@@ -50,7 +50,8 @@ int open_regular_file(const char* name, struct stat* identity) {
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-bool lock_index(int fd, int operation, const WaitNotice& notice) {
+bool lock_index(int fd, int operation, const WaitNotice& notice, bool* waited) {
+    if (waited != nullptr) *waited = false;
     constexpr int TRIES_IN_A_SECOND = 100;
     const struct timespec pause { 0, 1000L * 1000 * 1000 / TRIES_IN_A_SECOND };
     for (int tries = 0; flock(fd, operation | LOCK_NB) != 0;) {
@@ -60,10 +61,13 @@ bool lock_index(int fd, int operation, const WaitNotice& notice) {
             errno = INDEX_LOCKED;
             return false;
         }
+        if (waited != nullptr) *waited = true;
         if (++tries == TRIES_IN_A_SECOND && notice.tell != nullptr) notice.tell(notice.context);
         nanosleep(&pause, nullptr);
     }
     return true;
 }
 
-bool lock_index_for_reading(int fd, const WaitNotice& notice) { return lock_index(fd, LOCK_SH, notice); }
+bool lock_index_for_reading(int fd, const WaitNotice& notice, bool* waited) {
+    return lock_index(fd, LOCK_SH, notice, waited);
+}

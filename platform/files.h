@@ -32,12 +32,13 @@ constexpr int LOCK_WAIT_SECONDS = 5;
 // another program holds one that excludes it; when the wait passes a
 // second, tells `notice` once. After LOCK_WAIT_SECONDS returns false with
 // errno INDEX_LOCKED. A file system without locks is used without one.
-bool lock_index(int fd, int operation, const WaitNotice& notice);
+// `waited` (may be null) tells whether it had to wait at all.
+bool lock_index(int fd, int operation, const WaitNotice& notice, bool* waited = nullptr);
 
 // The shared lock of a reader, so that a run of kwndx writing the index in
 // place, which holds an exclusive one while the bytes change, is waited for
 // and the whole new index read.
-bool lock_index_for_reading(int fd, const WaitNotice& notice);
+bool lock_index_for_reading(int fd, const WaitNotice& notice, bool* waited = nullptr);
 
 // Closes `fd`, keeping errno as it was, for a failure being reported.
 void close_keeping_errno(int fd);
