@@ -23,7 +23,7 @@
 #include "platform/files.h"
 #include "platform/printer.h"
 #include "platform/text_stream.h"
-#include "platform/typed_word.h"
+#include "console/typed_word.h"
 #include "readers/library_reason.h"
 
 namespace {

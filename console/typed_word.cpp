@@ -1,4 +1,4 @@
-#include "platform/typed_word.h"
+#include "console/typed_word.h"
 
 #include <cerrno>
 #include <cstring>
