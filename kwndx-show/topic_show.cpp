@@ -12,18 +12,18 @@
 #include "console/console.h"
 #include "console/diagnostics.h"
 #include "console/file_places.h"
-#include "console/json_lines.h"
 #include "console/shell_word.h"
 #include "console/signals.h"
+#include "console/typed_word.h"
 #include "kwndx-show/help_list.h"
 #include "kwndx-show/help_page.h"
 #include "kwndx-show/show_request.h"
+#include "kwndx-show/show_writer.h"
 #include "kwndx-show/tags_file.h"
 #include "kwndx-show/topic_search.h"
 #include "platform/files.h"
 #include "platform/printer.h"
 #include "platform/text_stream.h"
-#include "console/typed_word.h"
 #include "readers/library_reason.h"
 
 namespace {
@@ -107,47 +107,21 @@ int out_of_date(const ShowRequest& request, int entry) {
     return SHOW_OUT_OF_DATE;
 }
 
-// The list as JSON Lines: each entry where its topic begins, with its
-// keyword and title as the list shows them.
-bool list_entries_as_json(const ShowRequest& request, int message_fd) {
-    std::int64_t positions[KWNDX_MAX_ENTRIES];
-    std::int64_t lines[KWNDX_MAX_ENTRIES];
-    for (int i = 0; i < index_file.count; ++i) positions[i] = index_file.entries[i].position;
-    if (!place_offsets(message_fd, positions, index_file.count, lines, nullptr)) return false;
-    for (int i = 0; i < index_file.count; ++i) {
-        const ListedKeyword& entry = index_file.entries[i];
-        JsonLine line;
-        json_begin(line, out);
-        json_bytes(line, "file", request.files.message.data(), request.files.message.size());
-        json_number(line, "line", lines[i]);
-        json_number(line, "column", 1);
-        json_number(line, "offset", entry.position);
-        json_printed(line, "keyword", printer, entry.keyword, std::strlen(entry.keyword));
-        json_printed(line, "title", printer, titles[i].text, std::strlen(titles[i].text));
-        // An entry of a stale index is marked as such; one in place is not.
-        if (!titles[i].in_place) json_boolean(line, "stale", true);
-        json_end(line);
-    }
-    return true;
-}
-
+// The list, in the writer's format: each entry with its title as the list
+// shows them, and for JSON lines where its topic begins.
 int list_entries(const ShowRequest& request, int message_fd) {
     int listed = list_with_titles(request);
     if (listed >= 0) return listed;
-    if (request.json) {
-        if (!list_entries_as_json(request, message_fd)) return trouble(request.files.message, reason_text(errno));
-        int stale = first_out_of_place();
-        return stale < 0 ? SHOW_FOUND : out_of_date(request, stale);
+    const ShowWriter& writer = writer_for(printer);
+    std::int64_t lines[KWNDX_MAX_ENTRIES] = {};
+    if (writer.needs_lines) {
+        std::int64_t positions[KWNDX_MAX_ENTRIES];
+        for (int i = 0; i < index_file.count; ++i) positions[i] = index_file.entries[i].position;
+        if (!place_offsets(message_fd, positions, index_file.count, lines, nullptr))
+            return trouble(request.files.message, reason_text(errno));
     }
-    for (int i = 0; i < index_file.count; ++i) {
-        const ListedKeyword& entry = index_file.entries[i];
-        printer_put_name(printer, entry.keyword, std::strlen(entry.keyword));
-        text_put_byte(out, '\t');
-        text_put_decimal(out, entry.position);
-        text_put_byte(out, '\t');
-        printer_put_field(printer, titles[i].text, std::strlen(titles[i].text));
-        text_put_byte(out, '\n');
-    }
+    ShowOutput output = show_output(out, printer, request.files.message);
+    for (int i = 0; i < index_file.count; ++i) writer.listed(output, index_file.entries[i], titles[i], lines[i]);
     int stale = first_out_of_place();
     return stale < 0 ? SHOW_FOUND : out_of_date(request, stale);
 }

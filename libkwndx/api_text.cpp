@@ -234,7 +234,10 @@ int text_open(kwndx_help* help, int entry, const char* charset, unsigned flags, 
         text_stream_attach_plain(c.out, -1);
         if (!printer_open(c.printer, c.out, charset, (flags & KWNDX_TEXT_LF) != 0))
             return errno == ENOMEM ? KWNDX_ERROR_NO_MEMORY : KWNDX_ERROR_CHARSET;
-        c.printer.terminal = (flags & KWNDX_TEXT_TERMINAL) != 0;
+        if ((flags & KWNDX_TEXT_TERMINAL) != 0) {
+            printer_set_terminal(c.printer);
+            c.printer.raw_c1_controls = false; // the text is UTF-8, whatever the locale
+        }
     }
     int code = find_topic(*help, entry, *reading);
     if (code != KWNDX_OK) {

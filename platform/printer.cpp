@@ -59,27 +59,11 @@ void put_json_byte(Printer& p, unsigned char byte) { put_json_unit(p, 0xDC00U + 
 void put_replacement(Printer& p) {
     if (p.ascii_page) {
         put_reference(p, 0xFFFD);
-    } else if (p.html) {
+    } else if (p.writer == &PAGE_TEXT) {
         text_put_bytes(*p.out, REPLACEMENT_CHARACTER, sizeof REPLACEMENT_CHARACTER - 1);
     } else {
         text_put_byte(*p.out, SHOWN_INSTEAD);
     }
-}
-
-// An ASCII byte that can be shown: on a page, the five that markup gives a
-// meaning to are written as references.
-void put_shown_ascii(Printer& p, unsigned char byte) {
-    if (p.html) {
-        switch (byte) {
-        case '&': text_put_string(*p.out, "&amp;"); return;
-        case '<': text_put_string(*p.out, "&lt;"); return;
-        case '>': text_put_string(*p.out, "&gt;"); return;
-        case '"': text_put_string(*p.out, "&quot;"); return;
-        case '\'': text_put_string(*p.out, "&#39;"); return;
-        default: break;
-        }
-    }
-    text_put_byte(*p.out, byte);
 }
 
 // The character that a complete sequence encodes: the lead byte's value
@@ -90,35 +74,84 @@ std::uint32_t sequence_code_point(const Printer& p) {
     return code_point;
 }
 
-// Step 3, the filter: prints a UTF-8 sequence that is complete.
-void emit_sequence(Printer& p) {
-    // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
+// A character that is never shown as itself: a C1 control (U+0080 to
+// U+009F, C2 80 to C2 9F), and in a name the bidirectional controls.
+bool hidden_character(const Printer& p) {
     bool c1_control = p.sequence_length == 2 && p.sequence[0] == 0xC2 && p.sequence[1] <= 0x9F;
-    if (p.json) {
-        put_json_character(p, sequence_code_point(p));
-    } else if (c1_control || (p.name_field && utf8_is_bidi_control(p.sequence, p.sequence_length))) {
+    return c1_control || (p.name_field && utf8_is_bidi_control(p.sequence, p.sequence_length));
+}
+
+// ---- The terminal: what cannot be shown shows as '?'.
+
+void terminal_ascii(Printer& p, unsigned char byte) {
+    if (is_c0_control(byte)) {
+        put_replacement(p);
+    } else {
+        text_put_byte(*p.out, byte);
+    }
+}
+
+void terminal_character(Printer& p) {
+    if (hidden_character(p)) {
+        put_replacement(p);
+        return;
+    }
+    for (std::size_t i = 0; i < p.sequence_length; ++i) {
+        unsigned char byte = p.sequence[i];
+        text_put_byte(*p.out, p.raw_c1_controls && byte >= 0x80 && byte <= 0x9F ? SHOWN_INSTEAD : byte);
+    }
+}
+
+void shown_instead(Printer& p, unsigned char) { put_replacement(p); }
+
+// ---- A page: U+FFFD for what cannot be shown, markup escaped.
+
+void page_ascii(Printer& p, unsigned char byte) {
+    switch (byte) {
+    case '&': text_put_string(*p.out, "&amp;"); return;
+    case '<': text_put_string(*p.out, "&lt;"); return;
+    case '>': text_put_string(*p.out, "&gt;"); return;
+    case '"': text_put_string(*p.out, "&quot;"); return;
+    case '\'': text_put_string(*p.out, "&#39;"); return;
+    default: break;
+    }
+    if (is_c0_control(byte)) {
+        put_replacement(p);
+    } else {
+        text_put_byte(*p.out, byte);
+    }
+}
+
+void page_character(Printer& p) {
+    if (hidden_character(p)) {
         put_replacement(p);
     } else if (p.ascii_page) {
         put_reference(p, sequence_code_point(p));
     } else {
-        for (std::size_t i = 0; i < p.sequence_length; ++i) {
-            unsigned char byte = p.sequence[i];
-            text_put_byte(*p.out, p.raw_c1_controls && byte >= 0x80 && byte <= 0x9F ? SHOWN_INSTEAD : byte);
-        }
+        text_put_bytes(*p.out, reinterpret_cast<const char*>(p.sequence), p.sequence_length);
     }
+}
+
+// ---- A JSON string: ASCII alone, any bytes kept.
+
+void json_ascii(Printer& p, unsigned char byte) { put_json_character(p, byte); }
+
+void json_character(Printer& p) { put_json_character(p, sequence_code_point(p)); }
+
+void json_invalid(Printer& p, unsigned char byte) { put_json_byte(p, byte); }
+
+// ---- The filter's walk over UTF-8, the same for every writer.
+
+// Step 3: prints a UTF-8 sequence that is complete.
+void emit_sequence(Printer& p) {
+    p.writer->character(p);
     p.sequence_length = 0;
 }
 
 // A sequence that breaks off: none of its bytes is part of a character.
 void drop_sequence(Printer& p) {
     if (p.sequence_length > 0) p.saw_invalid = true;
-    for (std::size_t i = 0; i < p.sequence_length; ++i) {
-        if (p.json) {
-            put_json_byte(p, p.sequence[i]);
-        } else {
-            put_replacement(p);
-        }
-    }
+    for (std::size_t i = 0; i < p.sequence_length; ++i) p.writer->invalid(p, p.sequence[i]);
     p.sequence_length = 0;
 }
 
@@ -143,26 +176,16 @@ void filter_byte(Printer& p, unsigned char byte) {
         drop_sequence(p); // and the byte starts afresh
     }
     if (byte < 0x80) {
-        if (p.json) {
-            put_json_character(p, byte);
-        } else if (is_c0_control(byte)) {
-            put_replacement(p);
-        } else {
-            put_shown_ascii(p, byte);
-        }
+        p.writer->ascii(p, byte);
         return;
     }
     if (begin_sequence(p, byte)) return;
     p.saw_invalid = true;
-    if (p.json) {
-        put_json_byte(p, byte);
-    } else {
-        put_replacement(p);
-    }
+    p.writer->invalid(p, byte);
 }
 
 void pass_byte(Printer& p, unsigned char byte) {
-    if (p.terminal || p.html || p.json) {
+    if (p.writer->filters) {
         filter_byte(p, byte);
     } else {
         text_put_byte(*p.out, byte);
@@ -171,7 +194,7 @@ void pass_byte(Printer& p, unsigned char byte) {
 
 // Step 2, then step 3.
 void emit(Printer& p, const unsigned char* bytes, std::size_t length) {
-    if (!p.terminal && !p.html && !p.json && !p.lf_line_ends) {
+    if (!p.writer->filters && !p.lf_line_ends) {
         text_put_bytes(*p.out, reinterpret_cast<const char*>(bytes), length);
         return;
     }
@@ -283,6 +306,11 @@ bool address_space_to_spare() {
 
 } // namespace
 
+const TextWriter PLAIN_TEXT{terminal_ascii, terminal_character, shown_instead, false, true};
+const TextWriter TERMINAL_TEXT{terminal_ascii, terminal_character, shown_instead, true, true};
+const TextWriter PAGE_TEXT{page_ascii, page_character, shown_instead, true, true};
+const TextWriter JSON_TEXT{json_ascii, json_character, json_invalid, true, false};
+
 bool terminal_takes_raw_c1() {
     static int answer = -1;
     if (answer < 0) {
@@ -315,22 +343,24 @@ bool printer_open(Printer& printer, TextStream& out, const char* charset, bool l
 void printer_open_plain(Printer& printer, TextStream& out) {
     printer = Printer{};
     printer.out = &out;
-    printer.terminal = out.interactive;
-    printer.raw_c1_controls = printer.terminal && terminal_takes_raw_c1();
+    if (out.interactive) printer_set_terminal(printer);
+}
+
+void printer_set_terminal(Printer& printer) {
+    printer.writer = &TERMINAL_TEXT;
+    printer.ascii_page = false;
+    printer.raw_c1_controls = terminal_takes_raw_c1();
 }
 
 void printer_set_json(Printer& printer) {
-    printer.json = true;
-    printer.html = false;
+    printer.writer = &JSON_TEXT;
     printer.ascii_page = false;
-    printer.terminal = false;
     printer.raw_c1_controls = false;
 }
 
 void printer_set_html(Printer& printer) {
+    printer.writer = &PAGE_TEXT;
     printer.ascii_page = printer.out->interactive && terminal_takes_raw_c1();
-    printer.html = true;
-    printer.terminal = false;
     printer.raw_c1_controls = false;
 }
 

@@ -21,20 +21,38 @@
 
 constexpr std::size_t PRINTER_BLOCK_SIZE = 4096;
 
+struct Printer;
+
+// Step 3 for one output format: how a byte below 80h, a complete UTF-8
+// character (in the printer's `sequence`) and a byte that is no part of
+// one are written. One writer per format, chosen once for a printer.
+struct TextWriter {
+    void (*ascii)(Printer& printer, unsigned char byte);
+    void (*character)(Printer& printer);
+    void (*invalid)(Printer& printer, unsigned char byte);
+    bool filters;    // false: the bytes pass as steps 1 and 2 leave them
+    bool plain_runs; // runs of printable ASCII, tab and LF are copied at once
+};
+
+// The bytes as they are, for a file or a pipe; the terminal filter; a
+// page (HTML); the contents of a JSON string.
+extern const TextWriter PLAIN_TEXT;
+extern const TextWriter TERMINAL_TEXT;
+extern const TextWriter PAGE_TEXT;
+extern const TextWriter JSON_TEXT;
+
 struct Printer {
     TextStream* out = nullptr;
-    void* converter = nullptr;    // iconv's descriptor, or null to pass bytes as they are
-    bool lf_line_ends = false;    // CR LF shows as LF
-    bool terminal = false;        // the filter is on
-    bool html = false;            // ... for a page: U+FFFD instead, and markup escaped
-    bool raw_c1_controls = false; // ... and bytes 80h to 9Fh are controls where it shows
-    bool ascii_page = false;      // a page for such a terminal: every other character as &#xN;
-    bool name_field = false;      // a name or a keyword: bidirectional controls are not shown
-    bool dos_glyphs = false;      // a DOS code page: its control bytes are the glyphs a PC shows
-    bool saw_invalid = false;     // the filter met bytes that are not UTF-8
-    bool json = false;            // a JSON string's contents, in ASCII alone
-    bool pending_cr = false;      // a CR whose LF may come with the next bytes
-    unsigned char held[8] = {};   // input that ends inside a character, for the next bytes
+    void* converter = nullptr;              // iconv's descriptor, or null to pass bytes as they are
+    const TextWriter* writer = &PLAIN_TEXT; // step 3
+    bool lf_line_ends = false;              // CR LF shows as LF
+    bool raw_c1_controls = false;           // the terminal's: bytes 80h to 9Fh are controls where it shows
+    bool ascii_page = false;                // the page's, for such a terminal: every other character as &#xN;
+    bool name_field = false;                // a name or a keyword: bidirectional controls are not shown
+    bool dos_glyphs = false;                // a DOS code page: its control bytes are the glyphs a PC shows
+    bool saw_invalid = false;               // the filter met bytes that are not UTF-8
+    bool pending_cr = false;                // a CR whose LF may come with the next bytes
+    unsigned char held[8] = {};             // input that ends inside a character, for the next bytes
     std::size_t held_length = 0;
     // Input waiting for the converter, which always takes it in whole
     // blocks counted from the start of the field, so that where the
@@ -48,6 +66,9 @@ struct Printer {
     unsigned char next_high = 0xBF;
 };
 
+// Whether the printer writes the contents of a JSON string.
+inline bool printer_writes_json(const Printer& printer) { return printer.writer == &JSON_TEXT; }
+
 // Sets the printer up for `out`, converting from `charset` when it is not
 // null, and filtering when `out` is a terminal. False, with errno set, when
 // iconv does not know the set. From a DOS code page (CP437, CP850, CP852,
@@ -59,6 +80,10 @@ bool printer_open(Printer& printer, TextStream& out, const char* charset, bool l
 
 // Sets the printer up for `out` with no conversion, as for a file name.
 void printer_open_plain(Printer& printer, TextStream& out);
+
+// Makes the printer write for a terminal, whatever `out` is: the filter,
+// with bytes 80h to 9Fh shown as '?' where the locale's set is not UTF-8.
+void printer_set_terminal(Printer& printer);
 
 // Makes the printer write text for an HTML page, whatever `out` is: the
 // filter of a terminal, with U+FFFD for what cannot be shown, and & < > " '

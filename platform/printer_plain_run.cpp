@@ -83,7 +83,7 @@ put_plain_avx2(const Printer& p, TextStream& out, const unsigned char* bytes, st
 
 std::size_t put_plain_run(Printer& p, const unsigned char* bytes, std::size_t length) {
     // A JSON string escapes tab and LF, and a backslash.
-    if (p.sequence_length > 0 || p.pending_cr || p.json) return 0;
+    if (p.sequence_length > 0 || p.pending_cr || !p.writer->plain_runs) return 0;
     TextStream& out = *p.out;
     std::size_t n = 0;
 #if defined(__x86_64__)

@@ -1,0 +1,78 @@
+#include "kwndx-show/show_writer.h"
+
+#include <cstring>
+
+#include "console/json_lines.h"
+
+namespace {
+
+// ---- Text: "KEYWORD\tPOSITION\tTITLE" and "NAME:LINE: KEYWORD: LINE".
+
+void text_listed(ShowOutput& o, const ListedKeyword& entry, const ListedTitle& title, std::int64_t) {
+    printer_put_name(*o.printer, entry.keyword, std::strlen(entry.keyword));
+    text_put_byte(*o.out, '\t');
+    text_put_decimal(*o.out, entry.position);
+    text_put_byte(*o.out, '\t');
+    printer_put_field(*o.printer, title.text, std::strlen(title.text));
+    text_put_byte(*o.out, '\n');
+}
+
+void text_found(ShowOutput& o, const kwndx_search_match& match, const kwndx_entry& entry) {
+    text_put_bytes(*o.out, o.shown_name.data(), o.shown_name.size());
+    text_put_decimal(*o.out, match.line);
+    text_put_string(*o.out, ": ");
+    printer_put_name(*o.printer, entry.keyword, entry.keyword_length);
+    text_put_string(*o.out, ": ");
+    printer_put_field(*o.printer, match.text, match.text_length);
+    text_put_byte(*o.out, '\n');
+}
+
+// ---- JSON lines: one object a record, where it stands in the file.
+
+void json_listed(ShowOutput& o, const ListedKeyword& entry, const ListedTitle& title, std::int64_t line_number) {
+    JsonLine line;
+    json_begin(line, *o.out);
+    json_bytes(line, "file", o.name->data(), o.name->size());
+    json_number(line, "line", line_number);
+    json_number(line, "column", 1);
+    json_number(line, "offset", entry.position);
+    json_printed(line, "keyword", *o.printer, entry.keyword, std::strlen(entry.keyword));
+    json_printed(line, "title", *o.printer, title.text, std::strlen(title.text));
+    // An entry of a stale index is marked as such; one in place is not.
+    if (!title.in_place) json_boolean(line, "stale", true);
+    json_end(line);
+}
+
+void json_found(ShowOutput& o, const kwndx_search_match& match, const kwndx_entry& entry) {
+    JsonLine line;
+    json_begin(line, *o.out);
+    json_bytes(line, "file", o.name->data(), o.name->size());
+    json_number(line, "line", match.line);
+    json_number(line, "column", 1);
+    json_number(line, "offset", match.offset);
+    json_printed(line, "keyword", *o.printer, entry.keyword, entry.keyword_length);
+    json_begin_string(line, "text");
+    printer_put_field(*o.printer, match.text, match.text_length);
+    json_end_string(line);
+    json_end(line);
+}
+
+} // namespace
+
+const ShowWriter TEXT_WRITER{false, text_listed, text_found};
+const ShowWriter JSON_WRITER{true, json_listed, json_found};
+
+const ShowWriter& writer_for(const Printer& printer) {
+    return printer_writes_json(printer) ? JSON_WRITER : TEXT_WRITER;
+}
+
+ShowOutput show_output(TextStream& out, Printer& printer, const std::string& name) {
+    ShowOutput output{&out, &printer, &name, {}};
+    TextStream shown;
+    text_stream_attach_plain(shown, -1);
+    shown.interactive = out.interactive;
+    text_put_untrusted(shown, name.data(), name.size());
+    text_put_byte(shown, ':');
+    output.shown_name.assign(reinterpret_cast<const char*>(shown.buffer), shown.used);
+    return output;
+}

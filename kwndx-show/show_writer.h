@@ -1,0 +1,36 @@
+// kwndx-show's records, one writer per output format: text (on a terminal
+// the filter, into a pipe the bytes as they are, as the printer chose
+// once) and JSON lines. The page (--html) and the tags file have writers
+// of their own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <kwndx.h>
+
+#include "kwndx-show/help_list.h"
+#include "platform/printer.h"
+
+// Where the records go, and the help file's name they carry.
+struct ShowOutput {
+    TextStream* out;
+    Printer* printer;
+    const std::string* name;
+    std::string shown_name; // "NAME:" as a text line begins it, filtered once on a terminal
+};
+
+struct ShowWriter {
+    bool needs_lines; // the list's records carry each topic's line number
+    // An entry of the list, with its title and the line its topic begins on.
+    void (*listed)(ShowOutput& output, const ListedKeyword& entry, const ListedTitle& title, std::int64_t line);
+    // A line the search found, in the topic of `entry`.
+    void (*found)(ShowOutput& output, const kwndx_search_match& match, const kwndx_entry& entry);
+};
+
+extern const ShowWriter TEXT_WRITER;
+extern const ShowWriter JSON_WRITER;
+
+// The writer for the printer's format, and its output set up.
+const ShowWriter& writer_for(const Printer& printer);
+ShowOutput show_output(TextStream& out, Printer& printer, const std::string& name);
