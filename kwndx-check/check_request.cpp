@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "console/diagnostics.h"
-#include "console/options.h"
 #include "kwndx-check/index_check.h"
 #include "readers/help_names.h"
+#include "readers/options.h"
 
 #ifndef KWNDX_VERSION
 #error "KWNDX_VERSION must name the version, as \"1.00\""

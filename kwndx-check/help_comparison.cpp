@@ -6,8 +6,8 @@
 
 #include <kwndx.h>
 
-#include "console/file_places.h"
-#include "console/people_text.h"
+#include "readers/file_places.h"
+#include "readers/people_text.h"
 
 namespace {
 

@@ -11,9 +11,6 @@
 
 #include "console/console.h"
 #include "console/diagnostics.h"
-#include "console/json_lines.h"
-#include "console/people_text.h"
-#include "console/shell_word.h"
 #include "console/signals.h"
 #include "kwndx-check/check_request.h"
 #include "kwndx-check/help_comparison.h"
@@ -21,7 +18,10 @@
 #include "platform/files.h"
 #include "platform/printer.h"
 #include "platform/text_stream.h"
+#include "readers/json_lines.h"
 #include "readers/library_reason.h"
+#include "readers/people_text.h"
+#include "readers/shell_word.h"
 
 namespace {
 

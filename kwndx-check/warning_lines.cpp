@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "console/json_lines.h"
-#include "console/people_text.h"
+#include "readers/json_lines.h"
+#include "readers/people_text.h"
 
 void print_warning(const kwndx_warning* warning, WarningLines& w) {
     const CheckRequest& names = *w.names;

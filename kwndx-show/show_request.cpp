@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "console/diagnostics.h"
-#include "console/options.h"
 #include "kwndx-show/topic_show.h"
 #include "readers/help_names.h"
+#include "readers/options.h"
 
 #ifndef KWNDX_VERSION
 #error "KWNDX_VERSION must name the version, as \"1.00\""

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "console/json_lines.h"
+#include "readers/json_lines.h"
 
 namespace {
 

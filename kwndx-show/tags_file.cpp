@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "console/file_places.h"
+#include "readers/file_places.h"
 
 namespace {
 

@@ -11,10 +11,7 @@
 
 #include "console/console.h"
 #include "console/diagnostics.h"
-#include "console/file_places.h"
-#include "console/shell_word.h"
 #include "console/signals.h"
-#include "console/typed_word.h"
 #include "kwndx-show/help_list.h"
 #include "kwndx-show/help_page.h"
 #include "kwndx-show/show_request.h"
@@ -24,7 +21,10 @@
 #include "platform/files.h"
 #include "platform/printer.h"
 #include "platform/text_stream.h"
+#include "readers/file_places.h"
 #include "readers/library_reason.h"
+#include "readers/shell_word.h"
+#include "readers/typed_word.h"
 
 namespace {
 

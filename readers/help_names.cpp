@@ -4,7 +4,7 @@
 #include <kwndx.h>
 
 #include "console/diagnostics.h"
-#include "console/options.h"
+#include "readers/options.h"
 
 namespace {
 

@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include "console/console.h"
-#include "console/people_text.h"
 #include "kwndx/progress.h"
 #include "libkwndx/index_writer.h"
 #include "libkwndx/inspection.h"
@@ -23,6 +22,7 @@
 #include "libkwndx/scanner.h"
 #include "platform/byte_reader.h"
 #include "platform/text_stream.h"
+#include "readers/people_text.h"
 
 namespace {
 

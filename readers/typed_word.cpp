@@ -1,4 +1,4 @@
-#include "console/typed_word.h"
+#include "readers/typed_word.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "console/shell_word.h"
+#include "readers/shell_word.h"
 
 #include <cstdio>
 #include <cstring>

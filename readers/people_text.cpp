@@ -1,4 +1,4 @@
-#include "console/people_text.h"
+#include "readers/people_text.h"
 
 #include <cstring>
 

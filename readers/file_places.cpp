@@ -1,4 +1,4 @@
-#include "console/file_places.h"
+#include "readers/file_places.h"
 
 #include <algorithm>
 #include <cerrno>

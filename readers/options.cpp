@@ -1,4 +1,4 @@
-#include "console/options.h"
+#include "readers/options.h"
 
 #include <cstring>
 #include <string>

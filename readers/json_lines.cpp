@@ -1,4 +1,4 @@
-#include "console/json_lines.h"
+#include "readers/json_lines.h"
 
 #include <cstring>
 
