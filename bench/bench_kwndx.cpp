@@ -10,8 +10,11 @@
 // FILE`, and kwndx-check, kwndx-show and kwndx-show --html (found beside
 // kwndx) on the index kwndx wrote, RUNS times each, interleaved, and
 // kwndx-show --search beside `LC_ALL=C grep -n -i -F` for a word in no line
-// and one in most. Prints the median wall times, the ratios and the peak
-// resident memory. It prints figures; it passes or fails nothing.
+// and one in most. Then, on 256 MiB and 1 GiB, kwndx-show --search beside
+// ripgrep (`rg -n -i -F WORD`, where it is installed), both into a file,
+// for a word in no line, a 40-byte word and "the". Prints the median wall
+// times, the ratios and the peak resident memory. It prints figures; it
+// passes or fails nothing.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -144,6 +147,45 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// Whether a program can be run: `rg` is not on every machine.
+bool installed(const char* program) {
+    std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+// kwndx-show --search beside ripgrep, on 256 MiB and 1 GiB of help, for a
+// word in no line, a 40-byte word (in no line either, its letters common)
+// and "the", in most lines.
+void search_beside_ripgrep(const std::string& show, const std::string& folder, int runs) {
+    if (!installed("rg")) {
+        std::printf("\nrg (Debian's package ripgrep) is not installed: --search beside it not measured\n");
+        return;
+    }
+    const char* words[] = {"zebra", "configurationprinterportselectoptionmenu", "the"};
+    std::printf("\n%-8s %-42s %9s %9s %9s %10s\n", "--search", "word", "ours s", "rg s", "ours/rg", "ours RSS");
+    for (std::int64_t bytes : {256LL << 20, 1LL << 30}) {
+        std::string name = "bench" + std::to_string(bytes >> 20) + "M.MSG";
+        std::string path = folder + "/" + name;
+        generate(path, bytes, 40);
+        timed_run({"cat", path}, folder); // warm the page cache
+        std::string index = "search" + std::to_string(bytes >> 20) + ".NDX";
+        successful(timed_run({show.substr(0, show.rfind('/') + 1) + "kwndx", "-q", name, index}, folder), "kwndx");
+        const std::string output = folder + "/search.out";
+        for (const char* word : words) {
+            std::vector<double> ours, theirs;
+            long rss = 0;
+            for (int i = 0; i < runs; ++i) {
+                Timing t = timed_run({show, "--search", word, "--index", index, name}, folder, output.c_str());
+                ours.push_back(t.seconds);
+                rss = std::max(rss, t.max_rss_kib);
+                theirs.push_back(timed_run({"rg", "-n", "-i", "-F", word, path}, folder, output.c_str()).seconds);
+            }
+            std::printf("%-8s %-42s %9.4f %9.4f %9.2f %6ld KiB\n", bytes == (256LL << 20) ? "256 MiB" : "1 GiB", word,
+                        median(ours), median(theirs), median(ours) / median(theirs), rss);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -237,6 +279,7 @@ int main(int argc, char** argv) {
     std::printf("\n%-13s %9s %9s %9s %10s %10s %10s\n", "--search", "none s", "grep s", "none/grep", "most s", "grep s",
                 "most/grep");
     for (const std::string& row : search_rows) std::printf("%s\n", row.c_str());
+    search_beside_ripgrep(show, folder, runs);
     std::printf("%d runs each, medians of whole-process wall time, page cache warm, %ld cores\n", runs,
                 sysconf(_SC_NPROCESSORS_ONLN));
     return 0;

@@ -27,10 +27,23 @@ int commonness(unsigned char c) {
     return 10;
 }
 
-bool equal_folded(const unsigned char* bytes, const std::string& word) {
-    for (std::size_t i = 0; i < word.size(); ++i)
-        if (lower(bytes[i]) != static_cast<unsigned char>(word[i])) return false;
-    return true;
+// How many bytes of `word` the bytes match, ignoring ASCII case: all of
+// them for a match.
+std::size_t folded_match(const unsigned char* bytes, const std::string& word) {
+    std::size_t i = 0;
+    while (i < word.size() && lower(bytes[i]) == static_cast<unsigned char>(word[i])) ++i;
+    return i;
+}
+
+// The first match in [from, end) by a search that is linear whatever the
+// word and the bytes: the bytes in lower case, and glibc's two-way memmem.
+// For the rare text on which the prefilter's candidates keep almost
+// matching (a long word of one letter in a long line of it).
+long long linear_next(const WordFinder& f, const unsigned char* bytes, std::size_t from, std::size_t end) {
+    std::string lowered(reinterpret_cast<const char*>(bytes + from), end - from);
+    for (char& c : lowered) c = static_cast<char>(lower(static_cast<unsigned char>(c)));
+    const void* hit = memmem(lowered.data(), lowered.size(), f.word.data(), f.word.size());
+    return hit == nullptr ? -1 : static_cast<long long>(from) + (static_cast<const char*>(hit) - lowered.data());
 }
 
 // The next offset at or after `from`, below `end`, that holds the anchor.
@@ -114,12 +127,29 @@ long long word_finder_next(const WordFinder& finder, const unsigned char* bytes,
     // The anchor of a match that begins in [from, length - size].
     std::size_t at = from + finder.anchor;
     const std::size_t end = length - size + finder.anchor + 1;
+    // The bytes compared for candidates that were no match: past a few
+    // times the bytes passed over, the rest of the line (a match lies
+    // within one) is searched in linear time instead.
+    std::size_t compared = 0;
+    std::size_t since = from;
+    bool lines = finder.word.find('\n') == std::string::npos;
     while (at < end) {
         long long hit = search(finder, bytes, at, end);
         if (hit < 0) return -1;
         std::size_t start = static_cast<std::size_t>(hit) - finder.anchor;
-        if (equal_folded(bytes + start, finder.word)) return static_cast<long long>(start);
+        std::size_t matched = folded_match(bytes + start, finder.word);
+        if (matched == size) return static_cast<long long>(start);
         at = static_cast<std::size_t>(hit) + 1;
+        compared += matched + 1;
+        if (compared <= 4 * (at - since) + 4 * size) continue;
+        const void* lf = lines ? std::memchr(bytes + start, '\n', length - start) : nullptr;
+        std::size_t stop =
+            lf != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - bytes) : length;
+        long long found = linear_next(finder, bytes, start, stop);
+        if (found >= 0 || stop == length) return found;
+        at = stop + 1 + finder.anchor;
+        since = stop + 1;
+        compared = 0;
     }
     return -1;
 }
