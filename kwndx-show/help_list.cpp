@@ -29,13 +29,6 @@ int take_listed(int entry, const kwndx_listed* listed, void* filling) {
     return 0;
 }
 
-int take_line(const kwndx_keyword_line* line, void* filling) {
-    auto& f = *static_cast<Filling*>(filling);
-    keep(f, f.list->count, line->keyword, line->keyword_length, line->position, line->title, line->title_length,
-         line->title_start, true);
-    return f.list->count < KWNDX_MAX_ENTRIES ? 0 : 1;
-}
-
 int stop_at_first_line(const kwndx_keyword_line*, void*) { return 1; }
 
 // A walk that its callback ended where it meant to has done its work.
@@ -47,25 +40,6 @@ int list_help(kwndx_help* help, HelpList& list, ListedTitle titles[KWNDX_MAX_ENT
     list.count = 0;
     Filling filling{&list, titles};
     return kwndx_list(help, take_listed, &filling);
-}
-
-int list_message_file(kwndx_help* help, HelpList& list, ListedTitle titles[KWNDX_MAX_ENTRIES]) {
-    list.count = 0;
-    Filling filling{&list, titles};
-    int code = walked(kwndx_walk(help, 0, take_line, nullptr, &filling, 0));
-    // A later entry of the same keyword and position can only come from the
-    // title line itself, which holds the marker: it has no title, as the
-    // list shows it.
-    for (int i = 0; i < list.count; ++i) {
-        for (int k = 0; k < i && titles[i].start >= 0; ++k) {
-            if (list.entries[k].position == list.entries[i].position &&
-                std::strcmp(list.entries[k].keyword, list.entries[i].keyword) == 0) {
-                titles[i].text[0] = '\0';
-                titles[i].start = -1;
-            }
-        }
-    }
-    return code;
 }
 
 int walk_topic(kwndx_help* help, std::int64_t position, kwndx_bytes_fn text, void* context) {

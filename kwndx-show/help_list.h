@@ -26,10 +26,6 @@ struct ListedTitle {
 // Every entry of `help`, with its title. A kwndx_code.
 int list_help(kwndx_help* help, HelpList& list, ListedTitle titles[KWNDX_MAX_ENTRIES]);
 
-// The entries that kwndx would write for the message file now: its first
-// 200 keyword lines, each with its title (in place). A kwndx_code.
-int list_message_file(kwndx_help* help, HelpList& list, ListedTitle titles[KWNDX_MAX_ENTRIES]);
-
 // Hands `text` the topic's text from `position` up to the next keyword
 // line, as a viewer reads it, checking nothing against the index (from 0:
 // the preface). A kwndx_code.
