@@ -51,7 +51,7 @@ std::string print(const Case& c, std::size_t split) {
 
 class PrinterCase : public testing::TestWithParam<Case> {};
 
-TEST_P(PrinterCase, PrintsTheSameBytesHoweverTheInputIsSplit) {
+TEST_P(PrinterCase, PrintsTheSameBytesHoweverSplit) {
     const Case& c = GetParam();
     for (std::size_t split = 0; split <= c.in.size(); ++split) EXPECT_EQ(print(c, split), c.out) << "split " << split;
 }
