@@ -187,8 +187,9 @@ int read_index_first(const CheckRequest& names) {
                                   &waiting, &help, &problem);
     kwndx_close(help);
     switch (code) {
-    case KWNDX_OK: return -1;
-    // Told after the warnings on the message file, with the verdict.
+    // A malformed index is told after the warnings on the message file,
+    // with the verdict.
+    case KWNDX_OK:
     case KWNDX_ERROR_MALFORMED: return -1;
     case KWNDX_ERROR_NO_INDEX:
         say_stale(names, " is missing");

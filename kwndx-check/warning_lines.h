@@ -33,8 +33,8 @@ struct WarningLines {
 };
 
 // The library's callbacks for them: a warning, an entry.
-void print_warning(const kwndx_warning* warning, WarningLines& lines);
-void keep_scanned(int entry, const kwndx_scanned* found, WarningLines& lines);
+void print_warning(const kwndx_warning* warning, WarningLines& w);
+void keep_scanned(int entry, const kwndx_scanned* found, WarningLines& w);
 
 // Ends the warnings, once: the line that tells of those only counted.
-void end_warnings(WarningLines& lines);
+void end_warnings(WarningLines& w);

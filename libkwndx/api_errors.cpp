@@ -147,15 +147,23 @@ const char* kwndx_last_error(const kwndx_help* help) {
 
 void remember_open_failure(int code, int file) { last_open_failure.packed.store(pack_failure(code, file, errno)); }
 
+namespace {
+
+// The file a code is about, where the caller does not say.
+int file_of(int code) {
+    if (code == KWNDX_ERROR_NO_INDEX || code == KWNDX_ERROR_MALFORMED || code == KWNDX_ERROR_LOCKED)
+        return KWNDX_FILE_INDEX;
+    if (code == KWNDX_ERROR_SYSTEM || code == KWNDX_ERROR_STALE || code == KWNDX_ERROR_NOT_REGULAR)
+        return KWNDX_FILE_MESSAGE;
+    return KWNDX_FILE_NONE;
+}
+
+} // namespace
+
 int note_failure(const kwndx_help* help, int code, int file) {
     if (help == nullptr || code == KWNDX_OK || code == KWNDX_ERROR_STOPPED) return code;
     int error = errno;
-    if (file < 0)
-        file = code == KWNDX_ERROR_NO_INDEX || code == KWNDX_ERROR_MALFORMED || code == KWNDX_ERROR_LOCKED
-                   ? KWNDX_FILE_INDEX
-               : code == KWNDX_ERROR_SYSTEM || code == KWNDX_ERROR_STALE || code == KWNDX_ERROR_NOT_REGULAR
-                   ? KWNDX_FILE_MESSAGE
-                   : KWNDX_FILE_NONE;
+    if (file < 0) file = file_of(code);
     help->last_failure.packed.store(pack_failure(code, file, error), std::memory_order_relaxed);
     errno = error;
     return code;

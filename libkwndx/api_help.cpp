@@ -81,7 +81,7 @@ int exact_entry(const kwndx_help& help, const char* keyword, std::size_t length)
     return -1;
 }
 
-int find(kwndx_help& help, const std::string& word, kwndx_match& match) {
+int find(const kwndx_help& help, const std::string& word, kwndx_match& match) {
     match.entry = find_loosely(help, word, match.how, match.candidates, match.room, match.count);
     if (match.entry >= 0) return KWNDX_OK;
     if (match.count > 1) return KWNDX_ERROR_AMBIGUOUS;

@@ -20,7 +20,7 @@ struct FailureRecord {
 struct kwndx_help {
     int message_fd = -1;                            // closed with the handle
     struct stat message_identity {};                // the message file as it was opened
-    IndexReading index;                             // the entries, as read when the handle was opened
+    IndexReading index{};                           // the entries, as read when the handle was opened
     std::uint8_t keyword_length[MAX_KEYWORDS] = {}; // of each entry's keyword, for lookups
     std::string message_name;                       // as the caller named the files, for kwndx_last_error()
     std::string index_name;

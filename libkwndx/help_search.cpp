@@ -224,7 +224,7 @@ void text_walked(const unsigned char* bytes, std::size_t length, void* context) 
     s.chunk = bytes;
     s.chunk_base = base;
     s.chunk_end = end;
-    std::int64_t from = base; // where the search goes on
+    std::int64_t from = 0; // where the search goes on
     if (s.line_open) {
         std::int64_t line_end = line_end_in(bytes, base, base, length);
         if (line_end < 0) {

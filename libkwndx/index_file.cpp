@@ -117,7 +117,10 @@ bool name_unnamed(int fd, const std::string& target, std::string& name) {
     for (int tries = 0; tries < NAME_TRIES; ++tries) {
         char suffix[24];
         std::snprintf(suffix, sizeof suffix, ".%06lx", (seed + static_cast<unsigned long>(tries) * 7919) & 0xFFFFFF);
-        name = folder + '.' + base + suffix;
+        name = folder;
+        name += '.';
+        name += base;
+        name += suffix;
         if (linkat(AT_FDCWD, by_descriptor, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
         if (errno != EEXIST) break;
     }

@@ -1,5 +1,6 @@
 #include "platform/word_finder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/byte_count.h"
@@ -41,7 +42,8 @@ std::size_t folded_match(const unsigned char* bytes, const std::string& word) {
 // matching (a long word of one letter in a long line of it).
 long long linear_next(const WordFinder& f, const unsigned char* bytes, std::size_t from, std::size_t end) {
     std::string lowered(reinterpret_cast<const char*>(bytes + from), end - from);
-    for (char& c : lowered) c = static_cast<char>(lower(static_cast<unsigned char>(c)));
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                   [](char c) { return static_cast<char>(lower(static_cast<unsigned char>(c))); });
     const void* hit = memmem(lowered.data(), lowered.size(), f.word.data(), f.word.size());
     return hit == nullptr ? -1 : static_cast<long long>(from) + (static_cast<const char*>(hit) - lowered.data());
 }
@@ -74,8 +76,9 @@ __attribute__((target("avx2"))) long long anchor_avx2(const WordFinder& f, const
         auto mx = static_cast<unsigned>(_mm256_movemask_epi8(hx));
         auto my = static_cast<unsigned>(_mm256_movemask_epi8(hy));
         if ((mx | my) == 0) continue;
-        if (mx != 0) return static_cast<long long>(i + static_cast<std::size_t>(__builtin_ctz(mx)));
-        return static_cast<long long>(i + 32 + static_cast<std::size_t>(__builtin_ctz(my)));
+        std::size_t at = mx != 0 ? i + static_cast<std::size_t>(__builtin_ctz(mx))
+                                 : i + 32 + static_cast<std::size_t>(__builtin_ctz(my));
+        return static_cast<long long>(at);
     }
     return anchor_plain(f, bytes, i, end);
 }
@@ -88,7 +91,9 @@ __attribute__((target("sse2"))) long long anchor_sse2(const WordFinder& f, const
     for (; i + 16 <= end; i += 16) {
         __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
         auto m = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, a), _mm_cmpeq_epi8(x, b))));
-        if (m != 0) return static_cast<long long>(i + static_cast<std::size_t>(__builtin_ctz(m)));
+        if (m == 0) continue;
+        std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(m));
+        return static_cast<long long>(at);
     }
     return anchor_plain(f, bytes, i, end);
 }
@@ -109,7 +114,8 @@ const AnchorSearch two_cases = two_case_search();
 
 void word_finder_set(WordFinder& finder, const char* word, std::size_t length) {
     finder.word.assign(word, length);
-    for (char& c : finder.word) c = static_cast<char>(lower(static_cast<unsigned char>(c)));
+    std::transform(finder.word.begin(), finder.word.end(), finder.word.begin(),
+                   [](char c) { return static_cast<char>(lower(static_cast<unsigned char>(c))); });
     finder.anchor = 0;
     for (std::size_t i = 1; i < length; ++i) {
         if (commonness(static_cast<unsigned char>(finder.word[i])) <
