@@ -1,5 +1,6 @@
 #include "kwndx-show/show_request.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "console/diagnostics.h"
@@ -28,7 +29,8 @@ constexpr char HELP_TEXT[] =
     "--tags writes a vi tags file: vim -t KEYWORD opens the topic.\n"
     "--format=json writes the list or the search as JSON Lines.\n"
     "The index is filename.NDX by kwndx's naming rule, or --index FILE.\n"
-    "--charset NAME converts the text from that character set (as CP437) to UTF-8.\n"
+    "--charset NAME converts the text from that character set (as CP437) to UTF-8;\n"
+    "  without it, the set that KWNDX_CHARSET names, if any.\n"
     "Exit status: 0 when shown (or found); 1 when the index has no such topic\n"
     "  (or no line holds WORD), or is out of date; 2 when a file cannot be opened or read, the\n"
     "  index is malformed or points past the message file, or for a bad\n"
@@ -83,6 +85,10 @@ int parse_show_command_line(int argument_count, char** argument_list, ShowReques
         if (code == OPTION_VERSION) answer = VERSION_TEXT;
     }
     if (answer != nullptr) return answer_alone(PROGRAM, argument_count, answer, SHOW_TROUBLE);
+    // The help's set for every run of an author who works in one.
+    const char* environment_charset = std::getenv("KWNDX_CHARSET");
+    if (request.charset == nullptr && environment_charset != nullptr && environment_charset[0] != '\0')
+        request.charset = environment_charset;
     int at = optind;
     int left = argument_count - at;
     int modes = (request.html ? 1 : 0) + (request.search != nullptr ? 1 : 0) + (request.tags ? 1 : 0);

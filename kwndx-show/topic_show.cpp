@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "platform/printer.h"
 #include "platform/text_stream.h"
+#include "platform/utf8.h"
 #include "readers/file_places.h"
 #include "readers/library_reason.h"
 #include "readers/shell_word.h"
@@ -40,6 +41,19 @@ Printer printer;
 TextStream decoded;
 Printer decoder;
 ListedTitle titles[KWNDX_MAX_ENTRIES];
+// The help is not UTF-8, as its keywords and titles show, for the hint.
+bool not_utf8 = false;
+
+bool valid_utf8(const char* text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    std::size_t length = std::strlen(text);
+    for (std::size_t i = 0; i < length;) {
+        std::size_t valid = utf8_valid_length(bytes + i, length - i);
+        if (valid == 0) return false;
+        i += valid;
+    }
+    return true;
+}
 
 int trouble(const std::string& name, const char* reason) {
     text_flush(out);
@@ -247,6 +261,10 @@ int search(const ShowRequest& request) {
     }
     int listed = list_with_titles(request);
     if (listed >= 0) return listed;
+    // A search in a file that is not UTF-8 may find nothing to print: its
+    // keywords and titles tell, as the list's would.
+    for (int i = 0; i < index_file.count && !not_utf8; ++i)
+        not_utf8 = !valid_utf8(index_file.entries[i].keyword) || !valid_utf8(titles[i].text);
     // From a stale index, the lines belong to the topics that the file's
     // own keyword lines open: the library's scan-open serves them.
     int stale = first_out_of_place();
@@ -361,7 +379,7 @@ int run_show(int argument_count, char** argument_list) {
     if (!text_flush(out)) return trouble("standard output", reason_text(out.error));
     // Where the filter met bytes that are not UTF-8, the help is most
     // likely in a DOS code page.
-    if (printer.saw_invalid && request.charset == nullptr && !request.json) {
+    if ((printer.saw_invalid || not_utf8) && request.charset == nullptr && !request.json) {
         std::string hint = request.files.message + " is not UTF-8: try --charset CP437";
         print_diagnostic(PROGRAM, nullptr, hint.c_str());
     }

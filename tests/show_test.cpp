@@ -178,6 +178,27 @@ TEST_F(Show, LooksUpAKeywordAsTheListShowsIt) {
               "kwndx-show: no topic \"c\" in DOSMENU.NDX\n  CAF\xC3\xA9\n  CONFIGURAT\n");
 }
 
+// KWNDX_CHARSET is the set where --charset names none; a search in a file
+// that is not UTF-8 which finds nothing still gives the hint.
+TEST_F(Show, TheEnvironmentNamesTheCharsetAndASearchGivesTheHint) {
+    put("DOSMENU.MSG", "@@CAF\x82\r\n'Caf\x82 menu\r\ncaf\x82 au lait\r\n");
+    ASSERT_EQ(run_program(KWNDX_BINARY, {"-q", "DOSMENU"}, dir).status, 0);
+    ProgramResult bare = show({"--search", "caf\xC3\xA9", "DOSMENU"});
+    EXPECT_EQ(bare.status, 1);
+    EXPECT_EQ(bare.out, "");
+    EXPECT_EQ(bare.err, "kwndx-show: DOSMENU.MSG is not UTF-8: try --charset CP437\n");
+    setenv("KWNDX_CHARSET", "CP437", 1);
+    ProgramResult found = show({"--search", "caf\xC3\xA9", "DOSMENU"});
+    ProgramResult named = show({"--charset", "UTF-8", "DOSMENU"});
+    unsetenv("KWNDX_CHARSET");
+    EXPECT_EQ(found.status, 0);
+    EXPECT_EQ(found.out,
+              "DOSMENU.MSG:2: CAF\xC3\xA9: 'Caf\xC3\xA9 menu\nDOSMENU.MSG:3: CAF\xC3\xA9: caf\xC3\xA9 au lait\n");
+    EXPECT_EQ(found.err, "");
+    // --charset wins.
+    EXPECT_EQ(named.out, "CAF?\t20\tCaf? menu\n");
+}
+
 // As people type them: the one keyword that equals a word ignoring case,
 // even where others begin with it.
 TEST_F(Show, LooksUpAKeywordAsPeopleTypeIt) {
