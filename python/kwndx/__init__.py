@@ -69,7 +69,11 @@ _WARNING_FN = ctypes.CFUNCTYPE(None, ctypes.POINTER(_Warning), ctypes.c_void_p)
 def _load():
     """The shared library: $KWNDX_LIBRARY, else the one the system finds."""
     name = os.environ.get("KWNDX_LIBRARY") or ctypes.util.find_library("kwndx") or "libkwndx.so.1"
-    library = ctypes.CDLL(name, use_errno=True)
+    try:
+        library = ctypes.CDLL(name, use_errno=True)
+    except OSError as error:
+        raise ImportError(f"kwndx: cannot load {name} ({error}): install the package libkwndx1, "
+                          "or name the library in KWNDX_LIBRARY") from None
     p = ctypes.POINTER
     signatures = {
         "kwndx_error_text": (ctypes.c_char_p, [ctypes.c_int]),
