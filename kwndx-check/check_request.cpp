@@ -16,25 +16,37 @@ namespace {
 
 constexpr char PROGRAM[] = "kwndx-check";
 
-constexpr char HELP_TEXT[] = "usage: kwndx-check [--strict] [--max-warnings=N] filename[.msg] [filename[.ndx]]\n"
-                             "       kwndx-check --against OTHER.MSG filename[.msg]\n"
-                             "Scans the message file as kwndx does, names the same two files as kwndx,\n"
-                             "  and tells whether the index file holds exactly what kwndx would write now.\n"
-                             "Warns, as NAME:LINE:COLUMN: warning: WHAT, of what the format does silently.\n"
-                             "--strict           any warning makes the index count as not up to date\n"
-                             "--max-warnings=N   show at most N warning lines (100; 0 shows all)\n"
-                             "--format=json      each warning, difference and verdict a JSON object\n"
-                             "--against FILE     compare the keywords and titles with another message\n"
-                             "                   file of the same help (in another language)\n"
-                             "Exit status: 0 when the index is up to date; 1 when it is missing,\n"
-                             "  malformed or stale, or with --strict on any warning, or with --against\n"
-                             "  when the two differ; 2 when a file\n"
-                             "  cannot be opened or read, or for a bad command line.\n"
-                             "See kwndx-check(1).\n";
+constexpr char HELP_TEXT[] =
+    "usage: kwndx-check [--strict] [--max-warnings=N] [--verbose] filename[.msg] [filename[.ndx]]\n"
+    "       kwndx-check --against OTHER.MSG filename[.msg]\n"
+    "Scans the message file as kwndx does, names the same two files as kwndx,\n"
+    "  and tells whether the index file holds exactly what kwndx would write now.\n"
+    "Warns, as NAME:LINE:COLUMN: warning: WHAT, of what the format does silently.\n"
+    "--strict           any warning makes the index count as not up to date\n"
+    "--max-warnings=N   show at most N warning lines (100; 0 shows all)\n"
+    "--format=json      each warning, difference and verdict a JSON object\n"
+    "--verbose          every topic that moved on a line of its own, where all\n"
+    "                   from some line on moved alike and one line says so\n"
+    "--against FILE     compare the keywords and titles with another message\n"
+    "                   file of the same help (in another language)\n"
+    "Exit status: 0 when the index is up to date; 1 when it is missing,\n"
+    "  malformed or stale, or with --strict on any warning, or with --against\n"
+    "  when the two differ; 2 when a file\n"
+    "  cannot be opened or read, or for a bad command line.\n"
+    "See kwndx-check(1).\n";
 constexpr char VERSION_TEXT[] = "kwndx-check " KWNDX_VERSION "\n";
 
-enum { OPTION_STRICT = 1, OPTION_MAX_WARNINGS, OPTION_AGAINST, OPTION_FORMAT, OPTION_HELP, OPTION_VERSION };
+enum {
+    OPTION_STRICT = 1,
+    OPTION_MAX_WARNINGS,
+    OPTION_AGAINST,
+    OPTION_FORMAT,
+    OPTION_VERBOSE,
+    OPTION_HELP,
+    OPTION_VERSION
+};
 const struct option OPTIONS[] = {{"strict", no_argument, nullptr, OPTION_STRICT},
+                                 {"verbose", no_argument, nullptr, OPTION_VERBOSE},
                                  {"max-warnings", required_argument, nullptr, OPTION_MAX_WARNINGS},
                                  {"against", required_argument, nullptr, OPTION_AGAINST},
                                  {"format", required_argument, nullptr, OPTION_FORMAT},
@@ -77,6 +89,7 @@ int parse_check_command_line(int argument_count, char** argument_list, CheckRequ
     for (int code; (code = next_option(PROGRAM, argument_count, argument_list, OPTIONS)) != -1;) {
         if (code == 0) return CHECK_TROUBLE;
         if (code == OPTION_STRICT) names.strict = true;
+        if (code == OPTION_VERBOSE) names.verbose = true;
         if (code == OPTION_AGAINST) names.against = optarg;
         if (code == OPTION_FORMAT && !take_format(optarg, names)) return CHECK_TROUBLE;
         if (code == OPTION_HELP) answer = HELP_TEXT;

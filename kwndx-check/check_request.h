@@ -9,6 +9,7 @@ struct CheckRequest {
     long long max_warnings = 100;
     const char* against = nullptr; // another message file of the same help
     bool json = false;             // --format=json
+    bool verbose = false;          // --verbose: every topic that moved, each on its line
 };
 
 // Reads the command line into `names`. Returns -1 to go on, or the

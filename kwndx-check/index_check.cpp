@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include <kwndx.h>
 
@@ -134,10 +135,13 @@ void print_difference(const CheckRequest& names, const kwndx_difference& d) {
     end_line();
 }
 
-// What the library's one pass hands kwndx-check.
+// What the library's one pass hands kwndx-check: the differences are
+// kept, to be told once the list is whole.
 struct Checking {
     WarningLines warnings;
     const CheckRequest* names;
+    std::vector<kwndx_difference> differences;
+    std::vector<std::string> keywords; // the differences' keywords, which live during the call
 };
 
 void warn(const kwndx_warning* warning, void* checking) {
@@ -150,9 +154,54 @@ void keep(int entry, const kwndx_scanned* scanned, void* checking) {
 
 int differ(const kwndx_difference* difference, void* checking) {
     auto& c = *static_cast<Checking*>(checking);
-    end_warnings(c.warnings);
-    print_difference(*c.names, *difference);
+    c.differences.push_back(*difference);
+    c.keywords.emplace_back(difference->keyword, difference->keyword_length);
     return 0;
+}
+
+// Where every topic from some line on has moved by the same number of
+// bytes, as a line added or removed before them moves them: the first of
+// those differences, the last ones of the list, or the list's size where
+// there is no such run of two or more.
+std::size_t moved_alike_from(const std::vector<kwndx_difference>& d, int entries_now) {
+    std::size_t from = d.size();
+    while (from > 0) {
+        const kwndx_difference& before = d[from - 1];
+        if (before.kind != KWNDX_DIFFERENCE_MOVED) break;
+        if (from < d.size()) {
+            const kwndx_difference& after = d[from];
+            if (after.now_entry != before.now_entry + 1 ||
+                after.now_position - after.index_position != before.now_position - before.index_position)
+                break;
+        } else if (before.now_entry != entries_now - 1) {
+            break;
+        }
+        --from;
+    }
+    return d.size() - from >= 2 ? from : d.size();
+}
+
+// The one line for a run of topics that all moved alike.
+void print_moved_alike(const CheckRequest& names, const kwndx_difference& first) {
+    begin_at(names.files.message, first.line, first.column);
+    pending.offset = first.offset;
+    std::int64_t moved = first.now_position - first.index_position;
+    text_put_string(*lines, "from line ");
+    text_put_decimal(*lines, first.line);
+    text_put_string(*lines, moved > 0 ? " on, every topic has moved by +" : " on, every topic has moved by ");
+    text_put_decimal(*lines, moved);
+    text_put_string(*lines, moved == 1 || moved == -1 ? " byte" : " bytes");
+    text_put_string(*lines, ": a line was added or removed before them");
+    end_line();
+}
+
+void print_differences(Checking& c, const kwndx_verdict& verdict) {
+    std::size_t alike = c.names->verbose ? c.differences.size() : moved_alike_from(c.differences, verdict.entries_now);
+    for (std::size_t i = 0; i < alike; ++i) {
+        c.differences[i].keyword = c.keywords[i].c_str();
+        print_difference(*c.names, c.differences[i]);
+    }
+    if (alike < c.differences.size()) print_moved_alike(*c.names, c.differences[alike]);
 }
 
 // The verdict, with the command that makes the index current, quoted so
@@ -205,7 +254,7 @@ int read_index_first(const CheckRequest& names) {
 // found, then the differences of a stale index, and the verdict. Returns
 // the number of warnings, or -1 after reporting why it failed.
 long long check(const CheckRequest& names, kwndx_verdict& verdict) {
-    Checking checking{{&out, &names, json, scanned, &scanned_count}, &names};
+    Checking checking{{&out, &names, json, scanned, &scanned_count}, &names, {}, {}};
     kwndx_check_options options{};
     options.size = sizeof options;
     options.warn = warn;
@@ -215,6 +264,7 @@ long long check(const CheckRequest& names, kwndx_verdict& verdict) {
     kwndx_problem problem{};
     int code = kwndx_check_with(names.files.message.c_str(), names.files.index.c_str(), &options, &verdict, &problem);
     end_warnings(checking.warnings);
+    if (code == KWNDX_OK) print_differences(checking, verdict);
     if (code == KWNDX_OK) return checking.warnings.warnings;
     const std::string& name = problem.file == KWNDX_FILE_INDEX ? names.files.index : names.files.message;
     trouble_because(name, library_reason(problem.code, problem.system_error));

@@ -58,6 +58,17 @@ void PrintTo(const Edit& c, std::ostream* os) { *os << c.name; }
 
 class CheckStale : public Check, public testing::WithParamInterface<Edit> {};
 
+// --verbose lists every topic that moved, even where all moved alike.
+TEST_F(Check, VerboseListsEveryTopicThatMoved) {
+    index(WORKED_EXAMPLE);
+    put("HELP.MSG", "intro\r\nmore\r\n@@FIRST\r\nText one\r\n@@SECOND\r\n'Title\r\nText two\r\n");
+    ProgramResult r = check({"--verbose", "HELP"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "HELP.MSG:3:1: FIRST: position 16 in the index, 22 in HELP.MSG\n"
+                     "HELP.MSG:5:1: SECOND: position 44 in the index, 50 in HELP.MSG\n"
+                     "HELP.NDX is stale: run kwndx HELP.MSG HELP.NDX\n");
+}
+
 TEST_P(CheckStale, NamesEachDifference) {
     index(WORKED_EXAMPLE);
     put("HELP.MSG", GetParam().message_now);
@@ -69,8 +80,11 @@ TEST_P(CheckStale, NamesEachDifference) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CheckStale,
     testing::Values(Edit{"InsertedLine", "intro\r\nmore\r\n@@FIRST\r\nText one\r\n@@SECOND\r\n'Title\r\nText two\r\n",
-                         "HELP.MSG:3:1: FIRST: position 16 in the index, 22 in HELP.MSG\n"
-                         "HELP.MSG:5:1: SECOND: position 44 in the index, 50 in HELP.MSG\n"},
+                         "HELP.MSG:3:1: from line 3 on, every topic has moved by +6 bytes: a line was added or "
+                         "removed before them\n"},
+                    Edit{"RemovedLine", "@@FIRST\r\nText one\r\n@@SECOND\r\n'Title\r\nText two\r\n",
+                         "HELP.MSG:1:1: from line 1 on, every topic has moved by -7 bytes: a line was added or "
+                         "removed before them\n"},
                     Edit{"RemovedTopic", "intro\r\n@@FIRST\r\nText one\r\n", "HELP.NDX:3:1: SECOND: not in HELP.MSG\n"},
                     Edit{"NewTopic",
                          "intro\r\n@@FIRST\r\nText one\r\n@@NEW\r\nnew\r\n@@SECOND\r\n'Title\r\nText two\r\n",
