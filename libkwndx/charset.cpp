@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/printer.h"
+#include "platform/text_conversion.h"
 #include "platform/utf8.h"
 
 namespace {
@@ -77,17 +78,5 @@ bool word_for_file(const kwndx_help& help, const char* word, std::size_t length,
         bytes.assign(word, length);
         return true;
     }
-    iconv_t converter = open_converter(help.charset.c_str(), "UTF-8");
-    if (converter_failed(converter)) return false;
-    std::string input(word, length);
-    bytes.assign(4 * length + 16, '\0');
-    char* in = input.data();
-    std::size_t in_left = input.size();
-    char* out = bytes.data();
-    std::size_t out_left = bytes.size();
-    bool whole = iconv(converter, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1) &&
-                 iconv(converter, nullptr, nullptr, &out, &out_left) != static_cast<std::size_t>(-1);
-    iconv_close(converter);
-    bytes.resize(bytes.size() - out_left);
-    return whole;
+    return convert_whole(help.charset.c_str(), "UTF-8", word, length, bytes);
 }

@@ -61,12 +61,18 @@ int open_current(const std::string& path, const struct stat& message_identity, s
     return fd;
 }
 
-// A new file beside `target`, named after it and hidden, created as any
-// new file is (mode 0666 less the umask); -1 with errno set.
-int create_beside(const std::string& target, std::string& name) {
+// The folder part of `target`, with its slash, or "" for the current one.
+std::string folder_of(const std::string& target) {
     std::size_t slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    std::string base = target.substr(slash == std::string::npos ? 0 : slash + 1, KEPT_NAME_BYTES);
+    return slash == std::string::npos ? "" : target.substr(0, slash + 1);
+}
+
+// Tries hidden names beside `target`, named after it (.HELP.NDX.XXXXXX),
+// in `name`, until `take` takes one (true) or fails otherwise than with
+// EEXIST (false, errno set, `name` empty).
+template <class Take> bool take_hidden_name(const std::string& target, std::string& name, Take take) {
+    std::string folder = folder_of(target);
+    std::string base = target.substr(folder.size(), KEPT_NAME_BYTES);
     struct timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
     auto seed = static_cast<unsigned long>(now.tv_nsec) ^ static_cast<unsigned long>(getpid()) << 20;
@@ -77,16 +83,22 @@ int create_beside(const std::string& target, std::string& name) {
         name += '.';
         name += base;
         name += suffix;
-        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, CREATE_MODE);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        if (take(name)) return true;
+        if (errno != EEXIST) break;
     }
-    return -1;
+    name.clear();
+    return false;
 }
 
-// The folder part of `target`, with its slash, or "" for the current one.
-std::string folder_of(const std::string& target) {
-    std::size_t slash = target.rfind('/');
-    return slash == std::string::npos ? "" : target.substr(0, slash + 1);
+// A new file beside `target`, named after it and hidden, created as any
+// new file is (mode 0666 less the umask); -1 with errno set.
+int create_beside(const std::string& target, std::string& name) {
+    int fd = -1;
+    take_hidden_name(target, name, [&fd](const std::string& tried) {
+        fd = open(tried.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, CREATE_MODE);
+        return fd >= 0;
+    });
+    return fd;
 }
 
 // A new file in the folder of `target` that has no name yet: it takes one
@@ -107,25 +119,11 @@ int create_unnamed_beside(const std::string& target) {
 
 // Gives the unnamed file on `fd` a hidden name beside `target`, in `name`.
 bool name_unnamed(int fd, const std::string& target, std::string& name) {
-    std::string folder = folder_of(target);
-    std::string base = target.substr(folder.size(), KEPT_NAME_BYTES);
     char by_descriptor[32];
     std::snprintf(by_descriptor, sizeof by_descriptor, "/proc/self/fd/%d", fd);
-    struct timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    auto seed = static_cast<unsigned long>(now.tv_nsec) ^ static_cast<unsigned long>(getpid()) << 20;
-    for (int tries = 0; tries < NAME_TRIES; ++tries) {
-        char suffix[24];
-        std::snprintf(suffix, sizeof suffix, ".%06lx", (seed + static_cast<unsigned long>(tries) * 7919) & 0xFFFFFF);
-        name = folder;
-        name += '.';
-        name += base;
-        name += suffix;
-        if (linkat(AT_FDCWD, by_descriptor, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-        if (errno != EEXIST) break;
-    }
-    name.clear();
-    return false;
+    return take_hidden_name(target, name, [&by_descriptor](const std::string& tried) {
+        return linkat(AT_FDCWD, by_descriptor, AT_FDCWD, tried.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    });
 }
 
 // Whether a folder's refusal of a new file leaves writing in place open.
