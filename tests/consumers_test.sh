@@ -36,6 +36,14 @@ index=$project/build/HELP.NDX
 cmp "$index" "$work/HELP.NDX"
 (cd "$work" && "$project/build/viewer_static" HELP FILES | cmp - show.out)
 if grep -q $'\x1b' "$work/first.log"; then echo "the build wrote an escape sequence"; exit 1; fi
+# A check that passes says nothing.
+if grep -q "up to date" "$work/first.log"; then echo "a passing CHECK spoke"; cat "$work/first.log"; exit 1; fi
+# Installed, the help and its index lie side by side, where kwndx_open()
+# finds the index from the message file's name alone.
+cmake --install "$project/build" --prefix "$work/installed" >/dev/null
+cmp "$work/installed/share/consumer/HELP.MSG" "$project/HELP.MSG"
+cmp "$work/installed/share/consumer/HELP.NDX" "$index"
+(cd "$work" && "$project/build/viewer" installed/share/consumer/HELP FILES | cmp - show.out)
 before=$(stat -c %Y.%i "$index")
 sleep 1.1
 cmake --build "$project/build" >"$work/second.log" 2>&1
