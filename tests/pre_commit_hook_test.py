@@ -1,8 +1,8 @@
-"""Runs the pre-commit hook's entry as pre-commit would: split as a shell
-splits it, with the names of the files it matches after it."""
+"""Runs the pre-commit hooks' entries as pre-commit would: a script of the
+hook repository, with the hook's args and then the names of the files it
+matches after it."""
 import os
 import re
-import shlex
 import subprocess
 import sys
 import tempfile
@@ -12,34 +12,65 @@ SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PROGRAMS = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(SOURCE, "build")
 
 
-def hook_field(name):
+def hook(hook_id):
+    """The fields of one hook in .pre-commit-hooks.yaml."""
     with open(os.path.join(SOURCE, ".pre-commit-hooks.yaml"), encoding="utf-8") as hooks:
-        for line in hooks:
-            match = re.match(r"\s*-?\s*" + name + r": (.*)$", line)
-            if match:
-                return match.group(1)
-    raise AssertionError("no " + name + " in .pre-commit-hooks.yaml")
+        text = hooks.read()
+    for block in re.split(r"^- ", text, flags=re.M)[1:]:
+        fields = dict(re.findall(r"^\s*(\w+): (.*)$", "  " + block, flags=re.M))
+        if fields.get("id") == hook_id:
+            return fields
+    raise AssertionError("no hook " + hook_id + " in .pre-commit-hooks.yaml")
 
 
-class PreCommitHook(unittest.TestCase):
-    def run_hook(self, folder, names):
-        files = [n for n in names if re.search(hook_field("files"), n)]
+def write(folder, name, data, mode="wb"):
+    with open(os.path.join(folder, name), mode) as f:
+        f.write(data)
+
+
+class PreCommitHooks(unittest.TestCase):
+    def run_hook(self, hook_id, folder, names, args=()):
+        fields = hook(hook_id)
+        self.assertEqual(fields["language"], "script")
+        files = [n for n in names if re.search(fields["files"], n)]
         env = dict(os.environ, PATH=PROGRAMS + os.pathsep + os.environ["PATH"])
-        return subprocess.run(shlex.split(hook_field("entry")) + files, cwd=folder, env=env,
+        return subprocess.run([os.path.join(SOURCE, fields["entry"]), *args, *files], cwd=folder, env=env,
                               capture_output=True, text=True, check=False)
 
-    def test_passes_current_help_and_stops_on_a_stale_index(self):
+    def make_help(self, folder):
+        for name in ("A", "B"):
+            write(folder, name + ".MSG", b"@@TOPIC\r\ntext\r\n")
+            subprocess.run([os.path.join(PROGRAMS, "kwndx"), "--quiet", name], cwd=folder, check=True)
+
+    def test_check_passes_current_help_and_stops_on_a_stale_index(self):
         with tempfile.TemporaryDirectory() as folder:
-            for name in ("A", "B"):
-                with open(os.path.join(folder, name + ".MSG"), "wb") as message:
-                    message.write(b"@@TOPIC\r\ntext\r\n")
-                subprocess.run([os.path.join(PROGRAMS, "kwndx"), "--quiet", name], cwd=folder, check=True)
-            self.assertEqual(self.run_hook(folder, ["A.MSG", "B.MSG", "A.NDX", "README"]).returncode, 0)
-            with open(os.path.join(folder, "B.MSG"), "ab") as message:
-                message.write(b"@@MORE\r\nmore\r\n")
-            stale = self.run_hook(folder, ["A.MSG", "B.MSG"])
+            self.make_help(folder)
+            self.assertEqual(self.run_hook("kwndx-check", folder, ["A.MSG", "B.MSG", "A.NDX", "README"]).returncode, 0)
+            write(folder, "B.MSG", b"@@MORE\r\nmore\r\n", "ab")
+            stale = self.run_hook("kwndx-check", folder, ["A.MSG", "B.MSG"])
             self.assertEqual(stale.returncode, 1)
             self.assertIn("B.NDX is stale", stale.stdout)
+
+    def test_check_takes_args(self):
+        with tempfile.TemporaryDirectory() as folder:
+            write(folder, "W.MSG", b"@@TOPIC\r\ntext\r\n@@TOPIC\r\nagain\r\n")
+            subprocess.run([os.path.join(PROGRAMS, "kwndx"), "--quiet", "W"], cwd=folder, check=True)
+            shown = self.run_hook("kwndx-check", folder, ["W.MSG"], ["--format=json"])
+            self.assertEqual(shown.returncode, 1)
+            self.assertIn('"severity":"warning"', shown.stdout)
+
+    def test_index_fails_where_the_committed_index_was_out_of_date(self):
+        with tempfile.TemporaryDirectory() as folder:
+            self.make_help(folder)
+            self.assertEqual(self.run_hook("kwndx-index", folder, ["A.MSG", "B.MSG"]).returncode, 0)
+            write(folder, "B.MSG", b"@@MORE\r\nmore\r\n", "ab")
+            rebuilt = self.run_hook("kwndx-index", folder, ["A.MSG", "B.MSG"], ["--quiet"])
+            self.assertEqual(rebuilt.returncode, 1)
+            self.assertIn("./B.NDX was out of date with B.MSG", rebuilt.stdout)
+            # Rebuilt, it now passes, and the index is kwndx's.
+            self.assertEqual(self.run_hook("kwndx-index", folder, ["B.MSG"]).returncode, 0)
+            self.assertEqual(subprocess.run([os.path.join(PROGRAMS, "kwndx-check"), "B"], cwd=folder,
+                                            capture_output=True, check=False).returncode, 0)
 
 
 if __name__ == "__main__":
