@@ -42,11 +42,13 @@ enum {
     OPTION_AGAINST,
     OPTION_FORMAT,
     OPTION_VERBOSE,
+    OPTION_IGNORE,
     OPTION_HELP,
     OPTION_VERSION
 };
 const struct option OPTIONS[] = {{"strict", no_argument, nullptr, OPTION_STRICT},
                                  {"verbose", no_argument, nullptr, OPTION_VERBOSE},
+                                 {"ignore", required_argument, nullptr, OPTION_IGNORE},
                                  {"max-warnings", required_argument, nullptr, OPTION_MAX_WARNINGS},
                                  {"against", required_argument, nullptr, OPTION_AGAINST},
                                  {"format", required_argument, nullptr, OPTION_FORMAT},
@@ -80,6 +82,22 @@ bool take_format(const char* format, CheckRequest& names) {
     return false;
 }
 
+// The kinds of warnings, as the library names them.
+constexpr const char* KINDS[] = {"blank-keyword",     "case-keyword",   "control-keyword", "cut-keyword",
+                                 "duplicate-keyword", "empty-keyword",  "empty-topic",     "long-keyword-line",
+                                 "long-title-line",   "marker-keyword", "past-limit",      "text-marker",
+                                 "title-marker",      "unseen-marker"};
+
+bool take_kind(const char* kind, CheckRequest& names) {
+    for (const char* known : KINDS) {
+        if (std::strcmp(known, kind) != 0) continue;
+        names.ignored.push_back(known);
+        return true;
+    }
+    print_diagnostic(PROGRAM, kind, "not a kind of warning (see kwndx-check(1))");
+    return false;
+}
+
 } // namespace
 
 // Parses the command line into `names`; returns -1 to go on, or the
@@ -90,6 +108,7 @@ int parse_check_command_line(int argument_count, char** argument_list, CheckRequ
         if (code == 0) return CHECK_TROUBLE;
         if (code == OPTION_STRICT) names.strict = true;
         if (code == OPTION_VERBOSE) names.verbose = true;
+        if (code == OPTION_IGNORE && !take_kind(optarg, names)) return CHECK_TROUBLE;
         if (code == OPTION_AGAINST) names.against = optarg;
         if (code == OPTION_FORMAT && !take_format(optarg, names)) return CHECK_TROUBLE;
         if (code == OPTION_HELP) answer = HELP_TEXT;

@@ -144,8 +144,9 @@ struct Checking {
     std::vector<std::string> keywords; // the differences' keywords, which live during the call
 };
 
-void warn(const kwndx_warning* warning, void* checking) {
+int warn(const kwndx_warned* warning, void* checking) {
     print_warning(warning, static_cast<Checking*>(checking)->warnings);
+    return 0;
 }
 
 void keep(int entry, const kwndx_scanned* scanned, void* checking) {
@@ -257,7 +258,7 @@ long long check(const CheckRequest& names, kwndx_verdict& verdict) {
     Checking checking{{&out, &names, json, scanned, &scanned_count}, &names, {}, {}};
     kwndx_check_options options{};
     options.size = sizeof options;
-    options.warn = warn;
+    options.warned = warn;
     options.scanned = keep;
     options.difference = differ;
     options.context = &checking;

@@ -5,9 +5,11 @@
 #include "readers/json_lines.h"
 #include "readers/people_text.h"
 
-void print_warning(const kwndx_warning* warning, WarningLines& w) {
+void print_warning(const kwndx_warned* warning, WarningLines& w) {
     const CheckRequest& names = *w.names;
     TextStream& out = *w.out;
+    for (const char* ignored : names.ignored)
+        if (std::strcmp(ignored, warning->kind) == 0) return;
     ++w.warnings;
     if (w.json) {
         JsonLine line;
@@ -17,12 +19,13 @@ void print_warning(const kwndx_warning* warning, WarningLines& w) {
         json_number(line, "column", warning->column);
         json_number(line, "offset", warning->offset);
         json_string(line, "severity", "warning");
+        json_string(line, "kind", warning->kind);
         if (warning->keyword != nullptr) json_string(line, "keyword", warning->keyword);
         json_bytes(line, "message", warning->text, std::strlen(warning->text));
         json_end(line);
     } else if (names.max_warnings == 0 || w.warnings <= names.max_warnings) {
         put_warning_line(out, names.files.message.c_str(), warning->line, warning->column, warning->text,
-                         std::strlen(warning->text));
+                         std::strlen(warning->text), warning->kind);
     }
 }
 

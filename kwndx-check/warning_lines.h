@@ -19,8 +19,8 @@ struct CheckEntry {
 };
 
 // The warnings as kwndx-check prints them: the line "NAME:LINE:COLUMN:
-// warning: WHAT" (past --max-warnings only counted, and told in one last
-// line), or with `json` a JSON object; and the entries that kwndx would
+// warning: WHAT [KIND]" (past --max-warnings only counted, and told in one
+// last line), or with `json` a JSON object; and the entries that kwndx would
 // write now, kept in `scanned` with their number in `count`.
 struct WarningLines {
     TextStream* out;
@@ -28,12 +28,13 @@ struct WarningLines {
     bool json;
     CheckEntry* scanned;
     int* count;
-    long long warnings = 0;
+    long long warnings = 0; // those not of an ignored kind
     bool ended = false;
 };
 
-// The library's callbacks for them: a warning, an entry.
-void print_warning(const kwndx_warning* warning, WarningLines& w);
+// The library's callbacks for them: a warning with its kind (one of an
+// ignored kind is neither shown nor counted), an entry.
+void print_warning(const kwndx_warned* warning, WarningLines& w);
 void keep_scanned(int entry, const kwndx_scanned* found, WarningLines& w);
 
 // Ends the warnings, once: the line that tells of those only counted.

@@ -28,23 +28,38 @@ struct Check {
     kwndx_warning_fn warn;
     kwndx_scanned_fn scanned;
     kwndx_difference_fn difference;
+    kwndx_warned_fn warned;
     void* context;
     // The length of the longest common subsequence of the two lists'
     // keywords, from entry i of today's and entry j of the index's on.
     std::int16_t common_after[MAX_KEYWORDS + 1][MAX_KEYWORDS + 1];
 };
 
-void hand_on(const Place& place, const char* keyword, const std::string& words, void* context) {
+void hand_on(const Place& place, const char* kind, const char* keyword, const std::string& words, void* context) {
     auto& check = *static_cast<Check*>(context);
-    if (check.warn == nullptr) return;
-    kwndx_warning warning{};
-    warning.line = place.line;
-    warning.column = place.column;
-    warning.offset = place.offset;
-    warning.keyword = keyword;
-    warning.keyword_length = keyword != nullptr ? std::strlen(keyword) : 0;
-    warning.text = words.c_str();
-    check.warn(&warning, check.context);
+    std::size_t keyword_length = keyword != nullptr ? std::strlen(keyword) : 0;
+    if (check.warn != nullptr) {
+        kwndx_warning warning{};
+        warning.line = place.line;
+        warning.column = place.column;
+        warning.offset = place.offset;
+        warning.keyword = keyword;
+        warning.keyword_length = keyword_length;
+        warning.text = words.c_str();
+        check.warn(&warning, check.context);
+    }
+    if (check.warned != nullptr) {
+        kwndx_warned warned{};
+        warned.size = sizeof warned;
+        warned.line = place.line;
+        warned.column = place.column;
+        warned.offset = place.offset;
+        warned.keyword = keyword;
+        warned.keyword_length = keyword_length;
+        warned.text = words.c_str();
+        warned.kind = kind;
+        check.warned(&warned, check.context);
+    }
 }
 
 // Runs the inspection over the open message file `fd`, which it closes.
@@ -193,12 +208,13 @@ int judge(Check& c, const char* message_name, const char* index_name, kwndx_verd
 }
 
 std::unique_ptr<Check> new_check(kwndx_warning_fn warn, kwndx_scanned_fn scanned, void* context,
-                                 kwndx_difference_fn difference = nullptr) {
+                                 kwndx_difference_fn difference = nullptr, kwndx_warned_fn warned = nullptr) {
     std::unique_ptr<Check> c(new (std::nothrow) Check);
     if (c != nullptr) {
         c->warn = warn;
         c->scanned = scanned;
         c->difference = difference;
+        c->warned = warned;
         c->context = context;
     }
     return c;
@@ -244,7 +260,8 @@ extern "C" int kwndx_check_with(const char* message_file, const char* index_file
     return guarded(problem, [&]() -> int {
         kwndx_check_options options{};
         sized_read(options, given);
-        std::unique_ptr<Check> c = new_check(options.warn, options.scanned, options.context, options.difference);
+        std::unique_ptr<Check> c =
+            new_check(options.warn, options.scanned, options.context, options.difference, options.warned);
         if (c == nullptr) return report_problem(problem, KWNDX_ERROR_NO_MEMORY, 0);
         std::string index = index_file != nullptr ? index_file : index_file_name(message_file, nullptr);
         return judge(*c, message_file, index.c_str(), *verdict, problem);

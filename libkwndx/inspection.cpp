@@ -11,20 +11,22 @@ namespace {
 
 // Hands one warning on: where it is, the keyword it names (its own bytes)
 // when there is one, and its words.
-void warn_with(Inspection& ins, Place place, const char* keyword, const std::string& words) {
+void warn_with(Inspection& ins, const char* kind, Place place, const char* keyword, const std::string& words) {
     ++ins.warnings;
-    if (ins.sink != nullptr) ins.sink(place, keyword, words, ins.sink_context);
+    if (ins.sink != nullptr) ins.sink(place, kind, keyword, words, ins.sink_context);
 }
 
-void warn(Inspection& ins, Place place, const char* what) { warn_with(ins, place, nullptr, what); }
+void warn(Inspection& ins, const char* kind, Place place, const char* what) {
+    warn_with(ins, kind, place, nullptr, what);
+}
 
 // A warning that quotes a keyword: BEFORE "KEYWORD" AFTER, and a line
 // number after that when `other_line` is not 0.
-void warn_keyword(Inspection& ins, Place place, const char* before, const char* keyword, const char* after,
-                  std::int64_t other_line = 0) {
+void warn_keyword(Inspection& ins, const char* kind, Place place, const char* before, const char* keyword,
+                  const char* after, std::int64_t other_line = 0) {
     std::string words = std::string(before) + '"' + keyword + '"' + after;
     if (other_line != 0) words += std::to_string(other_line);
-    warn_with(ins, place, keyword, words);
+    warn_with(ins, kind, place, keyword, words);
 }
 
 // One warning for all the keyword lines past the 200th.
@@ -33,7 +35,7 @@ void warn_past_limit(Inspection& ins) {
     std::string after = " is not indexed";
     if (ins.past_limit > 1)
         after = " and the " + std::to_string(ins.past_limit - 1) + " after it are not indexed: an index holds 200";
-    warn_keyword(ins, ins.past_limit_place,
+    warn_keyword(ins, "past-limit", ins.past_limit_place,
                  ins.past_limit > 1 ? "keyword lines past the 200th: " : "keyword line past the 200th: ",
                  ins.past_limit_keyword, after.c_str());
 }
@@ -113,16 +115,19 @@ void check_keyword_bytes(Inspection& ins, Place place, int count) {
     const char* keyword = ins.entries[count].keyword;
     std::size_t length = std::strlen(keyword);
     if (length > 0 && blank(keyword[0]))
-        warn_keyword(ins, place, "keyword ", keyword, " begins with a blank, which a lookup must give too");
+        warn_keyword(ins, "blank-keyword", place, "keyword ", keyword,
+                     " begins with a blank, which a lookup must give too");
     if (length > 0 && blank(keyword[length - 1]))
-        warn_keyword(ins, place, "keyword ", keyword, " ends with a blank, which a lookup must give too");
+        warn_keyword(ins, "blank-keyword", place, "keyword ", keyword,
+                     " ends with a blank, which a lookup must give too");
     if (holds_control_byte(keyword))
-        warn_keyword(ins, place, "keyword ", keyword, " holds a control byte, which a lookup must give too");
+        warn_keyword(ins, "control-keyword", place, "keyword ", keyword,
+                     " holds a control byte, which a lookup must give too");
     int first = first_entry_folded(ins, keyword, count);
     if (first != count && std::strcmp(ins.entries[first].keyword, keyword) != 0) {
         std::string after = "\" on line " + std::to_string(ins.keyword_line[first]) +
                             " only in case: a lookup that ignores case cannot tell them apart";
-        warn_keyword(ins, place, "keyword ", keyword,
+        warn_keyword(ins, "case-keyword", place, "keyword ", keyword,
                      (" differs from \"" + std::string(ins.entries[first].keyword) + after).c_str());
     }
 }
@@ -135,7 +140,7 @@ void check_marker_place(const Scan& scan, const Piece& piece, std::int64_t at, s
     if (piece.start == ins.title_start && ins.title_owner >= 0) {
         const KeywordEntry& owner = ins.entries[ins.title_owner];
         bool shared = owner.position == entry.position;
-        warn_keyword(ins, place, "marker in the title line of ", owner.keyword,
+        warn_keyword(ins, "title-marker", place, "marker in the title line of ", owner.keyword,
                      shared ? ": the two keywords share one text" : ": its keyword opens a topic of its own");
         return;
     }
@@ -144,33 +149,35 @@ void check_marker_place(const Scan& scan, const Piece& piece, std::int64_t at, s
         unsigned char byte = *byte_at(scan.in, i);
         text_before = byte != ' ' && byte != '\t';
     }
-    if (text_before) warn_keyword(ins, place, "keyword made by a marker inside text: ", entry.keyword, "");
+    if (text_before)
+        warn_keyword(ins, "text-marker", place, "keyword made by a marker inside text: ", entry.keyword, "");
 }
 
 void check_keyword(Scan& scan, const Piece& piece, std::int64_t at, std::int16_t count, Place place) {
     Inspection& ins = *scan.inspection;
     const ByteReader& in = scan.in;
     const KeywordEntry& entry = ins.entries[count];
-    if (entry.keyword[0] == '\0') warn(ins, place, "empty keyword");
+    if (entry.keyword[0] == '\0') warn(ins, "empty-keyword", place, "empty keyword");
     if (std::strstr(entry.keyword, "@@") != nullptr)
-        warn_keyword(ins, place, "keyword ", entry.keyword, " holds a marker, which opens no topic of its own");
+        warn_keyword(ins, "marker-keyword", place, "keyword ", entry.keyword,
+                     " holds a marker, which opens no topic of its own");
     if (keyword_run(in, at + 2, piece.finish) > MAX_KEYWORD_LEN)
-        warn_keyword(ins, place, "keyword longer than 10 bytes: kept as ", entry.keyword, "");
+        warn_keyword(ins, "cut-keyword", place, "keyword longer than 10 bytes: kept as ", entry.keyword, "");
     check_keyword_bytes(ins, place, count);
     int first = first_entry_with(ins, entry.keyword, count);
     if (first != count) {
-        warn_keyword(ins, place, "duplicate keyword ", entry.keyword, ": a lookup finds the one on line ",
-                     ins.keyword_line[first]);
+        warn_keyword(ins, "duplicate-keyword", place, "duplicate keyword ", entry.keyword,
+                     ": a lookup finds the one on line ", ins.keyword_line[first]);
     }
     if (line_goes_on(in, piece.start, piece.finish))
-        warn(ins, place, "keyword line longer than 255 bytes: the position falls inside it");
+        warn(ins, "long-keyword-line", place, "keyword line longer than 255 bytes: the position falls inside it");
     check_marker_place(scan, piece, at, count, place);
     if (entry.position != piece.finish && line_goes_on(in, piece.finish, entry.position)) {
         // The title line begins a line of its own, or goes on the keyword's.
         Place title = *byte_at(in, piece.finish - 1) == '\n'
                           ? Place{place.line + 1, 1, piece.finish}
                           : Place{place.line, piece.finish - at + place.column, piece.finish};
-        warn(ins, title, "title line longer than 255 bytes: the position falls inside it");
+        warn(ins, "long-title-line", title, "title line longer than 255 bytes: the position falls inside it");
     }
 }
 
@@ -191,13 +198,13 @@ bool inspect_candidate(Scan& scan, std::int64_t at, std::int16_t count) {
         bool in_keyword = !ins.piece_hidden && at + 1 < ins.keyword_end;
         if (in_keyword || ins.marker_warned == piece.start) return false;
         ins.marker_warned = piece.start;
-        warn(ins, place,
+        warn(ins, "unseen-marker", place,
              ins.piece_hidden ? "marker not seen: a NUL byte comes before it in its piece"
                               : "marker not seen: an earlier marker in the same piece was taken");
         return false;
     }
     if (at + 1 >= piece.finish) {
-        warn(ins, place, "marker not seen: split by the 255-byte piece boundary");
+        warn(ins, "unseen-marker", place, "marker not seen: split by the 255-byte piece boundary");
         scan.search = at + 1; // its second '@' may open a marker of the next piece
         return false;
     }
@@ -206,10 +213,11 @@ bool inspect_candidate(Scan& scan, std::int64_t at, std::int16_t count) {
         std::memchr(byte_at(scan.in, piece.start), '\0', static_cast<std::size_t>(at - piece.start)) != nullptr;
     if (ins.piece_hidden) {
         ins.marker_warned = piece.start;
-        warn(ins, place, "marker not seen: a NUL byte comes before it in its piece");
+        warn(ins, "unseen-marker", place, "marker not seen: a NUL byte comes before it in its piece");
         return false;
     }
-    if (ins.topic_position == piece.start) warn(ins, ins.topic_place, "keyword line with no text after it");
+    if (ins.topic_position == piece.start)
+        warn(ins, "empty-topic", ins.topic_place, "keyword line with no text after it");
     ins.topic_position = -1;
     KeywordEntry past_the_limit{};
     KeywordEntry& entry = count < MAX_KEYWORDS ? ins.entries[count] : past_the_limit;
@@ -247,7 +255,7 @@ std::int16_t inspect_message_file(ByteReader& input_stream, Inspection& inspecti
     while (next_candidate(scan, at))
         if (inspect_candidate(scan, at, count)) ++count;
     if (input_stream.at_end && inspection.topic_position == window_end(input_stream))
-        warn(inspection, inspection.topic_place, "keyword line with no text after it");
+        warn(inspection, "empty-topic", inspection.topic_place, "keyword line with no text after it");
     warn_past_limit(inspection);
     return count;
 }

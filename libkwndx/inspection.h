@@ -18,9 +18,11 @@ struct Place {
     std::int64_t offset = 0; // the byte there, from the start of the file
 };
 
-// Receives each warning as a record: where it is, the keyword it names (or
-// null) and its words, the keyword's bytes as they are.
-using WarningSink = void (*)(const Place& place, const char* keyword, const std::string& words, void* context);
+// Receives each warning as a record: where it is, its kind (a word such as
+// "duplicate-keyword"), the keyword it names (or null) and its words, the
+// keyword's bytes as they are.
+using WarningSink = void (*)(const Place& place, const char* kind, const char* keyword, const std::string& words,
+                             void* context);
 
 // What inspect_message_file() needs and keeps. The caller sets `sink`;
 // the rest starts as it is here.

@@ -502,12 +502,31 @@ typedef struct kwndx_difference {
 
 typedef int (*kwndx_difference_fn)(const kwndx_difference* difference, void* context);
 
+/* A warning on the message file, with its kind: a word that names what
+ * it warns of ("duplicate-keyword", "cut-keyword", ...; kwndx-check(1)
+ * lists them), for a caller that keeps some kinds and ignores others. */
+typedef struct kwndx_warned {
+    size_t size;
+    int64_t line;        /* counted from 1 by LF bytes */
+    int64_t column;      /* counted from 1 in bytes */
+    int64_t offset;      /* the byte there, from the start of the file */
+    const char* keyword; /* the keyword it is about, or null */
+    size_t keyword_length;
+    const char* text; /* the words kwndx-check prints, NUL-terminated */
+    const char* kind; /* NUL-terminated */
+} kwndx_warned;
+
+/* Receives each warning with its kind; its return is not looked at:
+ * every warning is handed on. */
+typedef int (*kwndx_warned_fn)(const kwndx_warned* warned, void* context);
+
 typedef struct kwndx_check_options {
     size_t size;
     kwndx_warning_fn warn;          /* each warning on the message file, as it is found (may be null) */
     kwndx_scanned_fn scanned;       /* each entry kwndx would write now (may be null) */
     kwndx_difference_fn difference; /* for a stale index, each difference, in order (may be null) */
     void* context;                  /* handed to each */
+    kwndx_warned_fn warned;         /* each warning with its kind, as it is found (may be null) */
 } kwndx_check_options;
 
 /* kwndx_check() with options (may be null): one pass over the message file

@@ -33,9 +33,14 @@ void put_keyword(TextStream& out, const char* keyword) {
 }
 
 void put_warning_line(TextStream& out, const char* name, std::int64_t line, std::int64_t column, const char* words,
-                      std::size_t length) {
+                      std::size_t length, const char* kind) {
     put_place(out, name, line, column);
     text_put_string(out, "warning: ");
     put_escaped(out, words, length);
+    if (kind != nullptr) {
+        text_put_string(out, " [");
+        text_put_string(out, kind);
+        text_put_byte(out, ']');
+    }
     text_put_byte(out, '\n');
 }

@@ -17,6 +17,7 @@ void put_place(TextStream& out, const char* name, std::int64_t line, std::int64_
 // A keyword: put_escaped(), and an empty one as "".
 void put_keyword(TextStream& out, const char* keyword);
 
-// "NAME:LINE:COLUMN: warning: WORDS" and a line end, the words escaped.
+// "NAME:LINE:COLUMN: warning: WORDS [KIND]" and a line end, the words
+// escaped, as compilers print theirs; without a kind, no brackets.
 void put_warning_line(TextStream& out, const char* name, std::int64_t line, std::int64_t column, const char* words,
-                      std::size_t length);
+                      std::size_t length, const char* kind = nullptr);

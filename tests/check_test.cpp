@@ -79,24 +79,24 @@ TEST_P(CheckStale, NamesEachDifference) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CheckStale,
-    testing::Values(Edit{"InsertedLine", "intro\r\nmore\r\n@@FIRST\r\nText one\r\n@@SECOND\r\n'Title\r\nText two\r\n",
-                         "HELP.MSG:3:1: from line 3 on, every topic has moved by +6 bytes: a line was added or "
-                         "removed before them\n"},
-                    Edit{"RemovedLine", "@@FIRST\r\nText one\r\n@@SECOND\r\n'Title\r\nText two\r\n",
-                         "HELP.MSG:1:1: from line 1 on, every topic has moved by -7 bytes: a line was added or "
-                         "removed before them\n"},
-                    Edit{"RemovedTopic", "intro\r\n@@FIRST\r\nText one\r\n", "HELP.NDX:3:1: SECOND: not in HELP.MSG\n"},
-                    Edit{"NewTopic",
-                         "intro\r\n@@FIRST\r\nText one\r\n@@NEW\r\nnew\r\n@@SECOND\r\n'Title\r\nText two\r\n",
-                         "HELP.MSG:4:1: NEW: missing from the index\n"
-                         "HELP.MSG:6:1: SECOND: position 44 in the index, 56 in HELP.MSG\n"},
-                    Edit{"DuplicateAdded",
-                         "intro\r\n@@FIRST\r\nText one\r\n@@SECOND\r\n'Title\r\nText two\r\n@@FIRST\r\nagain\r\n",
-                         "HELP.MSG:7:1: warning: duplicate keyword \"FIRST\": a lookup finds the one on line 2\n"
-                         "HELP.MSG:7:1: FIRST: missing from the index\n"},
-                    Edit{"ChangedKeyword", "intro\r\n@@FIRTS\r\nText one\r\n@@SECOND\r\n'Title\r\nText two\r\n",
-                         "HELP.NDX:2:1: FIRST: not in HELP.MSG\n"
-                         "HELP.MSG:2:1: FIRTS: missing from the index\n"}),
+    testing::Values(
+        Edit{"InsertedLine", "intro\r\nmore\r\n@@FIRST\r\nText one\r\n@@SECOND\r\n'Title\r\nText two\r\n",
+             "HELP.MSG:3:1: from line 3 on, every topic has moved by +6 bytes: a line was added or "
+             "removed before them\n"},
+        Edit{"RemovedLine", "@@FIRST\r\nText one\r\n@@SECOND\r\n'Title\r\nText two\r\n",
+             "HELP.MSG:1:1: from line 1 on, every topic has moved by -7 bytes: a line was added or "
+             "removed before them\n"},
+        Edit{"RemovedTopic", "intro\r\n@@FIRST\r\nText one\r\n", "HELP.NDX:3:1: SECOND: not in HELP.MSG\n"},
+        Edit{"NewTopic", "intro\r\n@@FIRST\r\nText one\r\n@@NEW\r\nnew\r\n@@SECOND\r\n'Title\r\nText two\r\n",
+             "HELP.MSG:4:1: NEW: missing from the index\n"
+             "HELP.MSG:6:1: SECOND: position 44 in the index, 56 in HELP.MSG\n"},
+        Edit{
+            "DuplicateAdded", "intro\r\n@@FIRST\r\nText one\r\n@@SECOND\r\n'Title\r\nText two\r\n@@FIRST\r\nagain\r\n",
+            "HELP.MSG:7:1: warning: duplicate keyword \"FIRST\": a lookup finds the one on line 2 [duplicate-keyword]\n"
+            "HELP.MSG:7:1: FIRST: missing from the index\n"},
+        Edit{"ChangedKeyword", "intro\r\n@@FIRTS\r\nText one\r\n@@SECOND\r\n'Title\r\nText two\r\n",
+             "HELP.NDX:2:1: FIRST: not in HELP.MSG\n"
+             "HELP.MSG:2:1: FIRTS: missing from the index\n"}),
     [](const testing::TestParamInfo<Edit>& info) { return std::string(info.param.name); });
 
 TEST_F(Check, MalformedIndexGivesItsFirstDeviation) {
@@ -295,7 +295,7 @@ TEST_F(Check, ShowsAHundredWarningsAndCountsTheRest) {
     ProgramResult all = check({"--max-warnings=0", "HELP"});
     EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 200 + 1);
     EXPECT_NE(all.out.find("HELP.MSG:401:1: warning: keyword lines past the 200th: \"X\" and the 99 after it are not "
-                           "indexed: an index holds 200\n"),
+                           "indexed: an index holds 200 [past-limit]\n"),
               std::string::npos)
         << all.out;
     ProgramResult strict = check({"--strict", "--max-warnings=1", "HELP"});
@@ -309,11 +309,14 @@ TEST_F(Check, WarnsOfMarkersInTitlesAndText) {
     index("@@A\r\n'Title @@B\r\ntext\r\nmail bob@@example.com\r\nmore\r\n@@C\r\n'T @@D\r\n'its own\r\nd\r\n");
     ProgramResult r = check({"HELP"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "HELP.MSG:2:8: warning: marker in the title line of \"A\": the two keywords share one text\n"
-                     "HELP.MSG:4:9: warning: keyword longer than 10 bytes: kept as \"example.co\"\n"
-                     "HELP.MSG:4:9: warning: keyword made by a marker inside text: \"example.co\"\n"
-                     "HELP.MSG:7:4: warning: marker in the title line of \"C\": its keyword opens a topic of its own\n"
-                     "HELP.NDX is up to date: 5 keywords.\n");
+    EXPECT_EQ(
+        r.out,
+        "HELP.MSG:2:8: warning: marker in the title line of \"A\": the two keywords share one text [title-marker]\n"
+        "HELP.MSG:4:9: warning: keyword longer than 10 bytes: kept as \"example.co\" [cut-keyword]\n"
+        "HELP.MSG:4:9: warning: keyword made by a marker inside text: \"example.co\" [text-marker]\n"
+        "HELP.MSG:7:4: warning: marker in the title line of \"C\": its keyword opens a topic of its own "
+        "[title-marker]\n"
+        "HELP.NDX is up to date: 5 keywords.\n");
 }
 
 TEST_F(Check, MarkersInsideTheKeptKeywordAreOneWarning) {
@@ -321,10 +324,12 @@ TEST_F(Check, MarkersInsideTheKeptKeywordAreOneWarning) {
     // no topic; the pairs after it in the piece are one more warning.
     index(std::string(40, '@') + "\ntext\n");
     ProgramResult r = check({"HELP"});
-    EXPECT_EQ(r.out, "HELP.MSG:1:1: warning: keyword \"@@@@@@@@@@\" holds a marker, which opens no topic of its own\n"
-                     "HELP.MSG:1:1: warning: keyword longer than 10 bytes: kept as \"@@@@@@@@@@\"\n"
-                     "HELP.MSG:1:13: warning: marker not seen: an earlier marker in the same piece was taken\n"
-                     "HELP.NDX is up to date: 1 keyword.\n");
+    EXPECT_EQ(r.out,
+              "HELP.MSG:1:1: warning: keyword \"@@@@@@@@@@\" holds a marker, which opens no topic of its own "
+              "[marker-keyword]\n"
+              "HELP.MSG:1:1: warning: keyword longer than 10 bytes: kept as \"@@@@@@@@@@\" [cut-keyword]\n"
+              "HELP.MSG:1:13: warning: marker not seen: an earlier marker in the same piece was taken [unseen-marker]\n"
+              "HELP.NDX is up to date: 1 keyword.\n");
 }
 
 // A message file that holds every warning, line by line.
@@ -342,37 +347,41 @@ TEST_F(Check, WarnsOfEverythingTheFormatDoesSilently) {
     add("intro\n");
     add("@@DUP\n");
     add("text\n");
-    add("@@DUP\n", "duplicate keyword \"DUP\": a lookup finds the one on line 2");
+    add("@@DUP\n", "duplicate keyword \"DUP\": a lookup finds the one on line 2 [duplicate-keyword]");
     add("text\n");
-    add("@@ABCDEFGHIJKLM\n", "keyword longer than 10 bytes: kept as \"ABCDEFGHIJ\"");
+    add("@@ABCDEFGHIJKLM\n", "keyword longer than 10 bytes: kept as \"ABCDEFGHIJ\" [cut-keyword]");
     add("text\n");
-    add("@@\n", "empty keyword");
+    add("@@\n", "empty keyword [empty-keyword]");
     add("text\n");
-    add("a\0b@@HIDDEN\n"s, "marker not seen: a NUL byte comes before it in its piece", 4);
-    add(std::string(254, 'x') + "@@SPLIT\n", "marker not seen: split by the 255-byte piece boundary", 255);
-    add("@@K@@L\n", "keyword \"K@@L\" holds a marker, which opens no topic of its own");
+    add("a\0b@@HIDDEN\n"s, "marker not seen: a NUL byte comes before it in its piece [unseen-marker]", 4);
+    add(std::string(254, 'x') + "@@SPLIT\n", "marker not seen: split by the 255-byte piece boundary [unseen-marker]",
+        255);
+    add("@@K@@L\n", "keyword \"K@@L\" holds a marker, which opens no topic of its own [marker-keyword]");
     add("text\n");
     add("@@0123456789 @@X\n");
-    expected += "HELP.MSG:14:1: warning: keyword longer than 10 bytes: kept as \"0123456789\"\n"
-                "HELP.MSG:14:14: warning: marker not seen: an earlier marker in the same piece was taken\n";
+    expected +=
+        "HELP.MSG:14:1: warning: keyword longer than 10 bytes: kept as \"0123456789\" [cut-keyword]\n"
+        "HELP.MSG:14:14: warning: marker not seen: an earlier marker in the same piece was taken [unseen-marker]\n";
     add("text\n");
     add("@@LONG" + std::string(300, 'y') + "\n");
-    expected += "HELP.MSG:16:1: warning: keyword longer than 10 bytes: kept as \"LONGyyyyyy\"\n"
-                "HELP.MSG:16:1: warning: keyword line longer than 255 bytes: the position falls inside it\n";
+    expected += "HELP.MSG:16:1: warning: keyword longer than 10 bytes: kept as \"LONGyyyyyy\" [cut-keyword]\n"
+                "HELP.MSG:16:1: warning: keyword line longer than 255 bytes: the position falls inside it "
+                "[long-keyword-line]\n";
     add("text\n");
     add("@@TITLE\n");
-    add("'"s + std::string(300, 'z') + "\n", "title line longer than 255 bytes: the position falls inside it");
+    add("'"s + std::string(300, 'z') + "\n",
+        "title line longer than 255 bytes: the position falls inside it [long-title-line]");
     add("text\n");
-    add("@@EMPTY\n", "keyword line with no text after it");
-    add("@@\x1B\xE9\n", "keyword \"\\x1B\\xE9\" holds a control byte, which a lookup must give too");
+    add("@@EMPTY\n", "keyword line with no text after it [empty-topic]");
+    add("@@\x1B\xE9\n", "keyword \"\\x1B\\xE9\" holds a control byte, which a lookup must give too [control-keyword]");
     add("text\n");
     // 10 keywords so far; 189 more, and the 200th without text.
     for (int i = 0; i < 189; ++i) {
         add("@@K" + std::to_string(i) + "\n");
         add("text\n");
     }
-    add("@@LAST\n", "keyword line with no text after it");
-    add("@@OVER\n", "keyword line past the 200th: \"OVER\" is not indexed");
+    add("@@LAST\n", "keyword line with no text after it [empty-topic]");
+    add("@@OVER\n", "keyword line past the 200th: \"OVER\" is not indexed [past-limit]");
     index(message);
     ProgramResult r = check({"HELP"});
     EXPECT_EQ(r.status, 0);
@@ -384,8 +393,10 @@ TEST_F(Check, WarnsOfATopicAtTheEndOfTheFile) {
     index("x\r\n@@END");
     ProgramResult r = check({"--strict", "HELP"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "HELP.MSG:2:1: warning: keyword line with no text after it\nHELP.NDX is up to date: 1 keyword.\n"
-                     "HELP.MSG has 1 warning: --strict fails\n");
+    EXPECT_EQ(
+        r.out,
+        "HELP.MSG:2:1: warning: keyword line with no text after it [empty-topic]\nHELP.NDX is up to date: 1 keyword.\n"
+        "HELP.MSG has 1 warning: --strict fails\n");
 }
 
 // Keywords that a viewer looking them up as people write them trips on:
@@ -400,20 +411,21 @@ TEST_F(Check, WarnsOfKeywordsALookupTripsOn) {
         std::string typed;
         int found; // the entry kwndx_lookup gives, -1 for none
     } cases[] = {
-        {"trailing blank", "@@TRAIL \nt\n", "keyword \"TRAIL \" ends with a blank, which a lookup must give too", 1,
-         "TRAIL", -1},
-        {"leading blank", "@@ LEAD\nt\n", "keyword \" LEAD\" begins with a blank, which a lookup must give too", 1,
-         "LEAD", -1},
-        {"control byte", "@@Z\tx\nt\n", "keyword \"Z\\x09x\" holds a control byte, which a lookup must give too", 1,
-         "Z x", -1},
+        {"trailing blank", "@@TRAIL \nt\n",
+         "keyword \"TRAIL \" ends with a blank, which a lookup must give too [blank-keyword]", 1, "TRAIL", -1},
+        {"leading blank", "@@ LEAD\nt\n",
+         "keyword \" LEAD\" begins with a blank, which a lookup must give too [blank-keyword]", 1, "LEAD", -1},
+        {"control byte", "@@Z\tx\nt\n",
+         "keyword \"Z\\x09x\" holds a control byte, which a lookup must give too [control-keyword]", 1, "Z x", -1},
         {"only case differs", "@@JOURNAL\nt\n@@journal\nt\n",
          "keyword \"journal\" differs from \"JOURNAL\" on line 1 only in case: a lookup that ignores case cannot tell "
-         "them apart",
+         "them apart [case-keyword]",
          3, "journal", 1},
         {"the same keyword twice", "@@ONE\na\n@@ONE\nb\n",
-         "duplicate keyword \"ONE\": a lookup finds the one on line 1", 3, "ONE", 0},
+         "duplicate keyword \"ONE\": a lookup finds the one on line 1 [duplicate-keyword]", 3, "ONE", 0},
         {"exactly 10 bytes", "@@ABCDEFGHIJ\nt\n", "", 1, "ABCDEFGHIJ", 0},
-        {"11 bytes", "@@ABCDEFGHIJK\nt\n", "keyword longer than 10 bytes: kept as \"ABCDEFGHIJ\"", 1, "ABCDEFGHIJK", 0},
+        {"11 bytes", "@@ABCDEFGHIJK\nt\n", "keyword longer than 10 bytes: kept as \"ABCDEFGHIJ\" [cut-keyword]", 1,
+         "ABCDEFGHIJK", 0},
     };
     for (const auto& c : cases) {
         index(c.message);
@@ -438,12 +450,14 @@ TEST_F(Check, WarnsOfKeywordsALookupTripsOn) {
 TEST_F(Check, ShowsUnprintableBytesEscaped) {
     index("@@\x1B[2J\xE9\r\n@@\x1B[2J\xE9\r\nx\r\n");
     ProgramResult r = check({"HELP"});
-    EXPECT_EQ(r.out,
-              "HELP.MSG:1:1: warning: keyword \"\\x1B[2J\\xE9\" holds a control byte, which a lookup must give too\n"
-              "HELP.MSG:1:1: warning: keyword line with no text after it\n"
-              "HELP.MSG:2:1: warning: keyword \"\\x1B[2J\\xE9\" holds a control byte, which a lookup must give too\n"
-              "HELP.MSG:2:1: warning: duplicate keyword \"\\x1B[2J\\xE9\": a lookup finds the one on line 1\n"
-              "HELP.NDX is up to date: 2 keywords.\n");
+    EXPECT_EQ(r.out, "HELP.MSG:1:1: warning: keyword \"\\x1B[2J\\xE9\" holds a control byte, which a lookup must give "
+                     "too [control-keyword]\n"
+                     "HELP.MSG:1:1: warning: keyword line with no text after it [empty-topic]\n"
+                     "HELP.MSG:2:1: warning: keyword \"\\x1B[2J\\xE9\" holds a control byte, which a lookup must give "
+                     "too [control-keyword]\n"
+                     "HELP.MSG:2:1: warning: duplicate keyword \"\\x1B[2J\\xE9\": a lookup finds the one on line 1 "
+                     "[duplicate-keyword]\n"
+                     "HELP.NDX is up to date: 2 keywords.\n");
 }
 
 // Help kept in two languages: keywords that one file has and the other
@@ -465,6 +479,22 @@ TEST_F(Check, ComparesTwoLanguagesOfOneHelp) {
     EXPECT_EQ(check({"--against", "DE.MSG", "EN", "EN.NDX"}).status, 2);
 }
 
+// --ignore KIND: a warning of that kind is neither shown nor counted by
+// --strict; a kind not known is a bad command line.
+TEST_F(Check, IgnoredKindsAreNeitherShownNorCounted) {
+    index("@@A\r\nx\r\n@@A\r\ny\r\n@@\r\nz\r\n");
+    ProgramResult one = check({"--strict", "--ignore", "duplicate-keyword", "HELP"});
+    EXPECT_EQ(one.status, 1);
+    EXPECT_EQ(one.out, "HELP.MSG:5:1: warning: empty keyword [empty-keyword]\nHELP.NDX is up to date: 3 keywords.\n"
+                       "HELP.MSG has 1 warning: --strict fails\n");
+    ProgramResult none = check({"--strict", "--ignore=empty-keyword", "--ignore", "duplicate-keyword", "HELP"});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, "HELP.NDX is up to date: 3 keywords.\n");
+    ProgramResult unknown = check({"--ignore", "nonsense", "HELP"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.err, "kwndx-check: nonsense: not a kind of warning (see kwndx-check(1))\n");
+}
+
 // For editors and CI: every warning, difference and verdict a JSON object
 // on a line of its own, and any byte of a keyword kept (\uDCXX for a byte
 // that is not UTF-8).
@@ -475,9 +505,11 @@ TEST_F(Check, WritesJsonLines) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(
         r.out,
-        "{\"file\":\"HELP.MSG\",\"line\":7,\"column\":1,\"offset\":54,\"severity\":\"warning\",\"keyword\":\"FIRST\","
+        "{\"file\":\"HELP.MSG\",\"line\":7,\"column\":1,\"offset\":54,\"severity\":\"warning\",\"kind\":\"duplicate-"
+        "keyword\",\"keyword\":\"FIRST\","
         "\"message\":\"duplicate keyword \\\"FIRST\\\": a lookup finds the one on line 2\"}\n"
-        "{\"file\":\"HELP.MSG\",\"line\":9,\"column\":1,\"offset\":70,\"severity\":\"warning\","
+        "{\"file\":\"HELP.MSG\",\"line\":9,\"column\":1,\"offset\":70,\"severity\":\"warning\",\"kind\":\"control-"
+        "keyword\","
         "\"keyword\":\"\\u001B\\uDCFF\\\"\",\"message\":\"keyword \\\"\\u001B\\uDCFF\\\"\\\" holds a control byte, "
         "which a lookup must give too\"}\n"
         "{\"file\":\"HELP.MSG\",\"line\":7,\"column\":1,\"offset\":54,\"severity\":\"error\",\"keyword\":\"FIRST\","

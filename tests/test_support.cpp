@@ -237,7 +237,7 @@ ScanOutcome inspect_descriptor(int fd, std::size_t capacity, unsigned char* stor
     text_stream_attach_plain(warnings, warnings_fd);
     Inspection inspection;
     // Each warning as kwndx-check writes its line, naming the file M.
-    inspection.sink = [](const Place& place, const char*, const std::string& words, void* out) {
+    inspection.sink = [](const Place& place, const char*, const char*, const std::string& words, void* out) {
         put_warning_line(*static_cast<TextStream*>(out), "M", place.line, place.column, words.data(), words.size());
     };
     inspection.sink_context = &warnings;
