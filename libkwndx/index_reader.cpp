@@ -215,7 +215,9 @@ bool read_index_file(int fd, IndexReading& index, std::int64_t known_size) {
     std::size_t enough =
         known_size >= 0 && static_cast<std::uint64_t>(known_size) < room ? static_cast<std::size_t>(known_size) : room;
     while (length < enough) {
-        ssize_t got = read(fd, bytes + length, room - length);
+        // Positioned: a descriptor that the caller lent is read from its
+        // start, and its offset left alone.
+        ssize_t got = pread(fd, bytes + length, room - length, static_cast<off_t>(length));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return false;
         if (got == 0) break;

@@ -204,7 +204,11 @@ static void test_open_fd(void) {
     kwndx_close(open_sample());
     message = open(path("HELP.MSG"), O_RDONLY);
     index = open(path("HELP.NDX"), O_RDONLY);
+    /* Wherever the caller's offsets stand, the files are read from their
+     * start, and the offsets are left where they were. */
+    CHECK(lseek(message, 5, SEEK_SET) == 5 && lseek(index, 7, SEEK_SET) == 7);
     CHECK_CODE(kwndx_open_fd(message, index, NULL, &help, NULL), KWNDX_OK);
+    CHECK(lseek(message, 0, SEEK_CUR) == 5 && lseek(index, 0, SEEK_CUR) == 7);
     CHECK(kwndx_count(help) == 3);
     read_topic(help, 1, text, sizeof text);
     CHECK(strcmp(text, "kwndx HELP reads HELP.MSG.\r\n\r\n") == 0);
