@@ -114,15 +114,18 @@ bool holds_control_byte(const char* keyword) {
 void check_keyword_bytes(Inspection& ins, Place place, int count) {
     const char* keyword = ins.entries[count].keyword;
     std::size_t length = std::strlen(keyword);
-    if (length > 0 && blank(keyword[0]))
+    if (length > 0 && blank(keyword[0])) {
         warn_keyword(ins, "blank-keyword", place, "keyword ", keyword,
                      " begins with a blank, which a lookup must give too");
-    if (length > 0 && blank(keyword[length - 1]))
+    }
+    if (length > 0 && blank(keyword[length - 1])) {
         warn_keyword(ins, "blank-keyword", place, "keyword ", keyword,
                      " ends with a blank, which a lookup must give too");
-    if (holds_control_byte(keyword))
+    }
+    if (holds_control_byte(keyword)) {
         warn_keyword(ins, "control-keyword", place, "keyword ", keyword,
                      " holds a control byte, which a lookup must give too");
+    }
     int first = first_entry_folded(ins, keyword, count);
     if (first != count && std::strcmp(ins.entries[first].keyword, keyword) != 0) {
         std::string after = "\" on line " + std::to_string(ins.keyword_line[first]) +
@@ -158,9 +161,10 @@ void check_keyword(Scan& scan, const Piece& piece, std::int64_t at, std::int16_t
     const ByteReader& in = scan.in;
     const KeywordEntry& entry = ins.entries[count];
     if (entry.keyword[0] == '\0') warn(ins, "empty-keyword", place, "empty keyword");
-    if (std::strstr(entry.keyword, "@@") != nullptr)
+    if (std::strstr(entry.keyword, "@@") != nullptr) {
         warn_keyword(ins, "marker-keyword", place, "keyword ", entry.keyword,
                      " holds a marker, which opens no topic of its own");
+    }
     if (keyword_run(in, at + 2, piece.finish) > MAX_KEYWORD_LEN)
         warn_keyword(ins, "cut-keyword", place, "keyword longer than 10 bytes: kept as ", entry.keyword, "");
     check_keyword_bytes(ins, place, count);
