@@ -17,6 +17,8 @@ KWNDX_LIBRARY=$library "$work/venv/bin/python" -c 'import kwndx, sys; sys.exit(k
 minor=$("$python" -c 'import sys; print(sys.version_info[1])')
 test -f "$prefix/lib/python3.$minor/dist-packages/kwndx/__init__.py" ||
   { echo "the module is not where python3.$minor looks under $prefix"; exit 1; }
+test -f "$prefix/lib/python3.$minor/dist-packages/kwndx/py.typed" || { echo "the module's py.typed is missing"; exit 1; }
+test -n "$(find "$work/venv" -path '*/kwndx/py.typed')" || { echo "pip left out py.typed"; exit 1; }
 # Without the library, one line says what to do.
 said=$(KWNDX_LIBRARY=/nonexistent/libkwndx.so.1 "$work/venv/bin/python" -c 'import kwndx' 2>&1 | tail -1 || true)
 grep -q 'install the package libkwndx1, or name the library in KWNDX_LIBRARY' <<<"$said" ||

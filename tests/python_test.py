@@ -31,8 +31,17 @@ class HelpFiles(unittest.TestCase):
     def test_entries_topics_and_text(self):
         self.assertEqual(kwndx.build(self.message), 3)
         with kwndx.open(self.message) as h:
-            self.assertEqual([tuple(e) for e in h], [(b"INTRO", 45, b"Getting started"),
-                                                     (b"FILES", 97, b"Files and names"), (b"EXIT", 135, b"")])
+            self.assertEqual([tuple(e) for e in h], [(b"INTRO", 45, b"Getting started", True),
+                                                     (b"FILES", 97, b"Files and names", True),
+                                                     (b"EXIT", 135, b"", True)])
+            self.assertEqual(len(h), 3)
+            self.assertIn("FILES", h)
+            self.assertIn(b"EXIT", h)
+            self.assertNotIn("NOSUCH", h)
+            self.assertEqual(h["FILES"].position, 97)
+            with self.assertRaises(KeyError):
+                h["NOSUCH"]  # pylint: disable=pointless-statement
+            self.assertEqual(h.text("FILES"), "kwndx HELP reads HELP.MSG.\n\n")
             self.assertEqual(h.topic(b"FILES"), b"kwndx HELP reads HELP.MSG.\r\n\r\n")
             self.assertEqual(h.text(b"FILES"), "kwndx HELP reads HELP.MSG.\n\n")
             self.assertEqual(h.range(b"EXIT"), (135, len(SAMPLE)))
@@ -65,9 +74,11 @@ class HelpFiles(unittest.TestCase):
             kwndx.open(self.message)
         self.assertEqual(caught.exception.code, kwndx.ERROR_NO_INDEX)
         self.assertIn("the index file does not exist", str(caught.exception))
-        with self.assertRaises(kwndx.Error) as caught:
+        with self.assertRaises(FileNotFoundError) as missing:
             kwndx.open(os.path.join(self.folder, "NONE.MSG"))
-        self.assertEqual((caught.exception.code, caught.exception.errno), (kwndx.ERROR_SYSTEM, 2))
+        self.assertIsInstance(missing.exception, kwndx.Error)
+        self.assertEqual((missing.exception.code, missing.exception.errno), (kwndx.ERROR_SYSTEM, 2))
+        self.assertEqual(missing.exception.path, os.path.join(self.folder, "NONE.MSG"))
         self.write("HELP.NDX", b"Number Entries...\x001\r\n")
         with self.assertRaises(kwndx.Error) as caught:
             kwndx.open(self.message)
@@ -87,8 +98,13 @@ class HelpFiles(unittest.TestCase):
                     read(b"FILES")
                 self.assertIsInstance(caught.exception, kwndx.Error)
                 self.assertIn("out of date", str(caught.exception))
-            with self.assertRaises(kwndx.StaleIndex):
-                list(h)
+            # Gone through to its end, each stale entry marked.
+            self.assertEqual([(e.keyword, e.in_place) for e in h],
+                             [(b"INTRO", False), (b"FILES", False), (b"EXIT", False)])
+        # The scan-open serves today's entries.
+        with kwndx.open(self.message, scan=True) as h:
+            self.assertEqual(h.scanned, "stale")
+            self.assertEqual(h.topic("FILES"), b"kwndx HELP reads HELP.MSG.\r\n\r\n")
 
     def test_the_verdict_and_its_warnings(self):
         verdict, warnings = kwndx.check(self.message)
@@ -98,8 +114,11 @@ class HelpFiles(unittest.TestCase):
         kwndx.build(os.path.join(self.folder, "D.MSG"))
         verdict, warnings = kwndx.check(os.path.join(self.folder, "D.MSG"))
         self.assertEqual((verdict.state, verdict.entries_now, verdict.warnings), ("up to date", 2, 1))
-        self.assertEqual(warnings, [kwndx.Warning(3, 1, 11, b"ONE",
-                                                  'duplicate keyword "ONE": a lookup finds the one on line 1')])
+        self.assertEqual(warnings, [kwndx.CheckWarning(3, 1, 11, "duplicate-keyword", b"ONE",
+                                                       'duplicate keyword "ONE": a lookup finds the one on line 1')])
+        self.assertFalse(hasattr(kwndx, "Warning"))
+        with kwndx.open(os.path.join(self.folder, "D.MSG")) as h:
+            self.assertEqual(h.check()[0].state, "up to date")
 
     def test_close_under_readers(self):
         # close() from one thread while others read: each read gives the
@@ -163,6 +182,45 @@ class HelpFiles(unittest.TestCase):
         self.assertEqual(kwndx.check(self.message)[0].state, "stale")
         self.write("HELP.NDX", b"Number Entries...\x001\r\n")
         self.assertEqual(kwndx.check(self.message)[0].state, "malformed")
+
+    def test_loose_lookups_and_the_search(self):
+        self.write("L.MSG", b"Preface needle\r\n@@PRINT\r\nthe needle\r\n@@PRINTER\r\nprinter\r\n"
+                   b"@@COLOURS\r\ncolours\r\n")
+        message = os.path.join(self.folder, "L.MSG")
+        kwndx.build(message)
+        with kwndx.open(message) as h:
+            self.assertEqual(h.find("printer").keyword, b"PRINTER")
+            self.assertEqual(h.find(b"col").keyword, b"COLOURS")
+            with self.assertRaises(kwndx.Ambiguous) as caught:
+                h.find("pr")
+            self.assertEqual([e.keyword for e in caught.exception.candidates], [b"PRINT", b"PRINTER"])
+            with self.assertRaises(kwndx.NotFound):
+                h.find("nothing")
+            self.assertEqual(list(h.search("NEEDLE")),
+                             [kwndx.Match(1, 0, None, b"Preface needle", "preface"),
+                              kwndx.Match(3, 25, b"PRINT", b"the needle", "text")])
+
+    def test_a_character_set_for_keywords_and_text(self):
+        self.write("CP.MSG", b"@@CAF\x82\r\n'Caf\x82\r\ncaf\x82 au lait\r\n")
+        message = os.path.join(self.folder, "CP.MSG")
+        kwndx.build(message)
+        with kwndx.open(message, charset="CP437") as h:
+            self.assertEqual(h.text("CAF\u00e9"), "caf\u00e9 au lait\n")
+            self.assertEqual(h.find("caf\u00e9").keyword, b"CAF\x82")
+            self.assertEqual([e.title for e in h], ["Caf\u00e9".encode()])
+        # Without one, undecodable bytes come back as surrogates, as the
+        # JSON output keeps them.
+        with kwndx.open(message) as h:
+            text = h.text(b"CAF\x82")
+            self.assertEqual(text, "caf\udc82 au lait\n")
+            self.assertEqual(text.encode("utf-8", "surrogateescape"), b"caf\x82 au lait\n")
+        os.environ["KWNDX_CHARSET"] = "CP437"
+        try:
+            with kwndx.open(message) as h:
+                self.assertEqual(h.charset, "CP437")
+                self.assertEqual(h.text("CAF\u00e9"), "caf\u00e9 au lait\n")
+        finally:
+            del os.environ["KWNDX_CHARSET"]
 
     def test_version(self):
         self.assertEqual(kwndx.version(), "1.1.0")

@@ -1,26 +1,38 @@
-"""Help files indexed by kwndx, through libkwndx.
+"""Help files indexed by kwndx, read through libkwndx.
 
     import kwndx
-    with kwndx.open("HELP.MSG") as help_file:
-        for entry in help_file:
-            print(entry.keyword, entry.position, entry.title)
-        print(help_file.text(b"FILES"))
+    with kwndx.open("HELP.MSG", charset="CP437") as h:
+        for entry in h:                      # every Entry, in the index's order
+            print(entry.keyword, entry.position, entry.title, entry.in_place)
+        print(h.text("FILES"))               # str; h.topic("FILES") gives bytes
+        entry = h.find("fil")                # as a person types it
+        for match in h.search("printer"):    # .line, .offset, .keyword, .text
+            print(match.line, match.text)
     kwndx.build("HELP.MSG", "HELP.NDX")
 
-Keywords and titles are bytes, as the files hold them. Every failure
-raises kwndx.Error, with the library's code and words; an index that is
-out of date with its message file raises its subclass kwndx.StaleIndex,
-never the wrong text.
+A keyword is given as bytes, as the files hold it, or as str, encoded in
+the help file's character set (UTF-8 without one). Keywords and titles
+come back as bytes. Every failure raises kwndx.Error, with the library's
+code and words: a keyword no entry has raises NotFound (also a KeyError),
+a word several keywords answer raises Ambiguous, an index out of date with
+its message file raises StaleIndex, never the wrong text, and a help file
+that does not exist raises FileMissing (also a FileNotFoundError).
+
+KWNDX_CHARSET names the character set where open() names none, and
+KWNDX_LIBRARY the library where the system's is not the one wanted.
 """
+
+from __future__ import annotations
 
 import contextlib
 import ctypes
 import ctypes.util
 import os
 import threading
-from collections import namedtuple
+from typing import Any, Iterator, NamedTuple, Optional, Union, cast
 
-__all__ = ["Entry", "Error", "Help", "StaleIndex", "Verdict", "Warning", "build", "check", "open", "version"]
+__all__ = ["Ambiguous", "CheckWarning", "Entry", "Error", "FileMissing", "Help", "Match", "NotFound",
+           "StaleIndex", "Verdict", "build", "check", "open", "version"]
 
 OK = 0
 ERROR_SYSTEM = 1
@@ -34,20 +46,34 @@ ERROR_CHARSET = 8
 ERROR_ARGUMENT = 9
 ERROR_NO_MEMORY = 10
 ERROR_LOCKED = 11
+ERROR_STOPPED = 12
+ERROR_AMBIGUOUS = 13
 
 _TEXT_LF = 1
+_OPEN_SCAN = 1
+_MAX_ENTRIES = 200
 _MAX_TITLE = 254
+_FILE_INDEX = 2
 _STATES = {0: "up to date", 1: "stale", 2: "malformed", 3: "no index"}
+_KINDS = {0: "preface", 1: "keyword", 2: "title", 3: "text"}
+
+Path = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+Keyword = Union[str, bytes]
 
 
 class _Problem(ctypes.Structure):
     _fields_ = [("code", ctypes.c_int), ("system_error", ctypes.c_int), ("file", ctypes.c_int),
-                ("begins_as_index", ctypes.c_int), ("offset", ctypes.c_int64), ("line", ctypes.c_int64), ("column", ctypes.c_int64),
-                ("expected", ctypes.c_char * 96)]
+                ("begins_as_index", ctypes.c_int), ("offset", ctypes.c_int64), ("line", ctypes.c_int64),
+                ("column", ctypes.c_int64), ("expected", ctypes.c_char * 96)]
 
 
 class _Entry(ctypes.Structure):
     _fields_ = [("keyword", ctypes.c_char_p), ("keyword_length", ctypes.c_size_t), ("position", ctypes.c_int64)]
+
+
+class _Listed(ctypes.Structure):
+    _fields_ = [("entry", _Entry), ("title", ctypes.POINTER(ctypes.c_char)), ("title_length", ctypes.c_size_t),
+                ("title_start", ctypes.c_int64), ("in_place", ctypes.c_int)]
 
 
 class _Verdict(ctypes.Structure):
@@ -57,16 +83,39 @@ class _Verdict(ctypes.Structure):
                 ("now_position", ctypes.c_int64), ("warnings", ctypes.c_longlong), ("problem", _Problem)]
 
 
-class _Warning(ctypes.Structure):
-    _fields_ = [("line", ctypes.c_int64), ("column", ctypes.c_int64), ("offset", ctypes.c_int64),
-                ("keyword", ctypes.POINTER(ctypes.c_char)), ("keyword_length", ctypes.c_size_t),
-                ("text", ctypes.c_char_p)]
+class _Warned(ctypes.Structure):
+    _fields_ = [("size", ctypes.c_size_t), ("line", ctypes.c_int64), ("column", ctypes.c_int64),
+                ("offset", ctypes.c_int64), ("keyword", ctypes.POINTER(ctypes.c_char)),
+                ("keyword_length", ctypes.c_size_t), ("text", ctypes.c_char_p), ("kind", ctypes.c_char_p)]
 
 
-_WARNING_FN = ctypes.CFUNCTYPE(None, ctypes.POINTER(_Warning), ctypes.c_void_p)
+class _OpenOptions(ctypes.Structure):
+    _fields_ = [("size", ctypes.c_size_t), ("flags", ctypes.c_uint), ("charset", ctypes.c_char_p),
+                ("waiting", ctypes.c_void_p), ("context", ctypes.c_void_p)]
 
 
-def _load():
+class _Match(ctypes.Structure):
+    _fields_ = [("size", ctypes.c_size_t), ("entry", ctypes.c_int), ("how", ctypes.c_int),
+                ("candidates", ctypes.POINTER(ctypes.c_int)), ("room", ctypes.c_int), ("count", ctypes.c_int)]
+
+
+class _SearchMatch(ctypes.Structure):
+    _fields_ = [("size", ctypes.c_size_t), ("line", ctypes.c_int64), ("offset", ctypes.c_int64),
+                ("kind", ctypes.c_int), ("entry", ctypes.c_int), ("text", ctypes.POINTER(ctypes.c_char)),
+                ("text_length", ctypes.c_size_t)]
+
+
+_LIST_FN = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_int, ctypes.POINTER(_Listed), ctypes.c_void_p)
+_WARNED_FN = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.POINTER(_Warned), ctypes.c_void_p)
+_SEARCH_FN = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.POINTER(_SearchMatch), ctypes.c_void_p)
+
+
+class _CheckOptions(ctypes.Structure):
+    _fields_ = [("size", ctypes.c_size_t), ("warn", ctypes.c_void_p), ("scanned", ctypes.c_void_p),
+                ("difference", ctypes.c_void_p), ("context", ctypes.c_void_p), ("warned", _WARNED_FN)]
+
+
+def _load() -> ctypes.CDLL:
     """The shared library: $KWNDX_LIBRARY, else the one the system finds."""
     name = os.environ.get("KWNDX_LIBRARY") or ctypes.util.find_library("kwndx") or "libkwndx.so.1"
     try:
@@ -75,26 +124,32 @@ def _load():
         raise ImportError(f"kwndx: cannot load {name} ({error}): install the package libkwndx1, "
                           "or name the library in KWNDX_LIBRARY") from None
     p = ctypes.POINTER
-    signatures = {
+    signatures: dict[str, tuple[Any, list[Any]]] = {
         "kwndx_error_text": (ctypes.c_char_p, [ctypes.c_int]),
         "kwndx_version": (ctypes.c_char_p, []),
-        "kwndx_open": (ctypes.c_int, [ctypes.c_char_p, ctypes.c_char_p, p(ctypes.c_void_p), p(_Problem)]),
+        "kwndx_open_with": (ctypes.c_int, [ctypes.c_char_p, ctypes.c_char_p, p(_OpenOptions), p(ctypes.c_void_p),
+                                           p(_Problem)]),
         "kwndx_close": (None, [ctypes.c_void_p]),
         "kwndx_count": (ctypes.c_int, [ctypes.c_void_p]),
         "kwndx_get_entry": (ctypes.c_int, [ctypes.c_void_p, ctypes.c_int, p(_Entry)]),
         "kwndx_title": (ctypes.c_int, [ctypes.c_void_p, ctypes.c_int, ctypes.c_char_p, ctypes.c_size_t,
                                        p(ctypes.c_size_t)]),
+        "kwndx_list": (ctypes.c_int, [ctypes.c_void_p, _LIST_FN, ctypes.c_void_p]),
         "kwndx_lookup": (ctypes.c_int, [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t, p(ctypes.c_int)]),
+        "kwndx_find": (ctypes.c_int, [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t, p(_Match)]),
+        "kwndx_search": (ctypes.c_int, [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t, _SEARCH_FN,
+                                        ctypes.c_void_p]),
         "kwndx_topic_range": (ctypes.c_int, [ctypes.c_void_p, ctypes.c_int, p(ctypes.c_int64), p(ctypes.c_int64)]),
         "kwndx_text_open": (ctypes.c_int, [ctypes.c_void_p, ctypes.c_int, ctypes.c_char_p, ctypes.c_uint,
                                            p(ctypes.c_void_p)]),
         "kwndx_text_read": (ctypes.c_int, [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_size_t, p(ctypes.c_size_t)]),
         "kwndx_text_close": (None, [ctypes.c_void_p]),
-        "kwndx_check": (ctypes.c_int, [ctypes.c_char_p, ctypes.c_char_p, p(_Verdict), _WARNING_FN, ctypes.c_void_p,
-                                       p(_Problem)]),
+        "kwndx_check_with": (ctypes.c_int, [ctypes.c_char_p, ctypes.c_char_p, p(_CheckOptions), p(_Verdict),
+                                            p(_Problem)]),
         "kwndx_build": (ctypes.c_int, [ctypes.c_char_p, ctypes.c_char_p, p(ctypes.c_int), p(_Problem)]),
         "kwndx_index_name": (ctypes.c_int, [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_size_t,
                                             p(ctypes.c_size_t)]),
+        "kwndx_scanned_because": (ctypes.c_int, [ctypes.c_void_p]),
     }
     for function, (result, arguments) in signatures.items():
         getattr(library, function).restype = result
@@ -105,33 +160,77 @@ def _load():
 _lib = _load()
 
 
-class Error(Exception):
-    """A failure, with the library's code and its words for it."""
+def _call(function: str, *arguments: Any) -> int:
+    """A library function that returns a code."""
+    return cast(int, getattr(_lib, function)(*arguments))
 
-    def __init__(self, code, name=None, problem=None):
+
+class Error(Exception):
+    """A failure: `.code` (the library's), `.words` (its words for it),
+    `.errno` (for a failed system call), `.path` (the file it is about, or
+    None), and for a malformed index `.offset` and `.expected`."""
+
+    def __init__(self, code: int, name: Optional[Path] = None, problem: Optional[_Problem] = None) -> None:
+        words: str = cast(bytes, _lib.kwndx_error_text(code)).decode()
+        error: Optional[int] = problem.system_error if problem is not None and code == ERROR_SYSTEM else None
+        if code == ERROR_SYSTEM and not error:
+            error = ctypes.get_errno()
+        path: Optional[str] = os.fsdecode(name) if name is not None else None
+        offset: Optional[int] = problem.offset if problem is not None and code == ERROR_MALFORMED else None
+        expected: Optional[str] = (problem.expected.decode(errors="replace")
+                                   if problem is not None and offset is not None else None)
+        text = os.strerror(error) if error else words
+        if expected:
+            text += f" (at byte {offset}: {expected})"
+        # First: an OSError (FileMissing) sets errno from its arguments.
+        super().__init__(f"{path}: {text}" if path is not None else text)
         self.code = code
-        self.words = _lib.kwndx_error_text(code).decode()
-        self.errno = problem.system_error if problem is not None and code == ERROR_SYSTEM else None
-        if code == ERROR_SYSTEM and not self.errno:
-            self.errno = ctypes.get_errno()
-        self.offset = problem.offset if problem is not None and code == ERROR_MALFORMED else None
-        self.expected = problem.expected.decode(errors="replace") if self.offset is not None else None
-        text = os.strerror(self.errno) if self.errno else self.words
-        if self.expected:
-            text += f" (at byte {self.offset}: {self.expected})"
-        super().__init__(f"{os.fsdecode(name)}: {text}" if name is not None else text)
+        self.words = words
+        self.errno: Optional[int] = error
+        self.path = path
+        self.offset = offset
+        self.expected = expected
+
+    def __str__(self) -> str:
+        return str(self.args[0])
 
 
 class StaleIndex(Error):
     """The index is out of date with its message file: run kwndx again."""
 
 
-def _raise(code, name=None, problem=None):
+class NotFound(Error, KeyError):
+    """No entry has the keyword."""
+
+
+class Ambiguous(Error):
+    """Several keywords answer the word; `.candidates` are their entries."""
+
+    def __init__(self, code: int, name: Optional[Path] = None, candidates: Optional[list[Entry]] = None) -> None:
+        super().__init__(code, name)
+        self.candidates: list[Entry] = candidates or []
+
+
+# Error's errno may be None, OSError's is an int: a FileMissing always has one.
+class FileMissing(Error, FileNotFoundError):  # type: ignore[misc]
+    """The help file (its message file) does not exist."""
+
+
+def _error(code: int, name: Optional[Path] = None, problem: Optional[_Problem] = None) -> Error:
+    if code == ERROR_STALE:
+        return StaleIndex(code, name, problem)
+    if code == ERROR_NOT_FOUND:
+        return NotFound(code, name, problem)
+    missing = problem is not None and problem.file == 1 and code == ERROR_SYSTEM and problem.system_error == 2
+    return (FileMissing if missing else Error)(code, name, problem)
+
+
+def _raise(code: int, name: Optional[Path] = None, problem: Optional[_Problem] = None) -> None:
     if code != OK:
-        raise (StaleIndex if code == ERROR_STALE else Error)(code, name, problem)
+        raise _error(code, name, problem)
 
 
-def _path(name):
+def _path(name: Optional[Path]) -> Optional[bytes]:
     """A path as bytes; one that holds a NUL names no file (ValueError, as
     os.open gives), rather than the file its first part names."""
     if name is None:
@@ -142,39 +241,100 @@ def _path(name):
     return encoded
 
 
-def _index_name(message, index):
+def _index_name(message: Path, index: Optional[Path]) -> Path:
     """The index's name as kwndx gives it, for what is said of it."""
     if index is not None:
         return index
     name = ctypes.create_string_buffer(4096)
-    if _lib.kwndx_index_name(_path(message), None, name, len(name), None) != OK:
+    if _call("kwndx_index_name", _path(message), None, name, len(name), None) != OK:
         return message
-    return os.fsdecode(name.value) if isinstance(message, str) else name.value
+    return name.value
 
 
-Entry = namedtuple("Entry", "keyword position title")
-Warning = namedtuple("Warning", "line column offset keyword text")
-Verdict = namedtuple("Verdict", "state entries_now entries_index difference warnings")
+class Entry(NamedTuple):
+    """An entry of the index: its keyword as the index holds it (bytes), its
+    topic's position in the message file, its title (bytes as the file holds
+    them, in UTF-8 where the help has a character set), and whether the
+    position still follows its own keyword line (False in an index out of
+    date, whose title is then empty)."""
+    keyword: bytes
+    position: int
+    title: bytes
+    in_place: bool = True
+
+
+class Match(NamedTuple):
+    """A line the search found: its number (from 1), its byte offset, the
+    keyword of the topic it falls in (None in the preface, on a keyword line
+    or in a topic the index lacks), what it is ("preface", "keyword",
+    "title", "text") and its bytes, without the line end."""
+    line: int
+    offset: int
+    keyword: Optional[bytes]
+    text: bytes
+    kind: str
+
+
+class CheckWarning(NamedTuple):
+    """A warning on the message file, as kwndx-check prints it: where it is,
+    its kind ("duplicate-keyword", ...), the keyword it names (or None) and
+    its words."""
+    line: int
+    column: int
+    offset: int
+    kind: str
+    keyword: Optional[bytes]
+    words: str
+
+
+class Verdict(NamedTuple):
+    """kwndx-check's verdict: "up to date", "stale", "malformed" or "no
+    index", the entries kwndx would write now and those the index holds,
+    the first that differs (-1 for none), and the number of warnings."""
+    state: str
+    entries_now: int
+    entries_index: int
+    difference: int
+    warnings: int
 
 
 class Help:
     """An open help file: its message file and its index.
 
-    One Help may be shared by threads: close() waits for the calls in
-    flight, and a call after it raises ValueError."""
+    len(h), `kw in h`, h[kw] (NotFound where no entry has it), iteration
+    over every Entry. One Help may be shared by threads: close() waits for
+    the calls in flight, and a call after it raises ValueError."""
 
-    def __init__(self, message, index=None):
+    def __init__(self, message: Path, index: Optional[Path] = None, *, charset: Optional[str] = None,
+                 scan: bool = False) -> None:
         handle = ctypes.c_void_p()
         problem = _Problem()
         self.message = message
-        self._handle = None
+        self.index = index
+        self.charset = charset if charset is not None else (os.environ.get("KWNDX_CHARSET") or None)
+        self._handle: Optional[ctypes.c_void_p] = None
         self._calls = 0
         self._idle = threading.Condition()
-        _raise(_lib.kwndx_open(_path(message), _path(index), ctypes.byref(handle), ctypes.byref(problem)),
-               index if problem.file == 2 and index is not None else message, problem)
+        options = _OpenOptions(ctypes.sizeof(_OpenOptions), _OPEN_SCAN if scan else 0,
+                               self.charset.encode() if self.charset else None, None, None)
+        code = _call("kwndx_open_with", _path(message), _path(index), ctypes.byref(options), ctypes.byref(handle),
+                     ctypes.byref(problem))
+        if code == ERROR_CHARSET:
+            raise Error(code, self.charset)
+        _raise(code, _index_name(message, index) if problem.file == _FILE_INDEX else message, problem)
         self._handle = handle
 
-    def close(self):
+    @property
+    def scanned(self) -> Optional[str]:
+        """Why the entries come from a scan of the message file (open(...,
+        scan=True)): "no index", "stale" or "malformed"; None where they
+        come from the index."""
+        with self._using() as handle:
+            because = _call("kwndx_scanned_because", handle)
+        return _STATES[because] if because else None
+
+    def close(self) -> None:
+        """Closes the help file, once the calls in flight are done."""
         with self._idle:
             handle, self._handle = self._handle, None
             while self._calls > 0:
@@ -182,18 +342,18 @@ class Help:
         if handle:
             _lib.kwndx_close(handle)
 
-    def __enter__(self):
+    def __enter__(self) -> Help:
         return self
 
-    def __exit__(self, *exception):
+    def __exit__(self, *exception: object) -> None:
         self.close()
 
-    def __del__(self):
+    def __del__(self) -> None:
         if getattr(self, "_handle", None):
             self.close()
 
     @contextlib.contextmanager
-    def _using(self):
+    def _using(self) -> Iterator[ctypes.c_void_p]:
         """The handle, held open for the call: close() waits for it."""
         with self._idle:
             if not self._handle:
@@ -208,107 +368,224 @@ class Help:
                 if self._calls == 0:
                     self._idle.notify_all()
 
-    def __len__(self):
+    def _bytes(self, keyword: Keyword) -> bytes:
+        """A keyword as the file's bytes: a str in the help's set."""
+        if isinstance(keyword, bytes):
+            return keyword
+        if not isinstance(keyword, str):
+            raise TypeError(f"a keyword is str or bytes, not {type(keyword).__name__}")
+        try:
+            return keyword.encode(self.charset or "utf-8", errors="surrogateescape")
+        except (LookupError, UnicodeEncodeError):
+            return keyword.encode("utf-8", errors="surrogateescape")
+
+    def _word(self, word: Keyword) -> bytes:
+        """A word for the library's find and search, which take UTF-8 where
+        the handle has a character set: bytes are the file's own."""
+        if isinstance(word, str):
+            return word.encode("utf-8", errors="surrogateescape")
+        if not isinstance(word, bytes):
+            raise TypeError(f"a word is str or bytes, not {type(word).__name__}")
+        if not self.charset:
+            return word
+        try:
+            return word.decode(self.charset).encode()
+        except (LookupError, UnicodeDecodeError):
+            return word
+
+    def __len__(self) -> int:
         with self._using() as handle:
-            return _lib.kwndx_count(handle)
+            return _call("kwndx_count", handle)
 
-    def __iter__(self):
-        for number in range(len(self)):
-            yield self._entry(number)
+    def __iter__(self) -> Iterator[Entry]:
+        """Every entry, in the index's order; an index out of date is gone
+        through to its end, its stale entries with in_place False."""
+        entries: list[Entry] = []
 
-    def _entry(self, number):
+        def take(_number: int, listed: Any, _context: Any) -> int:
+            record = listed.contents
+            title = ctypes.string_at(record.title, record.title_length) if record.title_length else b""
+            entries.append(Entry(ctypes.string_at(record.entry.keyword, record.entry.keyword_length),
+                                 record.entry.position, title, bool(record.in_place)))
+            return 0
+
+        with self._using() as handle:
+            _raise(_call("kwndx_list", handle, _LIST_FN(take), None), self.message)
+        return iter(entries)
+
+    def _entry_on(self, handle: ctypes.c_void_p, number: int) -> Entry:
+        if not 0 <= number < _call("kwndx_count", handle):
+            raise IndexError("entry out of range")
+        entry = _Entry()
+        _raise(_call("kwndx_get_entry", handle, number, ctypes.byref(entry)))
+        title = ctypes.create_string_buffer(4 * _MAX_TITLE + 1)
+        length = ctypes.c_size_t()
+        _raise(_call("kwndx_title", handle, number, title, len(title), ctypes.byref(length)), self.message)
+        return Entry(ctypes.string_at(entry.keyword, entry.keyword_length), entry.position,
+                     title.raw[:length.value], True)
+
+    def _entry(self, number: int) -> Entry:
         with self._using() as handle:
             return self._entry_on(handle, number)
 
-    def _entry_on(self, handle, number):
-        if not 0 <= number < _lib.kwndx_count(handle):
-            raise IndexError("entry out of range")
-        entry = _Entry()
-        _raise(_lib.kwndx_get_entry(handle, number, ctypes.byref(entry)))
-        title = ctypes.create_string_buffer(_MAX_TITLE + 1)
-        length = ctypes.c_size_t()
-        _raise(_lib.kwndx_title(handle, number, title, len(title), ctypes.byref(length)), self.message)
-        return Entry(ctypes.string_at(entry.keyword, entry.keyword_length), entry.position, title.raw[:length.value])
-
-    def _find(self, handle, keyword):
+    def _number(self, handle: ctypes.c_void_p, keyword: Keyword) -> int:
+        wanted = self._bytes(keyword)
         number = ctypes.c_int()
-        _raise(_lib.kwndx_lookup(handle, keyword, len(keyword), ctypes.byref(number)), keyword.decode(
-            errors="replace"))
+        _raise(_call("kwndx_lookup", handle, wanted, len(wanted), ctypes.byref(number)),
+               wanted.decode(errors="replace"))
         return number.value
 
-    def lookup(self, keyword):
-        """The entry that a viewer finds for `keyword` (bytes)."""
-        with self._using() as handle:
-            return self._entry_on(handle, self._find(handle, keyword))
-
-    def _read(self, keyword, charset, flags):
-        with self._using() as handle:
-            number = self._find(handle, keyword)
-            text = ctypes.c_void_p()
-            _raise(_lib.kwndx_text_open(handle, number, charset.encode() if charset else None, flags,
-                                        ctypes.byref(text)), charset or keyword.decode(errors="replace"))
-        # The text holds the library's own reference on the help file.
+    def __contains__(self, keyword: object) -> bool:
+        if not isinstance(keyword, (str, bytes)):
+            return False
         try:
-            pieces = []
-            buffer = ctypes.create_string_buffer(65536)
+            with self._using() as handle:
+                self._number(handle, keyword)
+        except (NotFound, StaleIndex):
+            return False
+        return True
+
+    def __getitem__(self, keyword: Keyword) -> Entry:
+        """The entry a viewer finds for `keyword`; NotFound where none."""
+        return self.lookup(keyword)
+
+    def lookup(self, keyword: Keyword) -> Entry:
+        """The entry that a viewer finds for `keyword`, checked: StaleIndex
+        where it no longer follows its keyword line."""
+        with self._using() as handle:
+            return self._entry_on(handle, self._number(handle, keyword))
+
+    def find(self, word: Keyword) -> Entry:
+        """The entry for `word` as a person means it: as lookup() finds it,
+        else the one keyword equal to it ignoring case, else the one it
+        begins. Ambiguous, with its candidates, where several answer."""
+        wanted = self._word(word)
+        candidates = (ctypes.c_int * _MAX_ENTRIES)()
+        match = _Match(ctypes.sizeof(_Match), -1, 0, candidates, _MAX_ENTRIES, 0)
+        with self._using() as handle:
+            code = _call("kwndx_find", handle, wanted, len(wanted), ctypes.byref(match))
+            if code == ERROR_AMBIGUOUS:
+                found = [self._entry_on(handle, candidates[i]) for i in range(min(match.count, _MAX_ENTRIES))]
+                raise Ambiguous(code, wanted.decode(errors="replace"), found)
+            _raise(code, wanted.decode(errors="replace"))
+            return self._entry_on(handle, match.entry)
+
+    def search(self, word: Keyword) -> Iterator[Match]:
+        """Every line of the message file that holds `word` (ASCII letters
+        in either case), in the file's order."""
+        wanted = self._word(word)
+        found: list[Match] = []
+        with self._using() as handle:
+            keywords = [self._entry_key(handle, i) for i in range(_call("kwndx_count", handle))]
+
+            def take(record: Any, _context: Any) -> int:
+                m = record.contents
+                text = ctypes.string_at(m.text, m.text_length) if m.text_length else b""
+                keyword = keywords[m.entry] if m.entry >= 0 else None
+                found.append(Match(m.line, m.offset, keyword, text, _KINDS.get(m.kind, "text")))
+                return 0
+
+            _raise(_call("kwndx_search", handle, wanted, len(wanted), _SEARCH_FN(take), None), self.message)
+        return iter(found)
+
+    @staticmethod
+    def _entry_key(handle: ctypes.c_void_p, number: int) -> bytes:
+        entry = _Entry()
+        _raise(_call("kwndx_get_entry", handle, number, ctypes.byref(entry)))
+        return ctypes.string_at(entry.keyword, entry.keyword_length)
+
+    def _read(self, keyword: Keyword, flags: int, charset: Optional[str] = None) -> bytes:
+        with self._using() as handle:
+            number = self._number(handle, keyword)
+            start, end = ctypes.c_int64(), ctypes.c_int64()
+            _raise(_call("kwndx_topic_range", handle, number, ctypes.byref(start), ctypes.byref(end)), self.message)
+            text = ctypes.c_void_p()
+            code = _call("kwndx_text_open", handle, number, charset.encode() if charset else None, flags,
+                         ctypes.byref(text))
+            if code == ERROR_CHARSET:
+                raise Error(code, charset)
+            _raise(code, self.message)
+        # The text holds the library's own reference on the help file; a
+        # buffer of the topic's size takes it in one read where the bytes
+        # pass as they are, and in few where they are converted.
+        try:
+            pieces: list[bytes] = []
+            size = max(int(end.value - start.value), 1) * (4 if flags or charset or self.charset else 1) + 16
+            buffer = ctypes.create_string_buffer(size)
             got = ctypes.c_size_t()
             while True:
-                _raise(_lib.kwndx_text_read(text, buffer, len(buffer), ctypes.byref(got)), self.message)
+                _raise(_call("kwndx_text_read", text, buffer, len(buffer), ctypes.byref(got)), self.message)
                 if got.value == 0:
                     return b"".join(pieces)
                 pieces.append(buffer.raw[:got.value])
         finally:
             _lib.kwndx_text_close(text)
 
-    def topic(self, keyword):
+    def topic(self, keyword: Keyword) -> bytes:
         """The topic's bytes, as they stand in the message file."""
-        return self._read(keyword, None, 0)
+        return self._read(keyword, 0)
 
-    def text(self, keyword, charset=None):
+    def text(self, keyword: Keyword, charset: Optional[str] = None) -> str:
         """The topic's text as str, with LF line ends: converted from
-        `charset` (a name iconv knows), or read as UTF-8 without one."""
-        return self._read(keyword, charset, _TEXT_LF).decode("utf-8", errors="replace")
+        `charset` (a name iconv knows), or from the help's own, or read as
+        UTF-8. Bytes that are not UTF-8 decode as the JSON output keeps
+        them (surrogateescape: each as U+DC80 to U+DCFF, so that
+        text.encode("utf-8", "surrogateescape") gives them back)."""
+        return self._read(keyword, _TEXT_LF, charset).decode("utf-8", errors="surrogateescape")
 
-    def range(self, keyword):
+    def range(self, keyword: Keyword) -> tuple[int, int]:
         """(start, end): where the topic's bytes are in the message file."""
         with self._using() as handle:
-            number = self._find(handle, keyword)
+            number = self._number(handle, keyword)
             start, end = ctypes.c_int64(), ctypes.c_int64()
-            _raise(_lib.kwndx_topic_range(handle, number, ctypes.byref(start), ctypes.byref(end)), self.message)
-            return start.value, end.value
+            _raise(_call("kwndx_topic_range", handle, number, ctypes.byref(start), ctypes.byref(end)), self.message)
+            return int(start.value), int(end.value)
+
+    def check(self) -> tuple[Verdict, list[CheckWarning]]:
+        """kwndx-check's verdict on this help file, with its warnings."""
+        return check(self.message, self.index)
 
 
-def open(message, index=None):  # pylint: disable=redefined-builtin
-    """Opens a help file: `message`, and `index` or the name kwndx derives."""
-    return Help(message, index)
+def open(message: Path, index: Optional[Path] = None, *, charset: Optional[str] = None,  # noqa: A001
+         scan: bool = False) -> Help:  # pylint: disable=redefined-builtin
+    """Opens a help file: `message`, and `index` or the name kwndx derives.
+    `charset` is the help's character set (KWNDX_CHARSET where None);
+    with `scan`, a missing or stale index is no failure: the message file
+    is scanned, and Help.scanned says why."""
+    return Help(message, index, charset=charset, scan=scan)
 
 
-def build(message, index=None):
+def build(message: Path, index: Optional[Path] = None) -> int:
     """Writes the index of `message` as kwndx does; returns its entries."""
     count = ctypes.c_int()
     problem = _Problem()
-    code = _lib.kwndx_build(_path(message), _path(index), ctypes.byref(count), ctypes.byref(problem))
-    _raise(code, _index_name(message, index) if problem.file == 2 else message, problem)
-    return count.value
+    code = _call("kwndx_build", _path(message), _path(index), ctypes.byref(count), ctypes.byref(problem))
+    _raise(code, _index_name(message, index) if problem.file == _FILE_INDEX else message, problem)
+    return int(count.value)
 
 
-def check(message, index=None):
-    """kwndx-check's verdict: (Verdict, [Warning, ...])."""
-    warnings = []
+def check(message: Path, index: Optional[Path] = None) -> tuple[Verdict, list[CheckWarning]]:
+    """kwndx-check's verdict, and its warnings as CheckWarning records."""
+    warnings: list[CheckWarning] = []
 
-    def take(record, _context):
+    def take(record: Any, _context: Any) -> int:
         w = record.contents
         keyword = ctypes.string_at(w.keyword, w.keyword_length) if w.keyword else None
-        warnings.append(Warning(w.line, w.column, w.offset, keyword, w.text.decode(errors="replace")))
+        warnings.append(CheckWarning(w.line, w.column, w.offset, w.kind.decode(), keyword,
+                                     w.text.decode(errors="replace")))
+        return 0
 
+    callback = _WARNED_FN(take)
+    options = _CheckOptions(ctypes.sizeof(_CheckOptions), None, None, None, None, callback)
     verdict = _Verdict()
     problem = _Problem()
-    _raise(_lib.kwndx_check(_path(message), _path(index), ctypes.byref(verdict), _WARNING_FN(take), None,
-                            ctypes.byref(problem)), message, problem)
+    _raise(_call("kwndx_check_with", _path(message), _path(index), ctypes.byref(options), ctypes.byref(verdict),
+                 ctypes.byref(problem)), message, problem)
     return Verdict(_STATES[verdict.state], verdict.entries_now, verdict.entries_index, verdict.difference,
                    verdict.warnings), warnings
 
 
-def version():
-    """The library's version, "1.0.0"."""
-    return _lib.kwndx_version().decode()
+def version() -> str:
+    """The library's version, "1.1.0"."""
+    return cast(bytes, _lib.kwndx_version()).decode()
+
