@@ -298,6 +298,19 @@ class Verdict(NamedTuple):
     warnings: int
 
 
+_READ_SIZE = 256 * 1024
+_buffers = threading.local()
+
+
+def _buffer() -> Any:
+    """The calling thread's read buffer, made once."""
+    buffer = getattr(_buffers, "buffer", None)
+    if buffer is None:
+        buffer = ctypes.create_string_buffer(_READ_SIZE)
+        _buffers.buffer = buffer
+    return buffer
+
+
 class Help:
     """An open help file: its message file and its index.
 
@@ -497,27 +510,27 @@ class Help:
     def _read(self, keyword: Keyword, flags: int, charset: Optional[str] = None) -> bytes:
         with self._using() as handle:
             number = self._number(handle, keyword)
-            start, end = ctypes.c_int64(), ctypes.c_int64()
-            _raise(_call("kwndx_topic_range", handle, number, ctypes.byref(start), ctypes.byref(end)), self.message)
             text = ctypes.c_void_p()
             code = _call("kwndx_text_open", handle, number, charset.encode() if charset else None, flags,
                          ctypes.byref(text))
             if code == ERROR_CHARSET:
                 raise Error(code, charset)
             _raise(code, self.message)
-        # The text holds the library's own reference on the help file; a
-        # buffer of the topic's size takes it in one read where the bytes
-        # pass as they are, and in few where they are converted.
+        # The text holds the library's own reference on the help file. The
+        # thread's buffer is used again from call to call; a read that
+        # leaves it short has reached the topic's end.
         try:
-            pieces: list[bytes] = []
-            size = max(int(end.value - start.value), 1) * (4 if flags or charset or self.charset else 1) + 16
-            buffer = ctypes.create_string_buffer(size)
+            buffer = _buffer()
             got = ctypes.c_size_t()
+            _raise(_call("kwndx_text_read", text, buffer, len(buffer), ctypes.byref(got)), self.message)
+            if got.value < len(buffer):
+                return ctypes.string_at(buffer, got.value)
+            pieces = [ctypes.string_at(buffer, got.value)]
             while True:
                 _raise(_call("kwndx_text_read", text, buffer, len(buffer), ctypes.byref(got)), self.message)
-                if got.value == 0:
+                pieces.append(ctypes.string_at(buffer, got.value))
+                if got.value < len(buffer):
                     return b"".join(pieces)
-                pieces.append(buffer.raw[:got.value])
         finally:
             _lib.kwndx_text_close(text)
 
