@@ -1,6 +1,8 @@
 #include "kwndx/progress.h"
 
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
 
 #include "console/console.h"
 #include "console/signals.h"
@@ -14,8 +16,7 @@ constexpr char LIMIT_MESSAGE[] = "\n\r* * * Maximum of 200 keywords have been in
 bool signals_held = false;
 sigset_t before_holding;
 
-} // namespace
-
+// Prints the progress line of one stored entry.
 void show_progress(const char* keyword, std::size_t length, std::int64_t position, int entry_number) {
     text_put_string(console, "                                             \r");
     // The 45 blanks are fewer than a progress line's columns: on a
@@ -31,6 +32,8 @@ void show_progress(const char* keyword, std::size_t length, std::int64_t positio
     text_put_byte(console, '\r');
     text_flush_if_interactive(console);
 }
+
+} // namespace
 
 int show_build_step(const kwndx_build_step* step, void* quiet) {
     bool silent = *static_cast<const bool*>(quiet);

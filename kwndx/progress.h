@@ -2,8 +2,6 @@
 // the notice at the limit of 200.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <kwndx.h>
 
 // The build's progress callback: prints the step on the console unless
@@ -11,9 +9,6 @@
 // from the moment the index is written, so that an interrupted run leaves
 // the old index or the new one whole. Always goes on.
 int show_build_step(const kwndx_build_step* step, void* quiet);
-
-// Prints the progress line of one stored entry.
-void show_progress(const char* keyword, std::size_t length, std::int64_t position, int entry_number);
 
 // Lets the held signals through again, after the build: one that arrived
 // meanwhile ends the process now.
