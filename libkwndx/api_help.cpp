@@ -175,4 +175,14 @@ int kwndx_find(kwndx_help* help, const char* word, std::size_t length, kwndx_mat
                         }));
 }
 
+int kwndx_filter(kwndx_help* help, const char* word, std::size_t length, int* entries, int room, int* count) {
+    if (help == nullptr || (word == nullptr && length > 0) || room < 0 || (entries == nullptr && room > 0) ||
+        count == nullptr)
+        return KWNDX_ERROR_ARGUMENT;
+    return guarded(nullptr, [&]() -> int {
+        *count = filter_loosely(*help, std::string(word == nullptr ? "" : word, length), entries, room);
+        return KWNDX_OK;
+    });
+}
+
 } // extern "C"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -43,7 +44,12 @@ struct kwndx_text {
     kwndx_help* help = nullptr; // held until the text is closed
     int fd = -1;
     std::int64_t next = 0; // the next byte of the topic to read
-    std::int64_t end = 0;
+    std::int64_t end = 0;  // where this reading stops: the topic's end, or a seek's
+    std::int64_t topic_start = 0;
+    std::int64_t topic_end = 0;
+    // How the reading converts, to start it afresh at a seek.
+    std::string charset; // "" for none
+    unsigned flags = 0;
     // The topic's first bytes as its end was found: [window_start,
     // window_start + window_length) of the file.
     std::int64_t window_start = 0;
@@ -91,8 +97,8 @@ int find_topic_watched(const kwndx_help& help, int entry, kwndx_text& text) {
         return code_from_errno();
     }
     text.fd = help.message_fd;
-    text.next = position;
-    text.end = position + length;
+    text.next = text.topic_start = position;
+    text.end = text.topic_end = position + length;
     text.window_start = reader.base;
     text.window_length = reader.length;
     text.watch = reader;
@@ -143,8 +149,8 @@ int find_topic(const kwndx_help& help, int entry, kwndx_text& text) {
     if (reader.base != position || reader.length != in_window || reader.error != 0)
         return find_topic_watched(help, entry, text);
     text.fd = help.message_fd;
-    text.next = position;
-    text.end = position + length;
+    text.next = text.topic_start = position;
+    text.end = text.topic_end = position + length;
     text.window_start = position;
     text.window_length = in_window;
     text.watch = reader;
@@ -208,8 +214,6 @@ int read_converted(kwndx_text& text, unsigned char* into, std::size_t size, std:
 
 } // namespace
 
-extern "C" {} // extern "C"
-
 namespace {
 
 int topic_range(kwndx_help* help, int entry, std::int64_t* start, std::int64_t* end) {
@@ -222,23 +226,41 @@ int topic_range(kwndx_help* help, int entry, std::int64_t* start, std::int64_t* 
     return KWNDX_OK;
 }
 
+// The output path of a reading that converts or filters, in its first
+// state.
+int start_conversion(kwndx_text& reading) {
+    if (reading.charset.empty() && (reading.flags & ~KWNDX_TEXT_UNCONVERTED) == 0) return KWNDX_OK;
+    if (reading.conversion == nullptr) {
+        reading.conversion.reset(new (std::nothrow) Conversion);
+        if (reading.conversion == nullptr) return KWNDX_ERROR_NO_MEMORY;
+    } else {
+        printer_close(reading.conversion->printer);
+        *reading.conversion = Conversion{};
+    }
+    Conversion& c = *reading.conversion;
+    text_stream_attach_plain(c.out, -1);
+    const char* charset = reading.charset.empty() ? nullptr : reading.charset.c_str();
+    if (!printer_open(c.printer, c.out, charset, (reading.flags & KWNDX_TEXT_LF) != 0)) {
+        reading.conversion.reset();
+        return errno == ENOMEM ? KWNDX_ERROR_NO_MEMORY : KWNDX_ERROR_CHARSET;
+    }
+    if ((reading.flags & KWNDX_TEXT_TERMINAL) != 0) {
+        printer_set_terminal(c.printer);
+        c.printer.raw_c1_controls = false; // the text is UTF-8, whatever the locale
+    }
+    return KWNDX_OK;
+}
+
 int text_open(kwndx_help* help, int entry, const char* charset, unsigned flags, kwndx_text** text) {
     std::unique_ptr<kwndx_text> reading(new (std::nothrow) kwndx_text);
     if (reading == nullptr) return KWNDX_ERROR_NO_MEMORY;
     // Without a set of its own, the text is in the handle's.
     if (charset == nullptr && !help->charset.empty()) charset = help->charset.c_str();
-    if (charset != nullptr || flags != 0) {
-        reading->conversion.reset(new (std::nothrow) Conversion);
-        if (reading->conversion == nullptr) return KWNDX_ERROR_NO_MEMORY;
-        Conversion& c = *reading->conversion;
-        text_stream_attach_plain(c.out, -1);
-        if (!printer_open(c.printer, c.out, charset, (flags & KWNDX_TEXT_LF) != 0))
-            return errno == ENOMEM ? KWNDX_ERROR_NO_MEMORY : KWNDX_ERROR_CHARSET;
-        if ((flags & KWNDX_TEXT_TERMINAL) != 0) {
-            printer_set_terminal(c.printer);
-            c.printer.raw_c1_controls = false; // the text is UTF-8, whatever the locale
-        }
-    }
+    if ((flags & KWNDX_TEXT_UNCONVERTED) != 0) charset = nullptr;
+    if (charset != nullptr) reading->charset = charset;
+    reading->flags = flags;
+    int started = start_conversion(*reading);
+    if (started != KWNDX_OK) return started;
     int code = find_topic(*help, entry, *reading);
     if (code != KWNDX_OK) {
         kwndx_text_close(reading.release());
@@ -248,6 +270,15 @@ int text_open(kwndx_help* help, int entry, const char* charset, unsigned flags, 
     reading->help = help;
     *text = reading.release();
     return KWNDX_OK;
+}
+
+int text_seek(kwndx_text& text, std::int64_t from, std::int64_t to) {
+    std::int64_t length = text.topic_end - text.topic_start;
+    if (to < 0) to = length;
+    if (from < 0 || from > to || to > length) return KWNDX_ERROR_ARGUMENT;
+    text.next = text.topic_start + from;
+    text.end = text.topic_start + to;
+    return start_conversion(text);
 }
 
 int text_read(kwndx_text* text, void* buffer, std::size_t size, std::size_t* got) {
@@ -274,7 +305,8 @@ int kwndx_topic_range(kwndx_help* help, int entry, std::int64_t* start, std::int
 }
 
 int kwndx_text_open(kwndx_help* help, int entry, const char* charset, unsigned flags, kwndx_text** text) {
-    if (text == nullptr || (flags & ~(KWNDX_TEXT_LF | KWNDX_TEXT_TERMINAL)) != 0) return KWNDX_ERROR_ARGUMENT;
+    if (text == nullptr || (flags & ~(KWNDX_TEXT_LF | KWNDX_TEXT_TERMINAL | KWNDX_TEXT_UNCONVERTED)) != 0)
+        return KWNDX_ERROR_ARGUMENT;
     *text = nullptr;
     if (help == nullptr || entry < 0 || entry >= help->index.count) return KWNDX_ERROR_ARGUMENT;
     return note_failure(help, guarded(nullptr, [&]() -> int { return text_open(help, entry, charset, flags, text); }));
@@ -284,6 +316,11 @@ int kwndx_text_read(kwndx_text* text, void* buffer, std::size_t size, std::size_
     if (text == nullptr || got == nullptr || (buffer == nullptr && size > 0)) return KWNDX_ERROR_ARGUMENT;
     *got = 0;
     return note_failure(text->help, guarded(nullptr, [&]() -> int { return text_read(text, buffer, size, got); }));
+}
+
+int kwndx_text_seek(kwndx_text* text, std::int64_t from, std::int64_t to) {
+    if (text == nullptr) return KWNDX_ERROR_ARGUMENT;
+    return note_failure(text->help, guarded(nullptr, [&]() -> int { return text_seek(*text, from, to); }));
 }
 
 void kwndx_text_close(kwndx_text* text) {

@@ -32,9 +32,9 @@ extern "C" {
 
 /* The version of this header; kwndx_version() tells the library's. */
 #define KWNDX_VERSION_MAJOR 1
-#define KWNDX_VERSION_MINOR 1
+#define KWNDX_VERSION_MINOR 2
 #define KWNDX_VERSION_PATCH 0
-#define KWNDX_VERSION_STRING "1.1.0"
+#define KWNDX_VERSION_STRING "1.2.0"
 #define KWNDX_VERSION_NUMBER (KWNDX_VERSION_MAJOR * 10000 + KWNDX_VERSION_MINOR * 100 + KWNDX_VERSION_PATCH)
 
 /* The format's limits: entries in an index, bytes of a keyword, bytes of a
@@ -198,8 +198,9 @@ KWNDX_API int kwndx_topic_range(kwndx_help* help, int entry, int64_t* start, int
 typedef struct kwndx_text kwndx_text;
 
 /* What kwndx_text_open() does with the bytes, besides passing them. */
-#define KWNDX_TEXT_LF 1u       /* CR LF shows as LF */
-#define KWNDX_TEXT_TERMINAL 2u /* the terminal filter: controls and invalid UTF-8 show as '?' */
+#define KWNDX_TEXT_LF 1u          /* CR LF shows as LF */
+#define KWNDX_TEXT_TERMINAL 2u    /* the terminal filter: controls and invalid UTF-8 show as '?' */
+#define KWNDX_TEXT_UNCONVERTED 4u /* since 1.2: in the file's own set, whatever the handle's */
 
 /* Starts reading the text of `entry` (checked as kwndx_lookup() does).
  * With `charset` given (a name iconv knows, "CP437"), the bytes are
@@ -590,6 +591,27 @@ typedef struct kwndx_build_report {
  * KWNDX_STEP_WRITING. */
 KWNDX_API int kwndx_build_with(const char* message_file, const char* index_file, const kwndx_build_options* options,
                                kwndx_build_report* report, kwndx_problem* problem);
+
+/* ---- Since 1.2: what a viewer needs to page through a topic ------------ */
+
+/* Starts the reading afresh on the bytes [from, to) of the topic's text,
+ * counted in the message file's bytes from the topic's start, before any
+ * conversion (`to` -1: up to the topic's end): the next read gives them,
+ * converted and filtered as the text was opened, the conversion in its
+ * first state. A viewer that has found where the lines of a topic begin
+ * (reading it with KWNDX_TEXT_UNCONVERTED) shows any of them without
+ * reading what comes before. KWNDX_ERROR_ARGUMENT for a range outside the
+ * topic. */
+KWNDX_API int kwndx_text_seek(kwndx_text* text, int64_t from, int64_t to);
+
+/* Every entry whose keyword answers `word` (`length` bytes, taken as for
+ * kwndx_find()) by one of kwndx_find()'s rules: the keyword itself, a
+ * keyword the word begins with where it is longer than a keyword can be,
+ * or one that is the word or begins with it ignoring ASCII case. All of
+ * them, duplicates included, in the index's order, as a list narrows
+ * while a person types: the first `room` go to `entries`, `count` gets how
+ * many there are. An empty word answers every entry. */
+KWNDX_API int kwndx_filter(kwndx_help* help, const char* word, size_t length, int* entries, int room, int* count);
 
 #ifdef __cplusplus
 }

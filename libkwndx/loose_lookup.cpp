@@ -90,3 +90,14 @@ int find_loosely(const kwndx_help& help, const std::string& wanted, int& how, in
     for (int i = 0; i < begins_count && i < room; ++i) candidates[i] = begins[i];
     return -1;
 }
+
+int filter_loosely(const kwndx_help& help, const std::string& wanted, int* entries, int room) {
+    int count = 0;
+    for (int i = 0; i < help.index.count; ++i) {
+        if (how_entry_matches(help, i, wanted) == NO_MATCH && !keyword_resembles(shown_keyword(help, i), wanted))
+            continue;
+        if (count < room) entries[count] = i;
+        ++count;
+    }
+    return count;
+}

@@ -24,3 +24,9 @@ bool keyword_resembles(const std::string& keyword, const std::string& wanted);
 // go to `candidates` (up to `room`), `count` says how many, and the result
 // is -1; -1 with `count` 0 where none does.
 int find_loosely(const kwndx_help& help, const std::string& wanted, int& how, int* candidates, int room, int& count);
+
+// Every entry that answers `wanted` by one of those rules, duplicates
+// included, in the index's order: a viewer's list filtered as a person
+// types. The first `room` go to `entries`; returns how many answer. An
+// empty word answers every entry.
+int filter_loosely(const kwndx_help& help, const std::string& wanted, int* entries, int room);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Every function the header declares is in the version script, under the
 # node of the version that brought it, and the shared library exports it
-# there: KWNDX_1.0 for 1.0's (as the 1.0 header declared them), KWNDX_1.1
-# for the rest.
+# there: KWNDX_1.0 for 1.0's (as the 1.0 header declared them), KWNDX_1.2
+# for 1.2's, KWNDX_1.1 for the rest.
 # Usage: abi_map_test.sh HEADER MAP LIBRARY
 set -euo pipefail
 header=$1 map=$2 library=$3
@@ -10,11 +10,13 @@ one_zero="kwndx_build kwndx_check kwndx_close kwndx_count kwndx_error_text kwndx
 kwndx_inspect kwndx_list kwndx_lookup kwndx_message_name kwndx_open kwndx_open_message kwndx_open_waiting
 kwndx_text_close kwndx_text_open kwndx_text_read kwndx_title kwndx_topic_range kwndx_version
 kwndx_version_number kwndx_walk"
+one_two="kwndx_filter kwndx_text_seek"
 failures=0
 exported=$(objdump -T "$library" | awk '/ kwndx_/ {print $(NF-1), $NF}' | tr -d '()')
 while read -r name; do
   node=KWNDX_1.1
   for old in $one_zero; do [ "$old" = "$name" ] && node=KWNDX_1.0; done
+  for new in $one_two; do [ "$new" = "$name" ] && node=KWNDX_1.2; done
   if ! grep -qx "$node $name" <<<"$exported"; then
     echo "FAIL: $name is not exported under $node"
     failures=$((failures + 1))

@@ -13,7 +13,7 @@ python=/usr/bin/python3
 "$python" -m venv --system-site-packages "$work/venv"
 cp -r "$root/python" "$work/source"
 "$work/venv/bin/pip" install -q --no-index --no-build-isolation "$work/source"
-KWNDX_LIBRARY=$library "$work/venv/bin/python" -c 'import kwndx, sys; sys.exit(kwndx.version() != "1.1.0")'
+KWNDX_LIBRARY=$library "$work/venv/bin/python" -c 'import kwndx, sys; sys.exit(kwndx.version() != "1.2.0")'
 minor=$("$python" -c 'import sys; print(sys.version_info[1])')
 test -f "$prefix/lib/python3.$minor/dist-packages/kwndx/__init__.py" ||
   { echo "the module is not where python3.$minor looks under $prefix"; exit 1; }

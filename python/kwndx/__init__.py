@@ -599,6 +599,6 @@ def check(message: Path, index: Optional[Path] = None) -> tuple[Verdict, list[Ch
 
 
 def version() -> str:
-    """The library's version, "1.1.0"."""
+    """The library's version, "1.2.0"."""
     return cast(bytes, _lib.kwndx_version()).decode()
 
