@@ -29,7 +29,9 @@
 
 namespace {
 
-constexpr char PROGRAM[] = "kwndx-show";
+// The name diagnostics begin with: kwndx-show, or the program that prints
+// what it prints.
+const char* program_name = "kwndx-show";
 
 kwndx_help* help = nullptr;
 HelpList index_file;
@@ -57,7 +59,7 @@ bool valid_utf8(const char* text) {
 
 int trouble(const std::string& name, const char* reason) {
     text_flush(out);
-    print_diagnostic(PROGRAM, name.c_str(), reason);
+    print_diagnostic(program_name, name.c_str(), reason);
     return SHOW_TROUBLE;
 }
 
@@ -98,7 +100,7 @@ void say_out_of_date_because(const ShowRequest& request, const std::string& beca
     std::string reason = request.files.index + " is out of date (" + because + "): run kwndx " +
                          std::string(reinterpret_cast<const char*>(advice.buffer), advice.used);
     text_flush(out);
-    print_diagnostic(PROGRAM, nullptr, reason.c_str());
+    print_diagnostic(program_name, nullptr, reason.c_str());
 }
 
 // ... naming an entry that is not where the index says.
@@ -146,7 +148,7 @@ int no_topic(const ShowRequest& request, const kwndx_match& match) {
     TextStream err;
     text_stream_attach_plain(err, 2);
     text_flush(out);
-    text_put_string(err, PROGRAM);
+    text_put_string(err, program_name);
     text_put_string(err, ": no topic \"");
     text_put_untrusted(err, request.keyword, std::strlen(request.keyword));
     text_put_string(err, "\" in ");
@@ -200,11 +202,11 @@ int show_topic(const ShowRequest& request) {
     const ListedKeyword& entry = index_file.entries[found];
     if (match.how == KWNDX_MATCH_CUT) {
         std::string reason = "keywords are cut at 10 bytes: showing " + shown_form(entry.keyword);
-        print_diagnostic(PROGRAM, nullptr, reason.c_str());
+        print_diagnostic(program_name, nullptr, reason.c_str());
     }
     if (match.how == KWNDX_MATCH_CASE || match.how == KWNDX_MATCH_PREFIX) {
         std::string reason = "showing " + shown_form(entry.keyword) + " for " + request.keyword;
-        print_diagnostic(PROGRAM, nullptr, reason.c_str());
+        print_diagnostic(program_name, nullptr, reason.c_str());
     }
     // The text of a stale entry is shown all the same, as a viewer that
     // trusts the index would show it, and the status says so.
@@ -237,7 +239,7 @@ void tag_left_out(const ListedKeyword& entry, void*) {
     std::string keyword = shown_form(entry.keyword);
     std::string reason = "keyword \"" + keyword + "\" is left out of the tags: a tags file cannot hold it";
     if (entry.keyword[0] == '\0') reason = "an empty keyword is left out of the tags: a tags file cannot hold it";
-    print_diagnostic(PROGRAM, nullptr, reason.c_str());
+    print_diagnostic(program_name, nullptr, reason.c_str());
 }
 
 int write_tags_file(const ShowRequest& request, int message_fd) {
@@ -304,7 +306,7 @@ int check_positions(const ShowRequest& request) {
 // One name that the user gave for both files.
 int named_twice(const ShowRequest& request, bool looks_like_index) {
     std::string reason =
-        named_twice_reason(PROGRAM, request.files, looks_like_index && !request.files.index_given, request.keyword);
+        named_twice_reason(program_name, request.files, looks_like_index && !request.files.index_given, request.keyword);
     return trouble(request.files.index, reason.c_str());
 }
 
@@ -328,7 +330,7 @@ int open_message(const ShowRequest& request, struct stat& identity) {
 // Opens the help file through the library and takes its entries; returns
 // -1 to go on, or the status.
 int read_index_for(const ShowRequest& request) {
-    WaitingReader waiting{PROGRAM, request.files.index.c_str()};
+    WaitingReader waiting{program_name, request.files.index.c_str()};
     kwndx_problem problem{};
     int code = kwndx_open_waiting(request.files.message.c_str(), request.files.index.c_str(), tell_waiting_on_terminal,
                                   &waiting, &help, &problem);
@@ -359,6 +361,12 @@ int run_show(int argument_count, char** argument_list) {
     ShowRequest request;
     int early = parse_show_command_line(argument_count, argument_list, request);
     if (early >= 0) return early;
+    return show_request(program_name, request);
+}
+
+int show_request(const char* program, const ShowRequest& request) {
+    program_name = program;
+    text_stream_attach_plain(out, 1);
     if (!printer_open(printer, out, request.charset, true) || !printer_open(decoder, decoded, request.charset, false))
         return trouble(request.charset, errno == EINVAL ? "not a character set that iconv knows" : reason_text(errno));
     if (request.json) printer_set_json(printer);
@@ -381,7 +389,7 @@ int run_show(int argument_count, char** argument_list) {
     // likely in a DOS code page.
     if ((printer.saw_invalid || not_utf8) && request.charset == nullptr && !request.json) {
         std::string hint = request.files.message + " is not UTF-8: try --charset CP437";
-        print_diagnostic(PROGRAM, nullptr, hint.c_str());
+        print_diagnostic(program_name, nullptr, hint.c_str());
     }
     return status;
 }

@@ -15,3 +15,9 @@ constexpr int SHOW_OUT_OF_DATE = 1; // shown all the same, from a stale index
 constexpr int SHOW_TROUBLE = 2;
 
 int run_show(int argument_count, char** argument_list);
+
+struct ShowRequest;
+// What the command line asked, shown on standard output with `program`
+// naming the diagnostics: the status to end with. Standard output's
+// descriptor is open.
+int show_request(const char* program, const ShowRequest& request);

@@ -1,0 +1,3 @@
+#include "kwndx-view/view_run.h"
+
+int main(int argc, char** argv) { return run_view(argc, argv); }

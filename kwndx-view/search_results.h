@@ -1,0 +1,38 @@
+// A search of every topic: the lines that hold a word, through the
+// library's search, listed under the topics they belong to.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kwndx-view/list_cursor.h"
+#include "kwndx-view/view_help.h"
+
+// A row of the list: a topic's heading, or a line of it.
+struct ResultRow {
+    int entry = -1;
+    bool heading = false;
+    int kind = KWNDX_LINE_TEXT;
+    std::int64_t line = 0;   // in the message file, from 1
+    std::int64_t offset = 0; // of the line, in the topic's text (a text line's)
+    std::int64_t length = 0; // of the line, in the file's bytes
+    bool made = false;       // `shown` is made
+    std::string shown;       // the line as the screen shows it
+};
+
+struct SearchResults {
+    std::string word;
+    std::vector<ResultRow> rows;
+    std::int64_t lines = 0; // found; more than the rows hold where there were too many
+    int topics = 0;
+    ListCursor cursor;
+};
+
+// The lines that hold `word`. A code of the library.
+int search_all_topics(SearchResults& results, const ViewHelp& help, const std::string& word);
+
+void draw_search_results(SearchResults& results, const ViewHelp& help, const std::string& note);
+
+// The row on the screen's row `row`, or -1.
+int result_at(const SearchResults& results, int row);

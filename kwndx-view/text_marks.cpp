@@ -1,0 +1,59 @@
+#include "kwndx-view/text_marks.h"
+
+#include <cstring>
+
+#include "kwndx-view/screen_text.h"
+
+namespace {
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_ignoring_case(const char* text, const std::string& word) {
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (lower(text[i]) != lower(word[i])) return false;
+    return true;
+}
+
+bool word_byte_at(const std::string& text, std::size_t at) {
+    return at < text.size() && is_word_byte(static_cast<unsigned char>(text[at]));
+}
+
+} // namespace
+
+std::vector<TextMark> words_found(const std::string& text, const std::string& word) {
+    std::vector<TextMark> marks;
+    if (word.empty()) return marks;
+    for (std::size_t at = 0; at + word.size() <= text.size();) {
+        if (same_ignoring_case(text.data() + at, word)) {
+            marks.push_back(TextMark{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(word.size())});
+            at += word.size();
+        } else {
+            ++at;
+        }
+    }
+    return marks;
+}
+
+std::vector<Link> links_in(const ViewHelp& help, const std::string& text, std::int64_t line) {
+    std::vector<Link> links;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (at > 0 && word_byte_at(text, at - 1)) continue;
+        // The longest keyword that begins here.
+        int best = -1;
+        for (int entry : help.starting_with[static_cast<unsigned char>(text[at])]) {
+            const std::string& keyword = help.keyword[entry];
+            if (keyword.size() > text.size() - at) continue;
+            if (best >= 0 && keyword.size() <= help.keyword[best].size()) continue;
+            if (std::memcmp(text.data() + at, keyword.data(), keyword.size()) != 0) continue;
+            if (word_byte_at(text, at + keyword.size())) continue;
+            best = entry;
+        }
+        if (best < 0) continue;
+        // A keyword named twice answers with its first entry, as a lookup does.
+        int entry = entry_named(help, help.keyword[best].data(), help.keyword[best].size());
+        links.push_back(Link{line, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(help.keyword[best].size()),
+                             entry});
+        at += help.keyword[best].size() - 1;
+    }
+    return links;
+}

@@ -1,0 +1,97 @@
+// The topic screen: a header, the topic's text wrapped (or chopped) at the
+// window's width, and a status line; scrolling, the search in the topic,
+// and the links to other topics.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kwndx-view/topic_lines.h"
+#include "kwndx-view/view_help.h"
+
+// A place in the text: a line, and a row of it as wrapped.
+struct TextPlace {
+    std::int64_t line = 0;
+    int row = 0;
+};
+
+// A word of the text that names another topic.
+struct Link {
+    std::int64_t line = -1;
+    std::uint32_t byte = 0; // in the line's text as shown
+    std::uint32_t length = 0;
+    int entry = -1;
+};
+
+// A link where it is drawn, for the mouse.
+struct DrawnLink {
+    int screen_row;
+    int first_column;
+    int last_column; // past its last
+    Link link;
+};
+
+// A line's text with its rows, as last made, for the width it was made at.
+struct CachedLine {
+    std::int64_t line = -1;
+    std::string text;
+    std::vector<std::uint32_t> rows;
+};
+
+constexpr std::size_t LINES_CACHED = 128;
+
+struct TopicView {
+    const ViewHelp* help = nullptr;
+    int entry = -1;
+    TopicLines lines;
+    std::int64_t start = 0; // the topic's place in the message file
+    std::int64_t end = 0;
+    TextPlace top;
+    bool chop = false;
+    int width = 0; // the rows in the cache were made for it
+    CachedLine cache[LINES_CACHED];
+    std::string search; // the word found with / and n, highlighted
+    std::vector<std::int64_t> matches; // where the lines that hold it begin, in the topic
+    std::int64_t match_line = -1;      // the line of the match last shown
+    std::int64_t last_line_drawn = -1; // the screen's last line, as last drawn
+    Link selected;                     // the link Tab chose, or none
+    std::vector<DrawnLink> drawn;
+};
+
+// Opens entry `entry` at its start. A code of the library.
+int open_topic(TopicView& view, const ViewHelp& help, int entry);
+void close_topic(TopicView& view);
+
+// Rows the text has beneath the header and above the status line.
+int body_rows();
+
+// Draws the whole screen, with `note` (a message, a warning) on the status
+// line in place of the hint of keys.
+void draw_topic(TopicView& view, const std::string& note);
+
+// Moves the view by `rows` (negative: up), no further than the text goes.
+void scroll_topic(TopicView& view, std::int64_t rows);
+// Shows the text's first rows, or its last (finding every line first).
+void topic_home(TopicView& view);
+void topic_end(TopicView& view);
+// Shows line `line` first (as far as the end allows).
+void show_line(TopicView& view, std::int64_t line);
+
+// Finds `word` in the topic: the lines that hold it, through the library's
+// search. A code of the library.
+int search_topic(TopicView& view, const std::string& word);
+// Shows the next line that holds the word after the first shown (or the
+// one before it); false where there is none.
+bool next_match(TopicView& view, bool forward, bool from_top);
+
+// Selects the next link (or the one before), scrolling to it; false where
+// there is none.
+bool next_link(TopicView& view, bool forward);
+// Whether the link is on the screen, as last drawn.
+bool is_link_drawn(const TopicView& view, const Link& link);
+// The link drawn at that cell of the screen, or none.
+Link link_at(const TopicView& view, int row, int column);
+
+// The view's text was made for another width: made again.
+void forget_rows(TopicView& view);

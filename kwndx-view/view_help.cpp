@@ -1,0 +1,108 @@
+#include "kwndx-view/view_help.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/utf8.h"
+#include "readers/help_names.h"
+#include "readers/library_reason.h"
+#include "readers/shell_word.h"
+
+namespace {
+
+constexpr char PROGRAM[] = "kwndx-view";
+
+bool valid_utf8(const std::string& text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t valid = utf8_valid_length(bytes + i, text.size() - i);
+        if (valid == 0) return false;
+        i += valid;
+    }
+    return true;
+}
+
+int take_listed(int entry, const kwndx_listed* listed, void* context) {
+    auto& view = *static_cast<ViewHelp*>(context);
+    view.title[entry].assign(listed->title, listed->title_length);
+    view.keyword_bytes[entry] = listed->entry.keyword_length;
+    return 0;
+}
+
+// What to run to mend the index: kwndx with the names as given, quoted
+// for a shell.
+std::string mending_run(const ViewRequest& request) {
+    TextStream words;
+    text_stream_attach_plain(words, -1);
+    text_put_shell_word(words, request.files.message.data(), request.files.message.size());
+    if (request.files.index_given) {
+        text_put_byte(words, ' ');
+        text_put_shell_word(words, request.files.index.data(), request.files.index.size());
+    }
+    return "run kwndx " + std::string(reinterpret_cast<const char*>(words.buffer), words.used);
+}
+
+std::string state_warning(const ViewRequest& request, int because) {
+    const std::string& index = request.files.index;
+    if (because == KWNDX_STALE) return index + " is out of date: " + mending_run(request);
+    if (because == KWNDX_NO_INDEX) return index + " does not exist: " + mending_run(request);
+    if (because == KWNDX_MALFORMED) return index + " is not as kwndx writes one: " + mending_run(request);
+    return "";
+}
+
+} // namespace
+
+int open_view_help(ViewHelp& view, const ViewRequest& request, std::string& name, std::string& reason) {
+    kwndx_open_options options{};
+    options.size = sizeof options;
+    options.flags = KWNDX_OPEN_SCAN;
+    options.charset = request.charset;
+    kwndx_problem problem{};
+    int code =
+        kwndx_open_with(request.files.message.c_str(), request.files.index.c_str(), &options, &view.help, &problem);
+    name = problem.file == KWNDX_FILE_MESSAGE ? request.files.message : request.files.index;
+    if (code == KWNDX_ERROR_CHARSET) {
+        name = request.charset;
+        reason = "not a character set that iconv knows";
+        return code;
+    }
+    if (code == KWNDX_ERROR_SAME_FILE) {
+        reason = named_twice_reason(PROGRAM, request.files, false, request.keyword);
+        return code;
+    }
+    if (code != KWNDX_OK) {
+        reason = library_reason(code, problem.system_error);
+        return code;
+    }
+    view.charset = request.charset;
+    view.file_name = request.files.message;
+    view.count = kwndx_count(view.help);
+    code = kwndx_list(view.help, take_listed, &view);
+    for (int i = 0; code == KWNDX_OK && i < view.count; ++i) {
+        char text[4 * KWNDX_MAX_KEYWORD + 1];
+        code = kwndx_keyword_text(view.help, i, text, sizeof text, nullptr);
+        view.keyword[i] = text;
+        if (view.keyword_bytes[i] >= 2)
+            view.starting_with[static_cast<unsigned char>(view.keyword[i][0])].push_back(i);
+        if (request.charset == nullptr && (!valid_utf8(view.keyword[i]) || !valid_utf8(view.title[i])))
+            view.not_utf8 = true;
+    }
+    if (code != KWNDX_OK) {
+        name = request.files.message;
+        reason = library_reason(code, errno);
+        return code;
+    }
+    view.warning = state_warning(request, kwndx_scanned_because(view.help));
+    return KWNDX_OK;
+}
+
+void close_view_help(ViewHelp& view) {
+    kwndx_close(view.help);
+    view.help = nullptr;
+}
+
+int entry_named(const ViewHelp& view, const char* text, std::size_t length) {
+    for (int i = 0; i < view.count; ++i)
+        if (view.keyword[i].size() == length && std::memcmp(view.keyword[i].data(), text, length) == 0) return i;
+    return -1;
+}

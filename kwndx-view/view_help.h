@@ -1,0 +1,34 @@
+// The help file as the viewer holds it: the library's handle, every
+// entry's keyword and title as people read them, and what the status line
+// must tell about the index.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <kwndx.h>
+
+#include "kwndx-view/view_request.h"
+
+struct ViewHelp {
+    kwndx_help* help = nullptr;
+    const char* charset = nullptr;
+    int count = 0;
+    std::string keyword[KWNDX_MAX_ENTRIES]; // UTF-8 (converted from the help's set)
+    std::string title[KWNDX_MAX_ENTRIES];   // ... and its title, as the list gives it
+    std::size_t keyword_bytes[KWNDX_MAX_ENTRIES] = {}; // in the file: a link needs two or more
+    std::vector<int> starting_with[256]; // the entries whose keyword begins with each byte, for links
+    std::string file_name;                             // the message file, as named
+    std::string warning;                               // the index's state, where it is not up to date
+    bool not_utf8 = false;                             // keywords or titles are not UTF-8, with no set given
+};
+
+// Opens the help file that `request` names, its entries from the index or,
+// where that is missing or not up to date, from the message file's own
+// keyword lines. KWNDX_OK, or the library's code with `name` and `reason`
+// set for the diagnostic.
+int open_view_help(ViewHelp& view, const ViewRequest& request, std::string& name, std::string& reason);
+void close_view_help(ViewHelp& view);
+
+// The entry a link or a keyword names exactly, by its text as shown; -1.
+int entry_named(const ViewHelp& view, const char* text, std::size_t length);

@@ -1,0 +1,69 @@
+#include "kwndx-view/view_run.h"
+
+#include <cerrno>
+#include <string>
+#include <unistd.h>
+
+#include "console/console.h"
+#include "console/diagnostics.h"
+#include "console/signals.h"
+#include "kwndx-show/show_request.h"
+#include "kwndx-show/topic_show.h"
+#include "kwndx-view/terminal.h"
+#include "kwndx-view/view_request.h"
+#include "kwndx-view/viewer.h"
+#include "readers/library_reason.h"
+
+namespace {
+
+constexpr char PROGRAM[] = "kwndx-view";
+
+int trouble(const std::string& name, const char* reason) {
+    print_diagnostic(PROGRAM, name.c_str(), reason);
+    return VIEW_TROUBLE;
+}
+
+// Not on a terminal: what kwndx-show prints for the same names, so that
+// a pipe or a script gets the text itself.
+int print_as_text(const ViewRequest& request) {
+    ShowRequest show;
+    show.files = request.files;
+    show.charset = request.charset;
+    show.keyword = request.keyword;
+    return show_request(PROGRAM, show);
+}
+
+int view_on_terminal(const ViewRequest& request) {
+    static Viewer viewer;
+    viewer.request = &request;
+    std::string name;
+    std::string reason;
+    if (open_view_help(viewer.help, request, name, reason) != KWNDX_OK) return trouble(name, reason.c_str());
+    if (!start_terminal()) {
+        close_view_help(viewer.help);
+        return trouble("standard output", "cannot be used as a terminal");
+    }
+    start_viewer(viewer, request.keyword);
+    if (!viewer.quit) run_viewer(viewer);
+    stop_terminal();
+    close_topic(viewer.topic);
+    close_view_help(viewer.help);
+    if (ending_signal() != 0) end_by_signal(ending_signal());
+    if (viewer.failure != KWNDX_OK)
+        return trouble(request.files.message, library_reason(viewer.failure, viewer.failure_errno));
+    return VIEW_QUIT;
+}
+
+} // namespace
+
+int run_view(int argument_count, char** argument_list) {
+    bool output_open = keep_standard_descriptors_open();
+    ignore_file_size_limit();
+    text_stream_attach_plain(console, 1);
+    if (!output_open) return trouble("standard output", reason_text(EBADF));
+    ViewRequest request;
+    int early = parse_view_command_line(argument_count, argument_list, request);
+    if (early >= 0) return early;
+    if (isatty(1) != 1 || !terminal_can_show()) return print_as_text(request);
+    return view_on_terminal(request);
+}

@@ -1,0 +1,45 @@
+// The viewer on the terminal: its screens, the keys and the mouse that
+// move between them, and the topics visited.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "kwndx-view/search_results.h"
+#include "kwndx-view/topic_list.h"
+#include "kwndx-view/topic_view.h"
+#include "kwndx-view/view_help.h"
+#include "kwndx-view/view_request.h"
+
+enum class Screen { TOPIC, LIST, RESULTS, KEYS };
+
+// A topic visited, and where in it the view was.
+struct Visit {
+    int entry = -1;
+    TextPlace top;
+};
+
+struct Viewer {
+    ViewHelp help;
+    const ViewRequest* request = nullptr;
+    Screen screen = Screen::LIST;
+    Screen before_keys = Screen::LIST;
+    int keys_first = 0;
+    TopicView topic;
+    TopicList list;
+    SearchResults results;
+    std::vector<Visit> history;
+    std::size_t visiting = 0; // the visit shown, in the history
+    std::string note;         // for the next screen drawn only
+    bool quit = false;
+    int failure = KWNDX_OK; // the library's failure that ended the viewer
+    int failure_errno = 0;  // ... and errno as it left it
+};
+
+// Opens the topic that `keyword` names loosely, else the list of topics
+// narrowed by it (null: the whole list).
+void start_viewer(Viewer& viewer, const char* keyword);
+
+// Shows the help until the person quits, a signal ends the viewer, or the
+// library fails (`failure`).
+void run_viewer(Viewer& viewer);
