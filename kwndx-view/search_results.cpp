@@ -119,7 +119,7 @@ void draw_search_results(SearchResults& results, const ViewHelp& help, const std
         draw_cells(screen_row + 1, at, cells, 0, cells.size(), [&](std::size_t cell) -> attr_t {
             for (const TextMark& mark : marks)
                 if (cells[cell].byte >= mark.byte && cells[cell].byte < mark.byte + mark.length)
-                    return chosen | A_STANDOUT;
+                    return chosen ^ A_REVERSE;
             return chosen;
         });
     }

@@ -144,7 +144,7 @@ int draw_line(TopicView& view, const CachedLine& line, int first, int at, int la
             if (view.selected.line == link.line && view.selected.byte == link.byte) attribute |= A_BOLD | A_REVERSE;
         }
         for (const TextMark& mark : marks)
-            if (byte >= mark.byte && byte < mark.byte + mark.length) attribute |= A_STANDOUT;
+            if (byte >= mark.byte && byte < mark.byte + mark.length) attribute |= A_REVERSE;
         return attribute;
     };
     int used = 0;

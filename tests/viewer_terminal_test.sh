@@ -1,0 +1,275 @@
+#!/usr/bin/env bash
+# kwndx-view as a person uses it: the viewer started in tmux, keys typed
+# with send-keys, the screen read back with capture-pane (-e for its
+# attributes). Each session is a row of a table: its keys, then what the
+# screen must show. Not on a terminal, it must print what kwndx-show
+# prints, byte for byte.
+#
+#   viewer_terminal_test.sh PROGRAMS_FOLDER [--valgrind]
+set -uo pipefail
+programs=$(realpath "$1")
+valgrind=${2:-}
+command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
+work=$(mktemp -d)
+socket="kwndx-view-$$"
+trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+export LANG=C.UTF-8
+
+# The help files. V: three topics that name one another, one long.
+{
+  printf 'Preface line\r\n\r\n@@PRINT\r\n'"'"'Printing files\r\nTo print a file, give its name.\r\n'
+  printf 'The printer must be ready. See also: FILES, EXIT\r\n'
+  for i in $(seq 1 60); do printf 'print line %d of the topic, with words enough to wrap on a narrow screen\r\n' "$i"; done
+  printf '@@FILES\r\n'"'"'Files and names\r\nFiles are named as DOS names them. See PRINT.\r\n'
+  printf '@@EXIT\r\n'"'"'Leaving\r\nPress q to quit.\r\n'
+  printf '@@EXAMPLES\r\n'"'"'Examples\r\nNone yet.\r\n'
+} >V.MSG
+# DOS: CP437 bytes, an e acute, a face (01h), a box line (C4h).
+printf '@@DOS\r\n'"'"'Code page\r\ncaf\x82 \x01 \xc4\xc4\xc4 done\r\n' >DOS.MSG
+# HOSTILE: a title set (OSC), colour and a clear (CSI), C1 controls raw and
+# in UTF-8, in the text, the title and the keyword.
+printf '@@EVIL\r\n'"'"'\e]2;PWNED\a title\r\nred \e[31mRED\e[0m clear \e[2J here\r\nc1 \x9b31m raw, \xc2\x9b31m utf-8 \e]0;PWNED2\e\\ end\r\n@@K\e[5mX\r\nx\r\n' >HOSTILE.MSG
+# STALE: indexed, then a topic put before the others.
+printf '@@FIRST\r\nfirst text\r\n@@SECOND\r\nsecond text\r\n' >STALE.MSG
+for help in V DOS HOSTILE STALE; do "$programs/kwndx" --quiet "$help.MSG" >/dev/null || exit 1; done
+printf '@@ADDED\r\nadded text\r\n@@FIRST\r\nfirst text\r\n@@SECOND\r\nsecond text\r\n' >STALE.MSG
+
+# ---- Not on a terminal: kwndx-show's bytes and status ---------------------
+for arguments in "V.MSG" "V.MSG PRINT" "V.MSG print" "V.MSG NOPE" "V.MSG EX" "STALE.MSG SECOND" "MISSING.MSG" \
+  "--charset CP437 DOS.MSG DOS" "HOSTILE.MSG EVIL"; do
+  # shellcheck disable=SC2086
+  "$programs/kwndx-view" $arguments >view.out 2>view.err </dev/null
+  view_status=$?
+  # shellcheck disable=SC2086
+  "$programs/kwndx-show" $arguments >show.out 2>show.err </dev/null
+  show_status=$?
+  cmp -s view.out show.out || fail "kwndx-view $arguments: not what kwndx-show prints"
+  [ "$view_status" = "$show_status" ] || fail "kwndx-view $arguments: status $view_status, kwndx-show's $show_status"
+  sed 's/^kwndx-show/kwndx-view/' show.err | cmp -s - view.err || fail "kwndx-view $arguments: its diagnostics"
+done
+"$programs/kwndx-view" V.MSG NOPE >/dev/null 2>&1
+[ $? = 1 ] || fail "a keyword not found, not on a terminal: status 1"
+
+# ---- On a terminal -------------------------------------------------------
+tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
+screen() { tmux_ capture-pane -p -t view; }
+# Waits up to 10 s for the screen to show the extended regular expression.
+wait_for() {
+  local pattern=$1 tries=0
+  until screen | grep -Eq -- "$pattern"; do
+    tries=$((tries + 1))
+    [ $tries -gt 100 ] && return 1
+    sleep 0.1
+  done
+}
+viewer=("$programs/kwndx-view")
+[ "$valgrind" = --valgrind ] && viewer=(valgrind -q --leak-check=full --errors-for-leak-kinds=definite
+  --show-leak-kinds=definite --error-exitcode=99 --log-file="$work/valgrind.%p.log" "$programs/kwndx-view")
+# Starts a shell in a new 80x24 window, the viewer in it; its status and
+# the terminal's settings after it go to files.
+start() {
+  tmux_ kill-session -t view 2>/dev/null
+  printf '%s\n' "PS1='$ '" "cd '$work'" >"$work/bashrc"
+  tmux_ new-session -d -s view -x 80 -y 24 "env TERM=screen bash --rcfile '$work/bashrc' -i"
+  tmux_ set-option -t view status off >/dev/null
+  wait_for '^\$' || fail "no shell started"
+  rm -f status stty.before stty.after
+  local command
+  command=$(printf '%q ' "${viewer[@]}" "$@")
+  tmux_ send-keys -t view "stty -g >stty.before; clear; $command; echo \$? >status; stty -g >stty.after" Enter
+}
+keys() { tmux_ send-keys -t view "$@"; sleep 0.2; }
+ended() {
+  local tries=0
+  until [ -s status ]; do
+    tries=$((tries + 1))
+    [ $tries -gt 100 ] && return 1
+    sleep 0.1
+  done
+}
+expect() { # NAME PATTERN: the screen shows it
+  wait_for "$2" || { fail "$1: the screen does not show /$2/"; screen | sed 's/^/    | /'; }
+}
+expect_not() {
+  sleep 0.2
+  if screen | grep -Eq -- "$2"; then fail "$1: the screen shows /$2/"; fi
+}
+# The first row of the screen that holds TEXT, with its attributes.
+row_with() {
+  local number
+  number=$(screen | grep -nF -- "$1" | head -1 | cut -d: -f1)
+  [ -n "$number" ] && tmux_ capture-pane -p -e -t view | sed -n "${number}p"
+}
+
+# Open at a topic: its header and where the view is.
+start V.MSG PRINT
+expect "header" '^ V.MSG  PRINT  Printing files +topic 1 of 4$'
+expect "first line" '^To print a file, give its name\.$'
+expect "status" 'q quit .* Top$'
+# To the end and back.
+keys G
+expect "G" '^print line 60 of the topic'
+expect "G: status" 'End$'
+keys g
+expect "g" '^To print a file'
+keys Space
+expect "Space" '^print line 21 of'
+keys b
+expect "b" '^To print a file'
+keys j j
+expect "j" '^print line 1 of'
+keys k k
+# Search in the topic, every match marked.
+# The match is on the screen: the view stays.
+keys / 'line 4' Enter
+expect "/" '^To print a file'
+marked=$(row_with 'print line 4 of')
+[[ $marked == *$'\e[7mline 4'* ]] || fail "/: the match is not marked: $(printf %q "$marked")"
+keys n n
+expect "n" '^print line 40 of the topic'
+marked=$(row_with 'print line 40 of')
+[[ $marked == *$'\e[7mline 4'* ]] || fail "n: the match is not marked: $(printf %q "$marked")"
+# Back through 40, on the screen, to 4, above it.
+keys N N
+expect "N" '^print line 4 of the topic'
+keys g
+# A link followed, then back, then forward.
+keys Tab
+chosen=$(row_with 'See also:')
+[[ $chosen == *$'\e[1;4;7mFILES'* ]] || fail "Tab: FILES is not chosen: $(printf %q "$chosen")"
+[[ $chosen == *$'\e[4mEXIT'* ]] || fail "links: EXIT is not underlined: $(printf %q "$chosen")"
+keys Enter
+expect "Enter on a link" '^ V.MSG  FILES  Files and names +topic 2 of 4$'
+keys BSpace
+expect "Backspace" '^ V.MSG  PRINT  Printing files'
+keys L
+expect "L" '^ V.MSG  FILES'
+keys l
+expect "l" '^ V.MSG  PRINT'
+# The topic list, narrowed as typed, Enter opens.
+keys t
+expect "t" '^ V.MSG +4 of 4 topics$'
+keys e x
+expect "filter" '^ V.MSG +2 of 4 topics$'
+expect "filter: EXIT" '^ EXIT +Leaving'
+expect_not "filter: no PRINT" '^ PRINT '
+keys i
+expect "filter exi" '^ V.MSG +1 of 4 topics$'
+keys Enter
+expect "list: Enter" '^ V.MSG  EXIT  Leaving +topic 3 of 4'
+# A search of every topic, a line opened.
+keys s 'named' Enter
+expect "s" '1 line in 1 topic$'
+expect "s: the line" '^   [0-9]+: Files are named as DOS names them'
+keys Enter
+expect "s: Enter" '^ V.MSG  FILES'
+marked=$(row_with 'Files are')
+[[ $marked == *$'\e[7mnamed'* ]] || fail "s: the word is not marked in the topic: $(printf %q "$marked")"
+# The keys.
+keys '?'
+expect "?" 'kwndx-view: keys'
+keys q
+expect "? then q" '^ V.MSG  FILES'
+keys q
+ended || fail "q: the viewer did not end"
+[ "$(cat status)" = 0 ] || fail "q: status $(cat status)"
+cmp -s stty.before stty.after || fail "q: the terminal's settings are not as they were"
+
+# Narrower: the text wrapped again at the window's width; c chops it.
+start V.MSG PRINT
+expect "wide" '^print line 1 of the topic, with words enough to wrap on a narrow screen$'
+tmux_ resize-window -t view -x 40 -y 20
+expect "narrower: wrapped" '^print line 1 of the topic, with words$'
+expect "narrower: header" 'topic 1 of 4$'
+keys c
+expect "c: chopped" '^print line 1 of the topic, with words en$'
+keys q
+ended || fail "resize: the viewer did not end"
+
+# Ctrl-Z gives the shell the terminal; fg draws the screen again.
+# (Not under valgrind, which keeps a stop from its program.)
+if [ "$valgrind" != --valgrind ]; then
+  start V.MSG FILES
+  expect "before Ctrl-Z" '^ V.MSG  FILES'
+  keys C-z
+  expect "Ctrl-Z" 'Stopped'
+  cmp -s stty.before <(tmux_ send-keys -t view 'stty -g >stty.stopped' Enter; sleep 0.5; cat stty.stopped) ||
+    fail "Ctrl-Z: the shell's terminal is not as it was"
+  keys 'fg' Enter
+  expect "fg" '^ V.MSG  FILES  Files and names'
+  keys q
+  ended || fail "fg: the viewer did not end"
+  cmp -s stty.before stty.after || fail "Ctrl-Z: the terminal's settings are not as they were"
+fi
+
+# A keyword that is no topic, and one that several answer: the list.
+start V.MSG NOPE
+expect "not found" 'no topic "NOPE" in V\.NDX'
+expect "not found: the filter" '^Topic: NOPE'
+keys Escape
+ended || fail "Esc from the list: the viewer did not end"
+[ "$(cat status)" = 0 ] || fail "Esc: status $(cat status)"
+start V.MSG ex
+expect "ambiguous" '2 topics answer ex'
+expect "ambiguous: EXAMPLES" '^ EXAMPLES '
+keys Escape
+ended || fail "Esc: the viewer did not end"
+
+# A CP437 topic: its glyphs.
+start --charset CP437 DOS.MSG DOS
+expect "CP437" '^café ☺ ─── done$'
+keys q
+ended || fail "CP437: the viewer did not end"
+
+# A stale index: the warning, and the topic's own text.
+start STALE.MSG SECOND
+expect "stale: warning" '^STALE\.NDX is out of date: run kwndx STALE\.MSG'
+expect "stale: the text" '^second text$'
+expect "stale: counted" 'topic 3 of 3$'
+keys q
+ended || fail "stale: the viewer did not end"
+
+# A hostile file: the pane's title and colours untouched.
+tmux_ kill-session -t view 2>/dev/null
+start HOSTILE.MSG EVIL
+tmux_ select-pane -t view -T kept-title
+expect "hostile" '^red \?\[31mRED\?\[0m clear \?\[2J here$'
+expect "hostile: C1" '^c1 \?31m raw, \?31m utf-8 \?\]0;PWNED2\?\\ end$'
+expect "hostile: title" 'EVIL +\?\]2;PWNED\? title'
+colours=$(tmux_ capture-pane -p -e -t view | grep -c $'\e\\[3[0-7]m\\|\e\\[4[0-7]m\\|\e\\[5m' || true)
+[ "$colours" = 0 ] || fail "hostile: the text set colours: $(tmux_ capture-pane -p -e -t view | cat -v)"
+[ "$(tmux_ display-message -p -t view '#{pane_title}')" = kept-title ] || fail "hostile: the pane's title changed"
+keys t
+expect "hostile keyword" '^ K\?\[5mX'
+keys Escape q
+ended || fail "hostile: the viewer did not end"
+[ "$(tmux_ display-message -p -t view '#{pane_title}')" = kept-title ] || fail "hostile: the pane's title changed"
+
+# Signals that end the viewer give the terminal back first.
+for signal in TERM HUP INT; do
+  start V.MSG PRINT
+  expect "SIG$signal: started" '^ V.MSG  PRINT'
+  if [ $signal = INT ]; then keys C-c; else pkill -"$signal" -f "kwndx-view V.MSG PRINT"; fi
+  # A shell ends its command line at a job ended by SIGINT: the settings
+  # are read by hand then.
+  if [ $signal = INT ]; then
+    sleep 0.5
+    tmux_ send-keys -t view 'stty -g >stty.after; echo done >status' Enter
+  fi
+  ended || fail "SIG$signal: the viewer did not end"
+  cmp -s stty.before stty.after || fail "SIG$signal: the terminal's settings are not as they were"
+done
+
+if [ "$valgrind" = --valgrind ]; then
+  compgen -G 'valgrind.*.log' >/dev/null || fail "valgrind wrote no log: it did not run"
+  for log in valgrind.*.log; do
+    [ -s "$log" ] || continue
+    fail "valgrind:"
+    cat "$log"
+  done
+fi
+[ $failures = 0 ] && echo "every session showed what it must"
+exit $((failures > 0))
