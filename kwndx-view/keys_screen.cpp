@@ -13,6 +13,7 @@ constexpr const char* KEYS[][2] = {
     {"Up, k", "one line up"},
     {"Space, PgDn, f", "one screen down"},
     {"b, PgUp", "one screen up"},
+    {"d, u", "half a screen down, up"},
     {"g, Home, <", "the topic's start"},
     {"G, End, >", "the topic's end"},
     {"/", "find a word in the topic: every match is marked"},

@@ -49,7 +49,8 @@ can seek straight to a topic.
 .
 kwndx-check tells whether an index still matches its message file and
 warns of what the format does silently; kwndx-show prints what a viewer
-will show for each topic.")
+will show for each topic; kwndx-view shows the topics full screen on a
+terminal, with search, links between topics and the list of topics.")
 set(CPACK_COMPONENT_LIBRARY_DESCRIPTION "reads and writes the keyword index of a help message file
 libkwndx is the library that a help viewer links to show the topics of a
 help message file at the offsets its kwndx index gives: it opens the two

@@ -6,8 +6,8 @@
 #   completion_test.sh COMPLETIONS_FOLDER PROGRAMS_FOLDER
 #
 # COMPLETIONS_FOLDER holds a file for each program (kwndx, kwndx-check,
-# kwndx-show); PROGRAMS_FOLDER the three programs, which the keywords are
-# listed with.
+# kwndx-show, kwndx-view where it is built); PROGRAMS_FOLDER the programs,
+# kwndx-show among them, which the keywords are listed with.
 set -uo pipefail
 completions=$(realpath "$1")
 PATH=$(realpath "$2"):$PATH
@@ -88,6 +88,15 @@ expect kwndx '[' -- '[x].MSG'
 # that waited on it would hang this check).
 mkfifo pipe.NDX
 expect kwndx-show --index pipe.NDX HELP "" --
+# The viewer: its options, then the keywords after the help file.
+if [ -e "$completions/kwndx-view" ]; then
+    expect kwndx-view - -- --index --charset --help --version
+    expect kwndx-view --charset CP43 -- CP437
+    expect kwndx-view oth -- other.msg
+    expect kwndx-view HELP M -- 'MY\ TOPIC'
+    expect kwndx-view --index other.NDX other.msg I -- INTRO
+    expect kwndx-view HELP INTRO "" --
+fi
 # A list that takes longer than the completion waits: nothing offered.
 mkdir slow
 printf '#!/bin/sh\nprintf "SLOW\\t1\\t\\n"\nexec sleep 3\n' >slow/kwndx-show

@@ -6,6 +6,9 @@
 # prints, byte for byte.
 #
 #   viewer_terminal_test.sh PROGRAMS_FOLDER [--valgrind]
+#
+# With F1_HELP set to the example examples/f1_help.c built, an application
+# that hands the terminal to the viewer on F1 gets its screen back.
 set -uo pipefail
 programs=$(realpath "$1")
 valgrind=${2:-}
@@ -203,6 +206,21 @@ if [ "$valgrind" != --valgrind ]; then
   keys q
   ended || fail "fg: the viewer did not end"
   cmp -s stty.before stty.after || fail "Ctrl-Z: the terminal's settings are not as they were"
+fi
+
+# F1 help from an application: the viewer over its screen, then the
+# application's screen as it was.
+if [ -n "${F1_HELP:-}" ] && [ "$valgrind" != --valgrind ]; then
+  tmux_ kill-session -t view 2>/dev/null
+  tmux_ new-session -d -s view -x 80 -y 24 "cd '$work' && env TERM=screen PATH='$programs':\$PATH '$F1_HELP' V.MSG FILES"
+  expect "application" "^The application's own screen"
+  keys F1
+  expect "F1: the viewer" '^ V.MSG  FILES  Files and names'
+  keys q
+  expect "after the viewer" '^The viewer ended with status 0'
+  expect "after the viewer: the application's screen" "^The application's own screen"
+  expect "after the viewer: all of it" '^F1: help on this field'
+  keys q
 fi
 
 # A keyword that is no topic, and one that several answer: the list.
