@@ -305,8 +305,8 @@ int check_positions(const ShowRequest& request) {
 
 // One name that the user gave for both files.
 int named_twice(const ShowRequest& request, bool looks_like_index) {
-    std::string reason =
-        named_twice_reason(program_name, request.files, looks_like_index && !request.files.index_given, request.keyword);
+    std::string reason = named_twice_reason(program_name, request.files, looks_like_index && !request.files.index_given,
+                                            request.keyword);
     return trouble(request.files.index, reason.c_str());
 }
 

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cwchar>
 #include <cwctype>
+#include <numeric>
 
 #include "kwndx-view/terminal.h"
 
@@ -24,9 +25,7 @@ int draw_text(int row, int column, std::string_view text, attr_t attribute, int 
 int text_columns(std::string_view text) {
     std::vector<Cell> cells;
     text_cells(text, cells);
-    int columns = 0;
-    for (const Cell& cell : cells) columns += cell.width;
-    return columns;
+    return std::accumulate(cells.begin(), cells.end(), 0, [](int sum, const Cell& cell) { return sum + cell.width; });
 }
 
 void fill_row(int row, attr_t attribute) {

@@ -16,7 +16,6 @@ constexpr std::int64_t SHOWN_BYTES = 1024;
 
 struct Gathering {
     SearchResults* results;
-    const ViewHelp* help;
     std::int64_t topic_start[KWNDX_MAX_ENTRIES];
 };
 
@@ -57,8 +56,7 @@ void make_shown(ResultRow& row, const ViewHelp& help) {
         return;
     }
     kwndx_text* text = nullptr;
-    if (kwndx_text_open(help.help, row.entry, nullptr, KWNDX_TEXT_LF | KWNDX_TEXT_TERMINAL, &text) != KWNDX_OK)
-        return;
+    if (kwndx_text_open(help.help, row.entry, nullptr, KWNDX_TEXT_LF | KWNDX_TEXT_TERMINAL, &text) != KWNDX_OK) return;
     char piece[4096];
     std::size_t got = 0;
     if (kwndx_text_seek(text, row.offset, row.offset + std::min(row.length, SHOWN_BYTES)) == KWNDX_OK &&
@@ -74,7 +72,7 @@ void make_shown(ResultRow& row, const ViewHelp& help) {
 int search_all_topics(SearchResults& results, const ViewHelp& help, const std::string& word) {
     results = SearchResults{};
     results.word = word;
-    Gathering gathering{&results, &help, {}};
+    Gathering gathering{&results, {}};
     for (int i = 0; i < help.count; ++i) {
         kwndx_entry entry{};
         kwndx_get_entry(help.help, i, &entry);
@@ -117,18 +115,17 @@ void draw_search_results(SearchResults& results, const ViewHelp& help, const std
         text_cells(row.shown, cells);
         std::vector<TextMark> marks = words_found(row.shown, results.word);
         draw_cells(screen_row + 1, at, cells, 0, cells.size(), [&](std::size_t cell) -> attr_t {
-            for (const TextMark& mark : marks)
-                if (cells[cell].byte >= mark.byte && cells[cell].byte < mark.byte + mark.length)
-                    return chosen ^ A_REVERSE;
-            return chosen;
+            return is_marked(marks, cells[cell].byte) ? chosen ^ A_REVERSE : chosen;
         });
     }
     fill_row(LINES - 1, A_NORMAL);
     std::string words = note;
     if (words.empty() && results.lines > MOST_LINES)
         words = "the first " + std::to_string(MOST_LINES) + " lines are listed";
-    if (words.empty()) words = results.rows.empty() ? "no topic holds the word; Esc leaves"
-                                                    : "Enter opens the topic at the line, Esc leaves";
+    if (words.empty()) {
+        words = results.rows.empty() ? "no topic holds the word; Esc leaves"
+                                     : "Enter opens the topic at the line, Esc leaves";
+    }
     draw_text(LINES - 1, 0, words, note.empty() ? A_DIM : A_BOLD, COLS);
     refresh();
 }

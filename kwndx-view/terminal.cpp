@@ -2,9 +2,10 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
-#include <initializer_list>
 #include <curses.h>
+#include <initializer_list>
 #include <term.h>
 #include <unistd.h>
 
@@ -37,8 +38,9 @@ bool terminal_can_show() {
     int error = 0;
     if (setupterm(nullptr, 1, &error) != OK) return false;
     // A terminal that cannot put the cursor anywhere cannot hold a screen.
+    // tigetstr() gives (char*) -1 for a name that is no string capability.
     const char* move = tigetstr("cup");
-    bool can = move != nullptr && move != reinterpret_cast<const char*>(-1);
+    bool can = move != nullptr && reinterpret_cast<std::intptr_t>(move) != -1;
     del_curterm(cur_term);
     return can;
 }
@@ -80,7 +82,12 @@ int ending_signal() { return ending; }
 
 void end_by_signal(int signal) {
     std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    sigaddset(&unblocked, signal);
+    sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
+    kill(getpid(), signal);
+    // Not reached: the signal ends the process.
     _exit(128 + signal);
 }
 

@@ -1,5 +1,6 @@
 #include "kwndx-view/text_marks.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "kwndx-view/screen_text.h"
@@ -34,6 +35,11 @@ std::vector<TextMark> words_found(const std::string& text, const std::string& wo
     return marks;
 }
 
+bool is_marked(const std::vector<TextMark>& marks, std::uint32_t byte) {
+    return std::any_of(marks.begin(), marks.end(),
+                       [byte](const TextMark& mark) { return byte >= mark.byte && byte < mark.byte + mark.length; });
+}
+
 std::vector<Link> links_in(const ViewHelp& help, const std::string& text, std::int64_t line) {
     std::vector<Link> links;
     for (std::size_t at = 0; at < text.size(); ++at) {
@@ -51,8 +57,8 @@ std::vector<Link> links_in(const ViewHelp& help, const std::string& text, std::i
         if (best < 0) continue;
         // A keyword named twice answers with its first entry, as a lookup does.
         int entry = entry_named(help, help.keyword[best].data(), help.keyword[best].size());
-        links.push_back(Link{line, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(help.keyword[best].size()),
-                             entry});
+        links.push_back(
+            Link{line, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(help.keyword[best].size()), entry});
         at += help.keyword[best].size() - 1;
     }
     return links;

@@ -18,6 +18,9 @@ struct TextMark {
 // library's search matches them.
 std::vector<TextMark> words_found(const std::string& text, const std::string& word);
 
+// Whether byte `byte` of the text lies in one of the marks.
+bool is_marked(const std::vector<TextMark>& marks, std::uint32_t byte);
+
 // The links of line `line`, whose text is `text`: each word that is a
 // keyword of the help, its bytes exactly, of two bytes or more, with no
 // letter, digit or '_' (or character beyond ASCII) just before or after it.

@@ -8,7 +8,7 @@
 namespace {
 
 // The text read at a time while lines are found.
-constexpr std::int64_t CHUNK = 64 * 1024;
+constexpr std::int64_t CHUNK = std::int64_t{64} * 1024;
 
 // The length of the line that begins at `bytes`, of which `available`
 // are at hand; 0 where more are needed to tell. `at_end`: the topic ends
@@ -107,7 +107,7 @@ const std::vector<std::int64_t>* read_block(TopicLines& lines, std::int64_t bloc
     std::size_t slot = lines.next_slot++ % BLOCKS_KEPT;
     std::vector<std::int64_t>& starts = lines.block_starts[slot];
     lines.blocks[slot] = -1;
-    if (!split_block(lines, block, 16 * 1024, starts) &&
+    if (!split_block(lines, block, std::int64_t{16} * 1024, starts) &&
         !split_block(lines, block, (LINES_PER_MARK + 1) * LONGEST_LINE, starts))
         return nullptr;
     if (lines.error != KWNDX_OK) return nullptr;

@@ -9,7 +9,7 @@
 #include "kwndx-view/view_help.h"
 
 struct TopicList {
-    std::string filter; // as typed, UTF-8
+    std::string filter;       // as typed, UTF-8
     std::vector<int> entries; // those the filter lets through, in the index's order
     ListCursor cursor;
 };

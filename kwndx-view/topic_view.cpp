@@ -128,6 +128,24 @@ void draw_status(TopicView& view, const std::string& note) {
     if (right <= COLS) draw_text(LINES - 1, COLS - right + 1, position, A_REVERSE, right);
 }
 
+// Where each link of a row is drawn, for a click: the columns of its cells
+// among [from, to).
+void note_drawn_links(TopicView& view, const std::vector<Cell>& cells, std::size_t from, std::size_t to,
+                      const std::vector<Link>& links, int screen_row) {
+    for (const Link& link : links) {
+        int column = 0;
+        int first = -1;
+        int last = -1;
+        for (std::size_t cell = from; cell < to; ++cell) {
+            bool inside = cells[cell].byte >= link.byte && cells[cell].byte < link.byte + link.length;
+            if (inside && first < 0) first = column;
+            column += cells[cell].width;
+            if (inside) last = column;
+        }
+        if (first >= 0) view.drawn.push_back(DrawnLink{screen_row, first, last, link});
+    }
+}
+
 // Draws the rows of one line from row `first`, at the screen's row `at`;
 // returns the screen rows used.
 int draw_line(TopicView& view, const CachedLine& line, int first, int at, int last_screen_row) {
@@ -143,8 +161,7 @@ int draw_line(TopicView& view, const CachedLine& line, int first, int at, int la
             attribute |= A_UNDERLINE;
             if (view.selected.line == link.line && view.selected.byte == link.byte) attribute |= A_BOLD | A_REVERSE;
         }
-        for (const TextMark& mark : marks)
-            if (byte >= mark.byte && byte < mark.byte + mark.length) attribute |= A_REVERSE;
+        if (is_marked(marks, byte)) attribute |= A_REVERSE;
         return attribute;
     };
     int used = 0;
@@ -154,19 +171,7 @@ int draw_line(TopicView& view, const CachedLine& line, int first, int at, int la
                              ? line.rows[static_cast<std::size_t>(row) + 1]
                              : cells.size();
         draw_cells(at + used, 0, cells, from, to, attributes);
-        // Where each link of the row is, for a click.
-        int column = 0;
-        for (std::size_t cell = from; cell < to && column < COLS; ++cell) {
-            for (const Link& link : links)
-                if (cells[cell].byte == link.byte || (cell == from && cells[cell].byte > link.byte &&
-                                                      cells[cell].byte < link.byte + link.length))
-                    view.drawn.push_back(DrawnLink{at + used, column, column, link});
-            column += cells[cell].width;
-            for (DrawnLink& drawn : view.drawn)
-                if (drawn.screen_row == at + used && cells[cell].byte >= drawn.link.byte &&
-                    cells[cell].byte < drawn.link.byte + drawn.link.length)
-                    drawn.last_column = column;
-        }
+        note_drawn_links(view, cells, from, to, links, at + used);
     }
     return used;
 }
@@ -320,9 +325,10 @@ bool is_link_drawn(const TopicView& view, const Link& link) {
 }
 
 Link link_at(const TopicView& view, int row, int column) {
-    for (const DrawnLink& drawn : view.drawn)
-        if (drawn.screen_row == row && column >= drawn.first_column && column < drawn.last_column) return drawn.link;
-    return Link{};
+    auto drawn = std::find_if(view.drawn.begin(), view.drawn.end(), [&](const DrawnLink& link) {
+        return link.screen_row == row && column >= link.first_column && column < link.last_column;
+    });
+    return drawn == view.drawn.end() ? Link{} : drawn->link;
 }
 
 void forget_rows(TopicView& view) {

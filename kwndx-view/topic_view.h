@@ -51,7 +51,7 @@ struct TopicView {
     bool chop = false;
     int width = 0; // the rows in the cache were made for it
     CachedLine cache[LINES_CACHED];
-    std::string search; // the word found with / and n, highlighted
+    std::string search;                // the word found with / and n, highlighted
     std::vector<std::int64_t> matches; // where the lines that hold it begin, in the topic
     std::int64_t match_line = -1;      // the line of the match last shown
     std::int64_t last_line_drawn = -1; // the screen's last line, as last drawn

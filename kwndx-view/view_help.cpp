@@ -82,8 +82,7 @@ int open_view_help(ViewHelp& view, const ViewRequest& request, std::string& name
         char text[4 * KWNDX_MAX_KEYWORD + 1];
         code = kwndx_keyword_text(view.help, i, text, sizeof text, nullptr);
         view.keyword[i] = text;
-        if (view.keyword_bytes[i] >= 2)
-            view.starting_with[static_cast<unsigned char>(view.keyword[i][0])].push_back(i);
+        if (view.keyword_bytes[i] >= 2) view.starting_with[static_cast<unsigned char>(view.keyword[i][0])].push_back(i);
         if (request.charset == nullptr && (!valid_utf8(view.keyword[i]) || !valid_utf8(view.title[i])))
             view.not_utf8 = true;
     }

@@ -14,10 +14,10 @@ struct ViewHelp {
     kwndx_help* help = nullptr;
     const char* charset = nullptr;
     int count = 0;
-    std::string keyword[KWNDX_MAX_ENTRIES]; // UTF-8 (converted from the help's set)
-    std::string title[KWNDX_MAX_ENTRIES];   // ... and its title, as the list gives it
+    std::string keyword[KWNDX_MAX_ENTRIES];            // UTF-8 (converted from the help's set)
+    std::string title[KWNDX_MAX_ENTRIES];              // ... and its title, as the list gives it
     std::size_t keyword_bytes[KWNDX_MAX_ENTRIES] = {}; // in the file: a link needs two or more
-    std::vector<int> starting_with[256]; // the entries whose keyword begins with each byte, for links
+    std::vector<int> starting_with[256];               // the entries whose keyword begins with each byte, for links
     std::string file_name;                             // the message file, as named
     std::string warning;                               // the index's state, where it is not up to date
     bool not_utf8 = false;                             // keywords or titles are not UTF-8, with no set given

@@ -13,20 +13,19 @@ namespace {
 
 constexpr char PROGRAM[] = "kwndx-view";
 
-constexpr char HELP_TEXT[] =
-    "usage: kwndx-view [--charset NAME] [--index FILE] filename[.msg] [KEYWORD]\n"
-    "Shows the help file's topics on the terminal, full screen: KEYWORD's topic\n"
-    "  (exact, ignoring case, or the one keyword it begins), else the list of\n"
-    "  topics. Press ? in the viewer for its keys, q to quit.\n"
-    "The index is filename.NDX by kwndx's naming rule, or --index FILE; topics\n"
-    "  are found from the message file itself where the index is out of date.\n"
-    "--charset NAME reads the text in that character set (as CP437); without\n"
-    "  it, the set that KWNDX_CHARSET names, if any.\n"
-    "Where standard output is not a terminal, prints what kwndx-show prints.\n"
-    "Exit status: 0 after quitting; 1 when, not on a terminal, the index has no\n"
-    "  such topic or is out of date; 2 when a file cannot be opened or read, or\n"
-    "  for a bad command line.\n"
-    "See kwndx-view(1).\n";
+constexpr char HELP_TEXT[] = "usage: kwndx-view [--charset NAME] [--index FILE] filename[.msg] [KEYWORD]\n"
+                             "Shows the help file's topics on the terminal, full screen: KEYWORD's topic\n"
+                             "  (exact, ignoring case, or the one keyword it begins), else the list of\n"
+                             "  topics. Press ? in the viewer for its keys, q to quit.\n"
+                             "The index is filename.NDX by kwndx's naming rule, or --index FILE; topics\n"
+                             "  are found from the message file itself where the index is out of date.\n"
+                             "--charset NAME reads the text in that character set (as CP437); without\n"
+                             "  it, the set that KWNDX_CHARSET names, if any.\n"
+                             "Where standard output is not a terminal, prints what kwndx-show prints.\n"
+                             "Exit status: 0 after quitting; 1 when, not on a terminal, the index has no\n"
+                             "  such topic or is out of date; 2 when a file cannot be opened or read, or\n"
+                             "  for a bad command line.\n"
+                             "See kwndx-view(1).\n";
 constexpr char VERSION_TEXT[] = "kwndx-view " KWNDX_VERSION "\n";
 
 enum { OPTION_INDEX = 1, OPTION_CHARSET, OPTION_HELP, OPTION_VERSION };

@@ -16,9 +16,7 @@ constexpr int WHEEL_ROWS = 3;
 
 wint_t control(char letter) { return static_cast<wint_t>(letter - 'a' + 1); }
 
-bool is_enter(wint_t key, bool is_key) {
-    return is_key ? key == KEY_ENTER : key == L'\n' || key == L'\r';
-}
+bool is_enter(wint_t key, bool is_key) { return is_key ? key == KEY_ENTER : key == L'\n' || key == L'\r'; }
 
 bool is_backspace(wint_t key, bool is_key) { return is_key ? key == KEY_BACKSPACE : key == 127 || key == 8; }
 
@@ -27,8 +25,7 @@ bool is_backspace(wint_t key, bool is_key) { return is_key ? key == KEY_BACKSPAC
 std::string standing_note(const Viewer& viewer) {
     if (!viewer.help.warning.empty()) return viewer.help.warning;
     bool not_utf8 = viewer.help.not_utf8 || viewer.topic.lines.not_utf8;
-    if (not_utf8 && viewer.help.charset == nullptr)
-        return viewer.help.file_name + " is not UTF-8: try --charset CP437";
+    if (not_utf8 && viewer.help.charset == nullptr) return viewer.help.file_name + " is not UTF-8: try --charset CP437";
     return "";
 }
 
@@ -62,7 +59,8 @@ void visit(Viewer& viewer, int entry, std::int64_t line) {
 // Back (-1) or forward (1) in the history.
 void go_through_history(Viewer& viewer, int step) {
     if (step < 0 && viewer.visiting == 0) return void(viewer.note = "no topic was visited before this one");
-    if (step > 0 && viewer.visiting + 1 >= viewer.history.size()) return void(viewer.note = "no topic to go forward to");
+    if (step > 0 && viewer.visiting + 1 >= viewer.history.size())
+        return void(viewer.note = "no topic to go forward to");
     viewer.history[viewer.visiting].top = viewer.topic.top;
     viewer.visiting = step < 0 ? viewer.visiting - 1 : viewer.visiting + 1;
     const Visit& to = viewer.history[viewer.visiting];
@@ -111,30 +109,87 @@ void topic_mouse(Viewer& viewer) {
     if (getmouse(&event) != OK) return;
     if ((event.bstate & BUTTON4_PRESSED) != 0) return scroll_topic(viewer.topic, -WHEEL_ROWS);
     if ((event.bstate & BUTTON5_PRESSED) != 0) return scroll_topic(viewer.topic, WHEEL_ROWS);
-    if ((event.bstate & (BUTTON1_CLICKED | BUTTON1_PRESSED)) != 0) follow(viewer, link_at(viewer.topic, event.y, event.x));
+    if ((event.bstate & (BUTTON1_CLICKED | BUTTON1_PRESSED)) != 0)
+        follow(viewer, link_at(viewer.topic, event.y, event.x));
+}
+
+// How a key moves the view, or a list's choice.
+enum class Step { LINE_DOWN, LINE_UP, HALF_DOWN, HALF_UP, PAGE_DOWN, PAGE_UP, START, END };
+
+struct StepKey {
+    bool is_key;
+    wint_t key;
+    Step step;
+    bool letter; // a letter that a list's filter takes where it has one
+};
+
+// The keys of less for moving, with their curses keys and controls.
+const StepKey STEP_KEYS[] = {
+    {true, KEY_DOWN, Step::LINE_DOWN, false},
+    {true, KEY_UP, Step::LINE_UP, false},
+    {true, KEY_NPAGE, Step::PAGE_DOWN, false},
+    {true, KEY_PPAGE, Step::PAGE_UP, false},
+    {true, KEY_HOME, Step::START, false},
+    {true, KEY_END, Step::END, false},
+    {false, control('n'), Step::LINE_DOWN, false},
+    {false, control('e'), Step::LINE_DOWN, false},
+    {false, control('p'), Step::LINE_UP, false},
+    {false, control('y'), Step::LINE_UP, false},
+    {false, control('f'), Step::PAGE_DOWN, false},
+    {false, control('v'), Step::PAGE_DOWN, false},
+    {false, control('b'), Step::PAGE_UP, false},
+    {false, control('d'), Step::HALF_DOWN, false},
+    {false, control('u'), Step::HALF_UP, false},
+    {false, L'j', Step::LINE_DOWN, true},
+    {false, L'k', Step::LINE_UP, true},
+    {false, L' ', Step::PAGE_DOWN, true},
+    {false, L'f', Step::PAGE_DOWN, true},
+    {false, L'b', Step::PAGE_UP, true},
+    {false, L'd', Step::HALF_DOWN, true},
+    {false, L'u', Step::HALF_UP, true},
+    {false, L'g', Step::START, true},
+    {false, L'<', Step::START, true},
+    {false, L'G', Step::END, true},
+    {false, L'>', Step::END, true},
+};
+
+// The step a key takes; false for a key that moves nothing. Without
+// `letters`, letters are no steps.
+bool step_for_key(wint_t key, bool is_key, bool letters, Step& step) {
+    for (const StepKey& known : STEP_KEYS) {
+        if (known.is_key != is_key || known.key != key || (known.letter && !letters)) continue;
+        step = known.step;
+        return true;
+    }
+    return false;
+}
+
+// The rows a step moves by in a view `page` rows high over `all` rows.
+std::int64_t step_rows(Step step, std::int64_t page, std::int64_t all) {
+    switch (step) {
+    case Step::LINE_DOWN: return 1;
+    case Step::LINE_UP: return -1;
+    case Step::HALF_DOWN: return page / 2;
+    case Step::HALF_UP: return -page / 2;
+    case Step::PAGE_DOWN: return page;
+    case Step::PAGE_UP: return -page;
+    case Step::START: return -all;
+    case Step::END: return all;
+    }
+    return 0;
 }
 
 // The keys that move the view through the text: whether `key` was one.
+// (End is the topic's own: it finds the lines first.)
 bool scroll_key(TopicView& topic, wint_t key, bool is_key) {
-    std::int64_t page = body_rows();
-    if (is_key) {
-        switch (key) {
-        case KEY_DOWN: return scroll_topic(topic, 1), true;
-        case KEY_UP: return scroll_topic(topic, -1), true;
-        case KEY_NPAGE: return scroll_topic(topic, page), true;
-        case KEY_PPAGE: return scroll_topic(topic, -page), true;
-        case KEY_HOME: return topic_home(topic), true;
-        default: return false;
-        }
+    Step step{};
+    if (!step_for_key(key, is_key, true, step) || step == Step::END) return false;
+    if (step == Step::START) {
+        topic_home(topic);
+    } else {
+        scroll_topic(topic, step_rows(step, body_rows(), 0));
     }
-    if (key == L'j' || key == control('n') || key == control('e')) return scroll_topic(topic, 1), true;
-    if (key == L'k' || key == control('p') || key == control('y')) return scroll_topic(topic, -1), true;
-    if (key == L' ' || key == L'f' || key == control('f') || key == control('v')) return scroll_topic(topic, page), true;
-    if (key == L'b' || key == control('b')) return scroll_topic(topic, -page), true;
-    if (key == L'd' || key == control('d')) return scroll_topic(topic, page / 2), true;
-    if (key == L'u' || key == control('u')) return scroll_topic(topic, -page / 2), true;
-    if (key == L'g' || key == L'<') return topic_home(topic), true;
-    return false;
+    return true;
 }
 
 void go_to_end(Viewer& viewer) {
@@ -147,7 +202,8 @@ void go_to_end(Viewer& viewer) {
 void topic_key(Viewer& viewer, wint_t key, bool is_key) {
     TopicView& topic = viewer.topic;
     if (scroll_key(topic, key, is_key)) return;
-    if ((is_key && key == KEY_END) || (!is_key && (key == L'G' || key == L'>'))) return go_to_end(viewer);
+    Step step{};
+    if (step_for_key(key, is_key, true, step) && step == Step::END) return go_to_end(viewer);
     if (is_enter(key, is_key)) {
         if (topic.selected.entry >= 0 && is_link_drawn(topic, topic.selected)) return follow(viewer, topic.selected);
         return scroll_topic(topic, 1);
@@ -174,7 +230,8 @@ void topic_key(Viewer& viewer, wint_t key, bool is_key) {
     case L'n':
     case L'N':
         if (topic.search.empty()) return void(viewer.note = "no word to find: / finds one");
-        if (!next_match(topic, key == L'n', false)) viewer.note = key == L'n' ? "no match further on" : "no match before";
+        if (!next_match(topic, key == L'n', false))
+            viewer.note = key == L'n' ? "no match further on" : "no match before";
         return;
     case L's': return search_every_topic(viewer);
     case L't': return open_list(viewer, "", topic.entry);
@@ -200,28 +257,13 @@ void leave_list(Viewer& viewer) {
     }
 }
 
-// Keys that move a list's choice: whether `key` was one.
+// Keys that move a list's choice: whether `key` was one. `letters`: j, k,
+// Space and the like are moves, not a filter's letters.
 bool cursor_key(ListCursor& cursor, wint_t key, bool is_key, bool letters) {
-    int page = list_rows();
-    if (is_key) {
-        switch (key) {
-        case KEY_DOWN: return move_cursor(cursor, 1, page), true;
-        case KEY_UP: return move_cursor(cursor, -1, page), true;
-        case KEY_NPAGE: return move_cursor(cursor, page, page), true;
-        case KEY_PPAGE: return move_cursor(cursor, -page, page), true;
-        case KEY_HOME: return move_cursor(cursor, -cursor.count, page), true;
-        case KEY_END: return move_cursor(cursor, cursor.count, page), true;
-        default: return false;
-        }
-    }
-    if (!letters) return false;
-    if (key == L'j') return move_cursor(cursor, 1, page), true;
-    if (key == L'k') return move_cursor(cursor, -1, page), true;
-    if (key == L' ') return move_cursor(cursor, page, page), true;
-    if (key == L'b') return move_cursor(cursor, -page, page), true;
-    if (key == L'g') return move_cursor(cursor, -cursor.count, page), true;
-    if (key == L'G') return move_cursor(cursor, cursor.count, page), true;
-    return false;
+    Step step{};
+    if (!step_for_key(key, is_key, letters, step)) return false;
+    move_cursor(cursor, static_cast<int>(step_rows(step, list_rows(), cursor.count)), list_rows());
+    return true;
 }
 
 // A list's mouse: the wheel moves the choice, a click chooses and opens.
@@ -304,9 +346,7 @@ void keys_key(Viewer& viewer, wint_t key, bool is_key) {
 void draw(Viewer& viewer) {
     std::string note = take_note(viewer);
     switch (viewer.screen) {
-    case Screen::TOPIC:
-        curs_set(0);
-        return draw_topic(viewer.topic, note);
+    case Screen::TOPIC: curs_set(0); return draw_topic(viewer.topic, note);
     case Screen::LIST: return draw_topic_list(viewer.list, viewer.help, note);
     case Screen::RESULTS: return draw_search_results(viewer.results, viewer.help, note);
     case Screen::KEYS: return draw_keys(viewer.keys_first);
