@@ -12,6 +12,7 @@
 set -uo pipefail
 programs=$(realpath "$1")
 valgrind=${2:-}
+[ -n "${F1_HELP:-}" ] && F1_HELP=$(realpath "$F1_HELP")
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
 work=$(mktemp -d)
 socket="kwndx-view-$$"
@@ -265,6 +266,17 @@ expect "hostile keyword" '^ K\?\[5mX'
 keys Escape q
 ended || fail "hostile: the viewer did not end"
 [ "$(tmux_ display-message -p -t view '#{pane_title}')" = kept-title ] || fail "hostile: the pane's title changed"
+
+# Trouble before the screen is taken: the readers' reason, status 2.
+for case in "MISSING.MSG:kwndx-view: MISSING.MSG: No such file or directory" \
+  "--charset NOSUCHSET V.MSG:kwndx-view: NOSUCHSET: not a character set that iconv knows"; do
+  # shellcheck disable=SC2086
+  start ${case%%:*}
+  ended || fail "${case%%:*}: the viewer did not end"
+  [ "$(cat status)" = 2 ] || fail "${case%%:*}: status $(cat status)"
+  expect "${case%%:*}" "^${case#*:}$"
+  cmp -s stty.before stty.after || fail "${case%%:*}: the terminal's settings are not as they were"
+done
 
 # Signals that end the viewer give the terminal back first.
 for signal in TERM HUP INT; do

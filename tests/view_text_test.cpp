@@ -1,0 +1,185 @@
+// The viewer's text: UTF-8 made into safe cells and wrapped, the words a
+// search marks and the links of a line, and a topic's lines found as the
+// view moves, long lines in pieces, from a real help file.
+#include <clocale>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <kwndx.h>
+
+#include "kwndx-view/screen_text.h"
+#include "kwndx-view/text_marks.h"
+#include "kwndx-view/topic_lines.h"
+#include "kwndx-view/view_help.h"
+#include "test_support.h"
+
+namespace {
+
+class ViewText : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr); }
+    void TearDown() override { std::setlocale(LC_ALL, "C"); }
+};
+
+// The cells as text: each cell's characters, '|' between rows.
+std::string rows_of(const std::string& text, int width, bool chop) {
+    std::vector<Cell> cells;
+    text_cells(text, cells);
+    std::vector<std::uint32_t> rows;
+    wrap_cells(cells, width, chop, rows);
+    std::wstring shown;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        for (std::size_t r = 1; r < rows.size(); ++r)
+            if (rows[r] == i) shown += L'|';
+        for (wchar_t c : cells[i].text)
+            if (c != 0) shown += c;
+    }
+    std::string bytes(shown.size() * 4, '\0');
+    std::mbstate_t state{};
+    const wchar_t* from = shown.c_str();
+    bytes.resize(std::wcsrtombs(bytes.data(), &from, bytes.size(), &state));
+    return bytes;
+}
+
+TEST_F(ViewText, CellsAndRows) {
+    struct Case {
+        const char* text;
+        int width;
+        bool chop;
+        const char* rows;
+    } cases[] = {
+        {"", 10, false, ""},
+        {"one two three four", 10, false, "one two |three four"},
+        {"one two three four", 10, true, "one two three four"},
+        // A word longer than the row is cut where the row is full.
+        {"abcdefghijklmnop", 6, false, "abcdef|ghijkl|mnop"},
+        // Tabs are spaces to the next column of 8.
+        {"a\tb", 20, false, "a       b"},
+        // Controls, C1 controls, bytes that are not UTF-8 and the
+        // bidirectional controls are '?'.
+        {"a\x1b[31mb", 20, false, "a?[31mb"},
+        {"c1 \xc2\x9b end", 20, false, "c1 ? end"},
+        {"bad \xff\xfe", 20, false, "bad ??"},
+        {"rtl \xe2\x80\xae x", 20, false, "rtl ? x"},
+        // Wide characters take two columns; a mark combines with its base.
+        {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", 4, false, "\xe6\x97\xa5\xe6\x9c\xac|\xe8\xaa\x9e"},
+        {"e\xcc\x81t\xc3\xa9", 20, false, "e\xcc\x81t\xc3\xa9"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rows_of(c.text, c.width, c.chop), c.rows) << c.text;
+}
+
+TEST_F(ViewText, WordsFoundIgnoreAsciiCase) {
+    std::vector<TextMark> marks = words_found("Print the PRINTER, print", "print");
+    ASSERT_EQ(marks.size(), 3U);
+    EXPECT_EQ(marks[0].byte, 0U);
+    EXPECT_EQ(marks[1].byte, 10U);
+    EXPECT_EQ(marks[2].byte, 19U);
+    EXPECT_TRUE(is_marked(marks, 14));
+    EXPECT_FALSE(is_marked(marks, 15));
+    EXPECT_TRUE(words_found("anything", "").empty());
+}
+
+// A help file opened as the viewer opens it.
+struct OpenedHelp {
+    std::string folder = make_scratch_folder();
+    ViewHelp view;
+    ViewRequest request;
+
+    explicit OpenedHelp(const std::string& bytes) {
+        write_file(folder + "/H.MSG", bytes);
+        request.files = name_help_files((folder + "/H.MSG").c_str(), nullptr, true);
+        kwndx_build(request.files.message.c_str(), nullptr, nullptr, nullptr);
+        std::string name;
+        std::string reason;
+        EXPECT_EQ(open_view_help(view, request, name, reason), KWNDX_OK) << reason;
+    }
+    ~OpenedHelp() {
+        close_view_help(view);
+        remove_scratch_folder(folder);
+    }
+    OpenedHelp(const OpenedHelp&) = delete;
+    OpenedHelp& operator=(const OpenedHelp&) = delete;
+};
+
+TEST_F(ViewText, LinksAreWholeKeywords) {
+    OpenedHelp help("@@PRINT\r\nx\r\n@@PRINTER\r\nx\r\n@@X\r\nx\r\n@@C++\r\nx\r\n@@PRINT\r\nagain\r\n");
+    struct Case {
+        const char* text;
+        std::vector<std::pair<std::uint32_t, int>> links; // byte, entry
+    } cases[] = {
+        {"See also: PRINT, PRINTER", {{10, 0}, {17, 1}}},
+        // Inside a word, or in another case: no link.
+        {"REPRINT PRINTS print", {}},
+        {"(PRINT)", {{1, 0}}},
+        // One byte is too short to be a link.
+        {"X marks", {}},
+        {"use C++ here", {{4, 3}}},
+        {"PRINT_X PRINT", {{8, 0}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Link> links = links_in(help.view, c.text, 7);
+        ASSERT_EQ(links.size(), c.links.size()) << c.text;
+        for (std::size_t i = 0; i < links.size(); ++i) {
+            EXPECT_EQ(links[i].byte, c.links[i].first) << c.text;
+            EXPECT_EQ(links[i].entry, c.links[i].second) << c.text;
+            EXPECT_EQ(links[i].line, 7) << c.text;
+        }
+    }
+}
+
+TEST_F(ViewText, TopicLinesFoundAsTheViewMoves) {
+    // 200 short lines, one of 10,000 bytes of two-byte characters, and a
+    // last line with no line end.
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + "\r\n";
+    std::string long_line;
+    for (int i = 0; i < 5000; ++i) long_line += "\xc3\xa9";
+    text += long_line + "\r\nlast";
+    OpenedHelp help("@@BIG\r\n" + text + "\r\n@@NEXT\r\nnext\r\n");
+    TopicLines lines;
+    ASSERT_EQ(topic_lines_open(lines, help.view.help, 0, false), KWNDX_OK);
+    std::string shown;
+    // A line far on, and the ones before it again.
+    ASSERT_TRUE(line_text(lines, 150, shown));
+    EXPECT_EQ(shown, "line 150");
+    // The long line in pieces of at most 4096 bytes, each cut between
+    // characters: all of it, in order.
+    std::string joined;
+    for (std::int64_t line = 200; line < 203; ++line) {
+        ASSERT_TRUE(line_text(lines, line, shown));
+        EXPECT_LE(shown.size(), 4096U);
+        EXPECT_EQ(shown.size() % 2, 0U);
+        joined += shown;
+    }
+    EXPECT_EQ(joined, long_line);
+    ASSERT_TRUE(line_text(lines, 203, shown));
+    EXPECT_EQ(shown, "last");
+    EXPECT_FALSE(line_text(lines, 204, shown));
+    EXPECT_EQ(count_all_lines(lines), 204);
+    // A byte's line, back from the end.
+    EXPECT_EQ(line_at(lines, 0), 0);
+    EXPECT_EQ(line_at(lines, 7), 0); // its line end
+    EXPECT_EQ(line_at(lines, 8), 1);
+    EXPECT_EQ(line_at(lines, static_cast<std::int64_t>(text.size()) - 1), 203);
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    ASSERT_TRUE(line_range(lines, 1, start, end));
+    EXPECT_EQ(start, 8);
+    EXPECT_EQ(end, 16);
+    EXPECT_FALSE(lines.not_utf8);
+    topic_lines_close(lines);
+}
+
+TEST_F(ViewText, TopicLinesTellTextThatIsNotUtf8) {
+    OpenedHelp help("@@DOS\r\ncaf\x82\r\n");
+    TopicLines lines;
+    ASSERT_EQ(topic_lines_open(lines, help.view.help, 0, true), KWNDX_OK);
+    std::string shown;
+    ASSERT_TRUE(line_text(lines, 0, shown));
+    EXPECT_EQ(shown, "caf?");
+    EXPECT_TRUE(lines.not_utf8);
+    topic_lines_close(lines);
+}
+
+} // namespace
