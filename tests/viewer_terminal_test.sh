@@ -42,7 +42,7 @@ for help in V DOS HOSTILE STALE; do "$programs/kwndx" --quiet "$help.MSG" >/dev/
 printf '@@ADDED\r\nadded text\r\n@@FIRST\r\nfirst text\r\n@@SECOND\r\nsecond text\r\n' >STALE.MSG
 
 # ---- Not on a terminal: kwndx-show's bytes and status ---------------------
-for arguments in "V.MSG" "V.MSG PRINT" "V.MSG print" "V.MSG NOPE" "V.MSG EX" "STALE.MSG SECOND" "MISSING.MSG" \
+for arguments in "V.MSG" "V.MSG PRINT" "V.MSG print" "V.MSG NOPE" "V.MSG EX" "STALE.MSG SECOND" "MISSING.MSG" "--index V.NDX V FILES" \
   "--charset CP437 DOS.MSG DOS" "HOSTILE.MSG EVIL"; do
   # shellcheck disable=SC2086
   "$programs/kwndx-view" $arguments >view.out 2>view.err </dev/null
