@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/printer.h"
+#include "platform/text_stream.h"
 #include "platform/utf8.h"
 #include "readers/help_names.h"
 #include "readers/library_reason.h"
@@ -20,6 +22,27 @@ bool valid_utf8(const std::string& text) {
         i += valid;
     }
     return true;
+}
+
+// Text for the screen through the terminal filter that every program's
+// output goes through, as UTF-8: a name shows its bidirectional controls
+// as '?' too. (The screen then takes printable characters alone.)
+std::string for_terminal(const std::string& text, bool name) {
+    // Memory, not a file: one stream for all, made once.
+    static TextStream shown;
+    text_stream_attach_plain(shown, -1);
+    shown.used = 0;
+    Printer printer;
+    printer_open_plain(printer, shown);
+    printer_set_terminal(printer);
+    printer.raw_c1_controls = false; // the text is UTF-8, whatever the locale
+    if (name) {
+        printer_put_name(printer, text.data(), text.size());
+    } else {
+        printer_put_field(printer, text.data(), text.size());
+    }
+    printer_close(printer);
+    return std::string(reinterpret_cast<const char*>(shown.buffer), shown.used);
 }
 
 int take_listed(int entry, const kwndx_listed* listed, void* context) {
@@ -75,23 +98,23 @@ int open_view_help(ViewHelp& view, const ViewRequest& request, std::string& name
         return code;
     }
     view.charset = request.charset;
-    view.file_name = request.files.message;
+    view.file_name = for_terminal(request.files.message, true);
     view.count = kwndx_count(view.help);
     code = kwndx_list(view.help, take_listed, &view);
     for (int i = 0; code == KWNDX_OK && i < view.count; ++i) {
         char text[4 * KWNDX_MAX_KEYWORD + 1];
         code = kwndx_keyword_text(view.help, i, text, sizeof text, nullptr);
-        view.keyword[i] = text;
+        if (request.charset == nullptr && (!valid_utf8(text) || !valid_utf8(view.title[i]))) view.not_utf8 = true;
+        view.keyword[i] = for_terminal(text, true);
+        view.title[i] = for_terminal(view.title[i], false);
         if (view.keyword_bytes[i] >= 2) view.starting_with[static_cast<unsigned char>(view.keyword[i][0])].push_back(i);
-        if (request.charset == nullptr && (!valid_utf8(view.keyword[i]) || !valid_utf8(view.title[i])))
-            view.not_utf8 = true;
     }
     if (code != KWNDX_OK) {
         name = request.files.message;
         reason = library_reason(code, errno);
         return code;
     }
-    view.warning = state_warning(request, kwndx_scanned_because(view.help));
+    view.warning = for_terminal(state_warning(request, kwndx_scanned_because(view.help)), true);
     return KWNDX_OK;
 }
 
