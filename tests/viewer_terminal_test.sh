@@ -153,6 +153,17 @@ keys L
 expect "L" '^ V.MSG  FILES'
 keys l
 expect "l" '^ V.MSG  PRINT'
+# The mouse, as xterm reports it: the wheel down and up at row 5, a press
+# and a release on FILES (column 39, row 3).
+keys -l $'\e[Ma%%'
+expect "wheel down" '^print line 2 of'
+keys -l $'\e[M`%%'
+expect "wheel up" '^To print a file'
+keys -l $'\e[M G#'
+keys -l $'\e[M#G#'
+expect "a click on a link" '^ V.MSG  FILES'
+keys BSpace
+expect "back from the click" '^ V.MSG  PRINT'
 # The topic list, narrowed as typed, Enter opens.
 keys t
 expect "t" '^ V.MSG +4 of 4 topics$'
