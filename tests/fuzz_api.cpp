@@ -3,7 +3,9 @@
 // open, every entry and its title, a lookup of each keyword and of a
 // longer one, the first topics' ranges and their text read as it stands,
 // with LF line ends through the terminal filter, and from CP437, in pieces
-// of a size the input chooses, which must give what one read gives.
+// of a size the input chooses, which must give what one read gives; a
+// part read from a seek, and the list the loose lookup's filter gives.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +40,23 @@ std::string read_text(kwndx_help* help, int entry, const char* charset, unsigned
     return all;
 }
 
+// A part of the text read on its own, from a seek, is that part of the
+// whole, in the file's own bytes whatever set the handle has.
+void seek_within(kwndx_help* help, int entry, const std::string& whole, std::size_t piece) {
+    kwndx_text* text = nullptr;
+    if (kwndx_text_open(help, entry, "CP437", KWNDX_TEXT_UNCONVERTED, &text) != KWNDX_OK) return;
+    std::size_t from = std::min(whole.size(), piece * 3);
+    std::size_t to = std::min(whole.size(), from + piece * 5);
+    if (kwndx_text_seek(text, static_cast<std::int64_t>(from), static_cast<std::int64_t>(to)) != KWNDX_OK) std::abort();
+    std::string part;
+    char buffer[64];
+    std::size_t got = 0;
+    while (kwndx_text_read(text, buffer, sizeof buffer, &got) == KWNDX_OK && got > 0) part.append(buffer, got);
+    if (part != whole.substr(from, to - from)) std::abort();
+    if (kwndx_text_seek(text, 0, static_cast<std::int64_t>(whole.size()) + 1) != KWNDX_ERROR_ARGUMENT) std::abort();
+    kwndx_text_close(text);
+}
+
 void read_every_way(kwndx_help* help, int entry, std::size_t piece, std::int64_t size) {
     struct Way {
         const char* charset;
@@ -55,6 +74,7 @@ void read_every_way(kwndx_help* help, int entry, std::size_t piece, std::int64_t
             if (kwndx_topic_range(help, entry, &start, &end) != KWNDX_OK) std::abort();
             if (start < 0 || end < start || end > size || static_cast<std::int64_t>(whole.size()) != end - start)
                 std::abort();
+            seek_within(help, entry, whole, piece);
         }
     }
 }
@@ -104,6 +124,12 @@ void find_and_search(kwndx_help* help, const std::uint8_t* data, std::size_t siz
         int code = kwndx_find(help, word, length, &match);
         if (code == KWNDX_OK && (match.entry < 0 || match.entry >= kwndx_count(help))) std::abort();
         if (code == KWNDX_ERROR_AMBIGUOUS && (match.count < 2 || match.count > kwndx_count(help))) std::abort();
+        // The entry found is one the filter lets through.
+        int entries[KWNDX_MAX_ENTRIES];
+        int count = -1;
+        if (kwndx_filter(help, word, length, entries, KWNDX_MAX_ENTRIES, &count) != KWNDX_OK) std::abort();
+        if (count < 0 || count > kwndx_count(help)) std::abort();
+        if (code == KWNDX_OK && std::find(entries, entries + count, match.entry) == entries + count) std::abort();
         int matches = 0;
         code = kwndx_search(help, word, length, count_match, &matches);
         if (code != KWNDX_OK && code != KWNDX_ERROR_NO_MEMORY) std::abort();
