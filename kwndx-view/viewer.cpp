@@ -6,6 +6,7 @@
 
 #include "kwndx-view/keys_screen.h"
 #include "kwndx-view/screen_draw.h"
+#include "kwndx-view/step_keys.h"
 #include "kwndx-view/terminal.h"
 
 namespace {
@@ -13,8 +14,6 @@ namespace {
 constexpr wint_t ESCAPE = 27;
 constexpr wint_t TAB = 9;
 constexpr int WHEEL_ROWS = 3;
-
-wint_t control(char letter) { return static_cast<wint_t>(letter - 'a' + 1); }
 
 bool is_enter(wint_t key, bool is_key) { return is_key ? key == KEY_ENTER : key == L'\n' || key == L'\r'; }
 
@@ -111,72 +110,6 @@ void topic_mouse(Viewer& viewer) {
     if ((event.bstate & BUTTON5_PRESSED) != 0) return scroll_topic(viewer.topic, WHEEL_ROWS);
     if ((event.bstate & (BUTTON1_CLICKED | BUTTON1_PRESSED)) != 0)
         follow(viewer, link_at(viewer.topic, event.y, event.x));
-}
-
-// How a key moves the view, or a list's choice.
-enum class Step { LINE_DOWN, LINE_UP, HALF_DOWN, HALF_UP, PAGE_DOWN, PAGE_UP, START, END };
-
-struct StepKey {
-    bool is_key;
-    wint_t key;
-    Step step;
-    bool letter; // a letter that a list's filter takes where it has one
-};
-
-// The keys of less for moving, with their curses keys and controls.
-const StepKey STEP_KEYS[] = {
-    {true, KEY_DOWN, Step::LINE_DOWN, false},
-    {true, KEY_UP, Step::LINE_UP, false},
-    {true, KEY_NPAGE, Step::PAGE_DOWN, false},
-    {true, KEY_PPAGE, Step::PAGE_UP, false},
-    {true, KEY_HOME, Step::START, false},
-    {true, KEY_END, Step::END, false},
-    {false, control('n'), Step::LINE_DOWN, false},
-    {false, control('e'), Step::LINE_DOWN, false},
-    {false, control('p'), Step::LINE_UP, false},
-    {false, control('y'), Step::LINE_UP, false},
-    {false, control('f'), Step::PAGE_DOWN, false},
-    {false, control('v'), Step::PAGE_DOWN, false},
-    {false, control('b'), Step::PAGE_UP, false},
-    {false, control('d'), Step::HALF_DOWN, false},
-    {false, control('u'), Step::HALF_UP, false},
-    {false, L'j', Step::LINE_DOWN, true},
-    {false, L'k', Step::LINE_UP, true},
-    {false, L' ', Step::PAGE_DOWN, true},
-    {false, L'f', Step::PAGE_DOWN, true},
-    {false, L'b', Step::PAGE_UP, true},
-    {false, L'd', Step::HALF_DOWN, true},
-    {false, L'u', Step::HALF_UP, true},
-    {false, L'g', Step::START, true},
-    {false, L'<', Step::START, true},
-    {false, L'G', Step::END, true},
-    {false, L'>', Step::END, true},
-};
-
-// The step a key takes; false for a key that moves nothing. Without
-// `letters`, letters are no steps.
-bool step_for_key(wint_t key, bool is_key, bool letters, Step& step) {
-    for (const StepKey& known : STEP_KEYS) {
-        if (known.is_key != is_key || known.key != key || (known.letter && !letters)) continue;
-        step = known.step;
-        return true;
-    }
-    return false;
-}
-
-// The rows a step moves by in a view `page` rows high over `all` rows.
-std::int64_t step_rows(Step step, std::int64_t page, std::int64_t all) {
-    switch (step) {
-    case Step::LINE_DOWN: return 1;
-    case Step::LINE_UP: return -1;
-    case Step::HALF_DOWN: return page / 2;
-    case Step::HALF_UP: return -page / 2;
-    case Step::PAGE_DOWN: return page;
-    case Step::PAGE_UP: return -page;
-    case Step::START: return -all;
-    case Step::END: return all;
-    }
-    return 0;
 }
 
 // The keys that move the view through the text: whether `key` was one.
