@@ -24,29 +24,36 @@ bool valid_utf8(const std::string& text) {
     return true;
 }
 
-// Text for the screen through the terminal filter that every program's
-// output goes through, as UTF-8: a name shows its bidirectional controls
-// as '?' too. (The screen then takes printable characters alone.)
-std::string for_terminal(const std::string& text, bool name) {
-    // Memory, not a file: one stream for all, made once.
-    static TextStream shown;
-    text_stream_attach_plain(shown, -1);
-    shown.used = 0;
+// Text for the screen as every program's output shows it: converted from
+// the help's set (a DOS code page's control bytes as their glyphs), then
+// through the terminal filter, as UTF-8. A name shows its bidirectional
+// controls as '?' too. (The screen then takes printable characters alone.)
+struct TerminalText {
+    TextStream shown; // memory, not a file
     Printer printer;
-    printer_open_plain(printer, shown);
-    printer_set_terminal(printer);
-    printer.raw_c1_controls = false; // the text is UTF-8, whatever the locale
+};
+
+bool open_terminal_text(TerminalText& text, const char* charset) {
+    text_stream_attach_plain(text.shown, -1);
+    if (!printer_open(text.printer, text.shown, charset, false)) return false;
+    printer_set_terminal(text.printer);
+    text.printer.raw_c1_controls = false; // the text is UTF-8, whatever the locale
+    return true;
+}
+
+std::string for_terminal(TerminalText& text, const std::string& bytes, bool name) {
+    text.shown.used = 0;
     if (name) {
-        printer_put_name(printer, text.data(), text.size());
+        printer_put_name(text.printer, bytes.data(), bytes.size());
     } else {
-        printer_put_field(printer, text.data(), text.size());
+        printer_put_field(text.printer, bytes.data(), bytes.size());
     }
-    printer_close(printer);
-    return std::string(reinterpret_cast<const char*>(shown.buffer), shown.used);
+    return std::string(reinterpret_cast<const char*>(text.shown.buffer), text.shown.used);
 }
 
 int take_listed(int entry, const kwndx_listed* listed, void* context) {
     auto& view = *static_cast<ViewHelp*>(context);
+    view.keyword[entry].assign(listed->entry.keyword, listed->entry.keyword_length);
     view.title[entry].assign(listed->title, listed->title_length);
     view.keyword_bytes[entry] = listed->entry.keyword_length;
     return 0;
@@ -73,22 +80,39 @@ std::string state_warning(const ViewRequest& request, int because) {
     return "";
 }
 
+// Every entry's keyword and title, in the file's own bytes, then as the
+// screen shows them. A code of the library.
+int take_entries(ViewHelp& view, const ViewRequest& request) {
+    static TerminalText text;
+    if (!open_terminal_text(text, request.charset)) return KWNDX_ERROR_CHARSET;
+    view.count = kwndx_count(view.help);
+    int code = kwndx_list(view.help, take_listed, &view);
+    for (int i = 0; code == KWNDX_OK && i < view.count; ++i) {
+        // Where no set is given, the readers' hint tells text that is not UTF-8.
+        if (request.charset == nullptr && (!valid_utf8(view.keyword[i]) || !valid_utf8(view.title[i])))
+            view.not_utf8 = true;
+        view.keyword[i] = for_terminal(text, view.keyword[i], true);
+        view.title[i] = for_terminal(text, view.title[i], false);
+        if (view.keyword_bytes[i] >= 2) view.starting_with[static_cast<unsigned char>(view.keyword[i][0])].push_back(i);
+    }
+    view.file_name = for_terminal(text, request.files.message, true);
+    view.warning = for_terminal(text, state_warning(request, kwndx_scanned_because(view.help)), true);
+    printer_close(text.printer);
+    return code;
+}
+
 } // namespace
 
 int open_view_help(ViewHelp& view, const ViewRequest& request, std::string& name, std::string& reason) {
+    // The handle takes the help's set once the titles are read as they
+    // stand: they are shown as the text is, through the same conversion.
     kwndx_open_options options{};
     options.size = sizeof options;
     options.flags = KWNDX_OPEN_SCAN;
-    options.charset = request.charset;
     kwndx_problem problem{};
     int code =
         kwndx_open_with(request.files.message.c_str(), request.files.index.c_str(), &options, &view.help, &problem);
     name = problem.file == KWNDX_FILE_MESSAGE ? request.files.message : request.files.index;
-    if (code == KWNDX_ERROR_CHARSET) {
-        name = request.charset;
-        reason = "not a character set that iconv knows";
-        return code;
-    }
     if (code == KWNDX_ERROR_SAME_FILE) {
         reason = named_twice_reason(PROGRAM, request.files, false, request.keyword);
         return code;
@@ -98,24 +122,18 @@ int open_view_help(ViewHelp& view, const ViewRequest& request, std::string& name
         return code;
     }
     view.charset = request.charset;
-    view.file_name = for_terminal(request.files.message, true);
-    view.count = kwndx_count(view.help);
-    code = kwndx_list(view.help, take_listed, &view);
-    for (int i = 0; code == KWNDX_OK && i < view.count; ++i) {
-        char text[4 * KWNDX_MAX_KEYWORD + 1];
-        code = kwndx_keyword_text(view.help, i, text, sizeof text, nullptr);
-        if (request.charset == nullptr && (!valid_utf8(text) || !valid_utf8(view.title[i]))) view.not_utf8 = true;
-        view.keyword[i] = for_terminal(text, true);
-        view.title[i] = for_terminal(view.title[i], false);
-        if (view.keyword_bytes[i] >= 2) view.starting_with[static_cast<unsigned char>(view.keyword[i][0])].push_back(i);
+    code = take_entries(view, request);
+    if (code == KWNDX_OK && request.charset != nullptr) code = kwndx_set_charset(view.help, request.charset);
+    if (code == KWNDX_ERROR_CHARSET) {
+        name = request.charset;
+        reason = "not a character set that iconv knows";
     }
-    if (code != KWNDX_OK) {
+    if (code != KWNDX_OK && code != KWNDX_ERROR_CHARSET) {
         name = request.files.message;
         reason = library_reason(code, errno);
-        return code;
     }
-    view.warning = for_terminal(state_warning(request, kwndx_scanned_because(view.help)), true);
-    return KWNDX_OK;
+    if (code != KWNDX_OK) close_view_help(view);
+    return code;
 }
 
 void close_view_help(ViewHelp& view) {

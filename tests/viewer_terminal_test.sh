@@ -31,8 +31,9 @@ export LANG=C.UTF-8
   printf '@@EXIT\r\n'"'"'Leaving\r\nPress q to quit.\r\n'
   printf '@@EXAMPLES\r\n'"'"'Examples\r\nNone yet.\r\n'
 } >V.MSG
-# DOS: CP437 bytes, an e acute, a face (01h), a box line (C4h).
-printf '@@DOS\r\n'"'"'Code page\r\ncaf\x82 \x01 \xc4\xc4\xc4 done\r\n' >DOS.MSG
+# DOS: CP437 bytes, an e acute, a face (01h), a box line (C4h), an arrow
+# (10h) in a title, and a keyword with an E acute (90h) named in the text.
+printf '@@DOS\r\n'"'"'\x10 Code page\r\ncaf\x82 \x01 \xc4\xc4\xc4 done, see CAF\x90\r\n@@CAF\x90\r\nx\r\n' >DOS.MSG
 # HOSTILE: a title set (OSC), colour and a clear (CSI), C1 controls raw and
 # in UTF-8, in the text, the title and the keyword.
 printf '@@EVIL\r\n'"'"'\e]2;PWNED\a title\r\nred \e[31mRED\e[0m clear \e[2J here\r\nc1 \x9b31m raw, \xc2\x9b31m utf-8 \e]0;PWNED2\e\\ end\r\n@@K\e[5mX\r\nx\r\n' >HOSTILE.MSG
@@ -250,7 +251,12 @@ ended || fail "Esc: the viewer did not end"
 
 # A CP437 topic: its glyphs.
 start --charset CP437 DOS.MSG DOS
-expect "CP437" '^café ☺ ─── done$'
+expect "CP437" '^café ☺ ─── done, see CAFÉ$'
+expect "CP437: the title's glyph" '^ DOS.MSG  DOS  ► Code page'
+linked=$(row_with 'see CAF')
+[[ $linked == *$'\e[4mCAFÉ'* ]] || fail "CP437: CAFÉ is no link: $(printf %q "$linked")"
+keys Tab Enter
+expect "CP437: the link followed" '^ DOS.MSG  CAFÉ +topic 2 of 2$'
 keys q
 ended || fail "CP437: the viewer did not end"
 
