@@ -295,6 +295,19 @@ for case in "MISSING.MSG:kwndx-view: MISSING.MSG: No such file or directory" \
   cmp -s stty.before stty.after || fail "${case%%:*}: the terminal's settings are not as they were"
 done
 
+# An error while the screen is up (the file rewritten under the viewer):
+# the terminal given back, then the reason, status 2.
+cp V.MSG W.MSG
+"$programs/kwndx" --quiet W.MSG >/dev/null
+start W.MSG PRINT
+expect "rewritten: started" '^ W.MSG  PRINT'
+printf 'nothing like it\r\n' >W.MSG
+keys t Down Enter
+ended || fail "rewritten: the viewer did not end"
+[ "$(cat status)" = 2 ] || fail "rewritten: status $(cat status)"
+expect "rewritten: the reason" '^kwndx-view: W.MSG: changed while it was read$'
+cmp -s stty.before stty.after || fail "rewritten: the terminal's settings are not as they were"
+
 # Signals that end the viewer give the terminal back first.
 for signal in TERM HUP INT; do
   start V.MSG PRINT
