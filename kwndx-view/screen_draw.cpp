@@ -1,5 +1,6 @@
 #include "kwndx-view/screen_draw.h"
 
+#include <algorithm>
 #include <climits>
 #include <cwchar>
 #include <cwctype>

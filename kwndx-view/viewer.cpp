@@ -1,5 +1,6 @@
 #include "kwndx-view/viewer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <curses.h>
