@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <sys/uio.h>
@@ -77,6 +78,24 @@ std::size_t first_read(const IndexReading& index, std::int64_t position) {
     return static_cast<std::size_t>(std::max<std::int64_t>(next - position, 0)) + 2 * SCAN_MIN_BUFFER;
 }
 
+// The end of the topic at `position` as a walk found it, where the file is
+// still as the walk watched it (`reader` watches it now).
+bool recall_topic_end(const kwndx_help& help, std::int64_t position, const ByteReader& reader, std::int64_t& end) {
+    std::lock_guard<std::mutex> hold(help.found_lock);
+    const FoundTopicEnd& found = help.found_end;
+    if (found.position != position || found.file_size != reader.watched_size ||
+        found.file_seconds != reader.watched_seconds || found.file_nanoseconds != reader.watched_nanoseconds)
+        return false;
+    end = found.end;
+    return true;
+}
+
+void remember_topic_end(const kwndx_help& help, std::int64_t position, std::int64_t end, const ByteReader& watched) {
+    std::lock_guard<std::mutex> hold(help.found_lock);
+    help.found_end =
+        FoundTopicEnd{position, end, watched.watched_size, watched.watched_seconds, watched.watched_nanoseconds};
+}
+
 // Finds the end of the entry's topic in `window`, keeping what it read,
 // the file watched from before the check: a topic longer than its first
 // read, read in several, is never read as two versions of the file.
@@ -90,18 +109,27 @@ int find_topic_watched(const kwndx_help& help, int entry, kwndx_text& text) {
     TopicTitle title{};
     int code = check_entry(help, entry, title);
     if (code != KWNDX_OK) return code;
+    text.fd = help.message_fd;
+    text.next = text.topic_start = position;
+    text.watch = reader;
+    // The same long topic again, the file unchanged: no second walk.
+    std::int64_t end = 0;
+    if (recall_topic_end(help, position, reader, end)) {
+        text.end = text.topic_end = end;
+        text.window_start = position;
+        text.window_length = 0;
+        return KWNDX_OK;
+    }
     std::int64_t length = 0;
     walk_keyword_lines(reader, stop_at_first_line, count_bytes, &length);
     if (reader.error != 0) {
         errno = reader.error;
         return code_from_errno();
     }
-    text.fd = help.message_fd;
-    text.next = text.topic_start = position;
     text.end = text.topic_end = position + length;
     text.window_start = reader.base;
     text.window_length = reader.length;
-    text.watch = reader;
+    remember_topic_end(help, position, text.end, reader);
     return KWNDX_OK;
 }
 
@@ -138,16 +166,19 @@ int find_topic(const kwndx_help& help, int entry, kwndx_text& text) {
         if (code != KWNDX_OK) return code;
     }
     if (!title.in_place) return KWNDX_ERROR_STALE;
-    // The walk to the first keyword line, over what was read alone.
+    // The walk to the first keyword line, over what was read alone: with
+    // no descriptor to read on from, a topic longer than that fails the
+    // walk at once, and is found as find_topic_watched() finds it.
     ByteReader reader;
-    byte_reader_attach_at(reader, help.message_fd, position, text.window, first);
+    byte_reader_attach_at(reader, -1, position, text.window, first);
     reader.length = in_window;
     reader.at_end = in_window < first;
     std::int64_t length = 0;
     walk_keyword_lines(reader, stop_at_first_line, count_bytes, &length);
-    // The walk read on: the topic is longer than its first read.
+    // The walk would read on: the topic is longer than its first read.
     if (reader.base != position || reader.length != in_window || reader.error != 0)
         return find_topic_watched(help, entry, text);
+    reader.fd = help.message_fd;
     text.fd = help.message_fd;
     text.next = text.topic_start = position;
     text.end = text.topic_end = position + length;

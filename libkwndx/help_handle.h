@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 
@@ -17,6 +18,17 @@ struct FailureRecord {
     std::atomic<std::uint64_t> packed{0};
 };
 
+// The end of the last long topic whose end a walk found, and the message
+// file as it was then: the readings of that topic that follow (a range,
+// then its texts) take it rather than walk the topic again.
+struct FoundTopicEnd {
+    std::int64_t position = -1; // where the topic begins; -1 for none
+    std::int64_t end = 0;
+    std::int64_t file_size = 0; // the file as the walk watched it
+    std::int64_t file_seconds = 0;
+    long file_nanoseconds = 0;
+};
+
 struct kwndx_help {
     int message_fd = -1;                            // closed with the handle
     struct stat message_identity {};                // the message file as it was opened
@@ -25,6 +37,8 @@ struct kwndx_help {
     std::string message_name;                       // as the caller named the files, for kwndx_last_error()
     std::string index_name;
     mutable FailureRecord last_failure;
+    mutable std::mutex found_lock; // threads share the handle
+    mutable FoundTopicEnd found_end;
     int scanned_because = 0; // a kwndx_state: why the entries come from a scan, 0 for none
     std::string charset;     // the help file's character set, "" for none
     // The caller's own, and one for each text open on the handle: a text

@@ -106,6 +106,38 @@ static void test_seek_far(void) {
     kwndx_close(help);
 }
 
+/* A long topic's end is found once for the readings that follow; a file
+ * changed since is walked afresh, never read to the old end. */
+static void test_long_topic_changed(void) {
+    enum { LENGTH = 100000 };
+    static char bytes[LENGTH + 64];
+    static char text[LENGTH + 64];
+    kwndx_help* help;
+    kwndx_text* reading = NULL;
+    int64_t start = 0, end = 0;
+    size_t got = 0, all = 0;
+    struct timespec times[2] = {{0, 0}, {1000000000, 0}};
+    memcpy(bytes, "@@LONG\n", 7);
+    memset(bytes + 7, 'x', LENGTH);
+    memcpy(bytes + 7 + LENGTH, "\n@@NEXT\nnext\n", 14);
+    help = open_text("L.MSG", bytes, 7 + LENGTH + 14);
+    CHECK_CODE(kwndx_topic_range(help, 0, &start, &end), KWNDX_OK);
+    CHECK(start == 7 && end == 7 + LENGTH + 1);
+    /* A keyword line put into the topic past the first window the library
+     * reads, the file's size the same. */
+    memcpy(bytes + 7 + 80000, "\n@@MID\n", 8);
+    write_file(path("L.MSG"), bytes, 7 + LENGTH + 14);
+    CHECK(utimensat(AT_FDCWD, path("L.MSG"), times, 0) == 0);
+    CHECK_CODE(kwndx_topic_range(help, 0, &start, &end), KWNDX_OK);
+    CHECK(end == 7 + 80001);
+    CHECK_CODE(kwndx_text_open(help, 0, NULL, 0, &reading), KWNDX_OK);
+    while (reading != NULL && kwndx_text_read(reading, text + all, sizeof text - all, &got) == KWNDX_OK && got > 0)
+        all += got;
+    CHECK(all == 80001);
+    kwndx_text_close(reading);
+    kwndx_close(help);
+}
+
 static void test_filter(void) {
     static const char LOOSE[] = "@@PRINT\r\nPrinting.\r\n"
                                 "@@PRINTER\r\nThe printer.\r\n"
@@ -153,6 +185,7 @@ static void test_filter(void) {
 static const struct api_case TESTS[] = {
     {"Seek", test_seek},
     {"SeekFar", test_seek_far},
+    {"LongTopicChanged", test_long_topic_changed},
     {"Filter", test_filter},
 };
 
