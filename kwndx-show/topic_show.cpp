@@ -24,7 +24,6 @@
 #include "platform/utf8.h"
 #include "readers/file_places.h"
 #include "readers/library_reason.h"
-#include "readers/shell_word.h"
 #include "readers/typed_word.h"
 
 namespace {
@@ -47,14 +46,7 @@ ListedTitle titles[KWNDX_MAX_ENTRIES];
 bool not_utf8 = false;
 
 bool valid_utf8(const char* text) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    std::size_t length = std::strlen(text);
-    for (std::size_t i = 0; i < length;) {
-        std::size_t valid = utf8_valid_length(bytes + i, length - i);
-        if (valid == 0) return false;
-        i += valid;
-    }
-    return true;
+    return utf8_valid(reinterpret_cast<const unsigned char*>(text), std::strlen(text));
 }
 
 int trouble(const std::string& name, const char* reason) {
@@ -89,16 +81,8 @@ std::string shown_form(const char* keyword) {
 // shows it (as "FILES is not where the index says"), and the run that
 // mends it.
 void say_out_of_date_because(const ShowRequest& request, const std::string& because) {
-    TextStream advice;
-    text_stream_attach_plain(advice, -1);
-    advice.interactive = isatty(2) == 1;
-    text_put_shell_word(advice, request.files.stem.data(), request.files.stem.size());
-    if (request.files.index_given) {
-        text_put_byte(advice, ' ');
-        text_put_shell_word(advice, request.files.index.data(), request.files.index.size());
-    }
-    std::string reason = request.files.index + " is out of date (" + because + "): run kwndx " +
-                         std::string(reinterpret_cast<const char*>(advice.buffer), advice.used);
+    std::string reason = request.files.index + " is out of date (" + because +
+                         "): " + mending_run(request.files, request.files.stem, isatty(2) == 1);
     text_flush(out);
     print_diagnostic(program_name, nullptr, reason.c_str());
 }

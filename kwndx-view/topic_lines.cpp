@@ -25,19 +25,6 @@ std::size_t line_length(const unsigned char* bytes, std::size_t available, bool 
     return cut;
 }
 
-bool valid_utf8(const unsigned char* bytes, std::size_t length) {
-    for (std::size_t i = 0; i < length;) {
-        if (bytes[i] < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t valid = utf8_valid_length(bytes + i, length - i);
-        if (valid == 0) return false;
-        i += valid;
-    }
-    return true;
-}
-
 // Reads the topic's bytes [from, from + size) into `into`; how many, or -1.
 std::int64_t read_raw(TopicLines& lines, std::int64_t from, unsigned char* into, std::int64_t size) {
     std::int64_t to = std::min(from + size, lines.length);
@@ -68,7 +55,7 @@ bool scan_chunk(TopicLines& lines) {
         std::size_t length = line_length(chunk + at, static_cast<std::size_t>(got) - at, at_end);
         if (length == 0) break;
         if (lines.found % LINES_PER_MARK == 0) lines.marks.push_back(lines.scanned + static_cast<std::int64_t>(at));
-        if (lines.check_utf8 && !lines.not_utf8) lines.not_utf8 = !valid_utf8(chunk + at, length);
+        if (lines.check_utf8 && !lines.not_utf8) lines.not_utf8 = !utf8_valid(chunk + at, length);
         ++lines.found;
         at += length;
     }

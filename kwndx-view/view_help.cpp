@@ -8,20 +8,13 @@
 #include "platform/utf8.h"
 #include "readers/help_names.h"
 #include "readers/library_reason.h"
-#include "readers/shell_word.h"
 
 namespace {
 
 constexpr char PROGRAM[] = "kwndx-view";
 
 bool valid_utf8(const std::string& text) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t valid = utf8_valid_length(bytes + i, text.size() - i);
-        if (valid == 0) return false;
-        i += valid;
-    }
-    return true;
+    return utf8_valid(reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
 // Text for the screen as every program's output shows it: converted from
@@ -59,25 +52,13 @@ int take_listed(int entry, const kwndx_listed* listed, void* context) {
     return 0;
 }
 
-// What to run to mend the index: kwndx with the names as given, quoted
-// for a shell.
-std::string mending_run(const ViewRequest& request) {
-    TextStream words;
-    text_stream_attach_plain(words, -1);
-    text_put_shell_word(words, request.files.message.data(), request.files.message.size());
-    if (request.files.index_given) {
-        text_put_byte(words, ' ');
-        text_put_shell_word(words, request.files.index.data(), request.files.index.size());
-    }
-    return "run kwndx " + std::string(reinterpret_cast<const char*>(words.buffer), words.used);
-}
-
 std::string state_warning(const ViewRequest& request, int because) {
-    const std::string& index = request.files.index;
-    if (because == KWNDX_STALE) return index + " is out of date: " + mending_run(request);
-    if (because == KWNDX_NO_INDEX) return index + " does not exist: " + mending_run(request);
-    if (because == KWNDX_MALFORMED) return index + " is not as kwndx writes one: " + mending_run(request);
-    return "";
+    const char* state = because == KWNDX_STALE       ? " is out of date: "
+                        : because == KWNDX_NO_INDEX  ? " does not exist: "
+                        : because == KWNDX_MALFORMED ? " is not as kwndx writes one: "
+                                                     : nullptr;
+    if (state == nullptr) return "";
+    return request.files.index + state + mending_run(request.files, request.files.message, false);
 }
 
 // Every entry's keyword and title, in the file's own bytes, then as the

@@ -32,6 +32,19 @@ std::size_t utf8_valid_length(const unsigned char* bytes, std::size_t length) {
     return needed + 1;
 }
 
+bool utf8_valid(const unsigned char* bytes, std::size_t length) {
+    for (std::size_t i = 0; i < length;) {
+        if (bytes[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t valid = utf8_valid_length(bytes + i, length - i);
+        if (valid == 0) return false;
+        i += valid;
+    }
+    return true;
+}
+
 bool utf8_is_bidi_control(const unsigned char* bytes, std::size_t length) {
     if (length != 3 || bytes[0] != 0xE2) return false;
     if (bytes[1] == 0x80) return bytes[2] == 0x8E || bytes[2] == 0x8F || (bytes[2] >= 0xAA && bytes[2] <= 0xAE);

@@ -12,6 +12,9 @@ bool utf8_lead(unsigned char lead, std::size_t& needed, unsigned char& low, unsi
 // or 0 when it is not valid or not complete within `length`.
 std::size_t utf8_valid_length(const unsigned char* bytes, std::size_t length);
 
+// Whether the `length` bytes are UTF-8 throughout.
+bool utf8_valid(const unsigned char* bytes, std::size_t length);
+
 // Whether the `length` bytes are one of the bidirectional controls, which
 // make a name read otherwise than it is: U+200E, U+200F, U+202A to U+202E
 // and U+2066 to U+2069.

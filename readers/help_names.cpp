@@ -5,6 +5,7 @@
 
 #include "console/diagnostics.h"
 #include "readers/options.h"
+#include "readers/shell_word.h"
 
 namespace {
 
@@ -54,4 +55,16 @@ std::string named_twice_reason(const char* program, const HelpNames& names, bool
     reason += std::string(" (an index file: name the message file, as in ") + program + " " + names.stem;
     if (keyword != nullptr) reason += std::string(" ") + keyword;
     return reason + ")";
+}
+
+std::string mending_run(const HelpNames& names, const std::string& first, bool interactive) {
+    TextStream words;
+    text_stream_attach_plain(words, -1);
+    words.interactive = interactive;
+    text_put_shell_word(words, first.data(), first.size());
+    if (names.index_given) {
+        text_put_byte(words, ' ');
+        text_put_shell_word(words, names.index.data(), names.index.size());
+    }
+    return "run kwndx " + std::string(reinterpret_cast<const char*>(words.buffer), words.used);
 }

@@ -22,6 +22,12 @@ HelpNames name_help_files(const char* first, const char* index, bool index_as_na
 // only argument, else a usage error. Returns the status to end with.
 int answer_alone(const char* program, int argument_count, const char* answer, int usage_status);
 
+// The run of kwndx that writes the index anew, as advice: "run kwndx "
+// and `first` (the name the advice begins with), with the index where it
+// was named, each quoted for a shell; `interactive`: the advice is shown
+// on a terminal.
+std::string mending_run(const HelpNames& names, const std::string& first, bool interactive);
+
 // Why the index is refused when it is the message file itself. Where that
 // one file begins as an index does and the hint is wanted, the reason says
 // what to run instead: PROGRAM STEM, and `keyword` after it when not null.
