@@ -108,6 +108,12 @@ row_with() {
   number=$(screen | grep -nF -- "$1" | head -1 | cut -d: -f1)
   [ -n "$number" ] && tmux_ capture-pane -p -e -t view | sed -n "${number}p"
 }
+# NAME TEXT SHOWN: the row that holds TEXT shows SHOWN, attributes and all.
+expect_shown() {
+  local shown
+  shown=$(row_with "$2")
+  [[ $shown == *"$3"* ]] || fail "$1: $(printf %q "$3") is not in the row: $(printf %q "$shown")"
+}
 
 # Open at a topic: its header and where the view is.
 start V.MSG PRINT
@@ -131,21 +137,18 @@ keys k k
 # The match is on the screen: the view stays.
 keys / 'line 4' Enter
 expect "/" '^To print a file'
-marked=$(row_with 'print line 4 of')
-[[ $marked == *$'\e[7mline 4'* ]] || fail "/: the match is not marked: $(printf %q "$marked")"
+expect_shown "/: the match marked" 'print line 4 of' $'\e[7mline 4'
 keys n n
 expect "n" '^print line 40 of the topic'
-marked=$(row_with 'print line 40 of')
-[[ $marked == *$'\e[7mline 4'* ]] || fail "n: the match is not marked: $(printf %q "$marked")"
+expect_shown "n: the match marked" 'print line 40 of' $'\e[7mline 4'
 # Back through 40, on the screen, to 4, above it.
 keys N N
 expect "N" '^print line 4 of the topic'
 keys g
 # A link followed, then back, then forward.
 keys Tab
-chosen=$(row_with 'See also:')
-[[ $chosen == *$'\e[1;4;7mFILES'* ]] || fail "Tab: FILES is not chosen: $(printf %q "$chosen")"
-[[ $chosen == *$'\e[4mEXIT'* ]] || fail "links: EXIT is not underlined: $(printf %q "$chosen")"
+expect_shown "Tab: FILES chosen" 'See also:' $'\e[1;4;7mFILES'
+expect_shown "links: EXIT underlined" 'See also:' $'\e[4mEXIT'
 keys Enter
 expect "Enter on a link" '^ V.MSG  FILES  Files and names +topic 2 of 4$'
 keys BSpace
@@ -182,8 +185,7 @@ expect "s" '1 line in 1 topic$'
 expect "s: the line" '^   [0-9]+: Files are named as DOS names them'
 keys Enter
 expect "s: Enter" '^ V.MSG  FILES'
-marked=$(row_with 'Files are')
-[[ $marked == *$'\e[7mnamed'* ]] || fail "s: the word is not marked in the topic: $(printf %q "$marked")"
+expect_shown "s: the word marked in the topic" 'Files are' $'\e[7mnamed'
 # The keys.
 keys '?'
 expect "?" 'kwndx-view: keys'
@@ -253,8 +255,7 @@ ended || fail "Esc: the viewer did not end"
 start --charset CP437 DOS.MSG DOS
 expect "CP437" '^café ☺ ─── done, see CAFÉ$'
 expect "CP437: the title's glyph" '^ DOS.MSG  DOS  ► Code page'
-linked=$(row_with 'see CAF')
-[[ $linked == *$'\e[4mCAFÉ'* ]] || fail "CP437: CAFÉ is no link: $(printf %q "$linked")"
+expect_shown "CP437: CAFÉ a link" 'see CAF' $'\e[4mCAFÉ'
 keys Tab Enter
 expect "CP437: the link followed" '^ DOS.MSG  CAFÉ +topic 2 of 2$'
 keys q
