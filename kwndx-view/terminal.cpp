@@ -1,10 +1,14 @@
 #include "kwndx-view/terminal.h"
 
 #include <cerrno>
+#include <climits>
 #include <clocale>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <curses.h>
+#include <cwchar>
 #include <initializer_list>
 #include <term.h>
 #include <unistd.h>
@@ -60,6 +64,7 @@ bool start_terminal() {
     noecho();
     nonl();
     keypad(stdscr, TRUE);
+    meta(stdscr, TRUE); // all eight bits of a byte typed
     intrflush(stdscr, FALSE);
     curs_set(0);
     // Esc alone is answered at once: no key of the viewer begins with it.
@@ -91,18 +96,81 @@ void end_by_signal(int signal) {
     _exit(128 + signal);
 }
 
+namespace {
+
+// How long the rest of a character begun at the end of what was typed is
+// waited for: a terminal sends a character's bytes together.
+constexpr int REST_OF_CHARACTER_MS = 100;
+
+// The bytes of a character begun but not yet whole.
+struct Pending {
+    char bytes[MB_LEN_MAX] = {};
+    std::size_t held = 0;
+};
+
+enum class Decoded { WHOLE, BEGUN, NONE };
+
+// The character `pending` holds, where it is whole. A byte that cannot
+// continue what was begun is kept alone, as the start of the next (a lone
+// 0xC3 then `q` is `q`); a byte that cannot begin one is dropped.
+Decoded decode(Pending& pending, wint_t& key) {
+    for (;;) {
+        if (pending.held == 0) return Decoded::NONE;
+        std::mbstate_t state{};
+        wchar_t wide = 0;
+        std::size_t used = std::mbrtowc(&wide, pending.bytes, pending.held, &state);
+        if (used == static_cast<std::size_t>(-2) && pending.held < sizeof pending.bytes) return Decoded::BEGUN;
+        if (used != static_cast<std::size_t>(-1) && used != static_cast<std::size_t>(-2)) {
+            pending.held = 0;
+            key = static_cast<wint_t>(wide);
+            return Decoded::WHOLE;
+        }
+        if (pending.held == 1) {
+            pending.held = 0;
+            return Decoded::NONE;
+        }
+        pending.bytes[0] = pending.bytes[pending.held - 1];
+        pending.held = 1;
+    }
+}
+
+} // namespace
+
+// Keys are read a byte at a time and put together here, in the locale's
+// set, rather than by get_wch(): curses waits for good on a byte that
+// begins or continues no character (0x94 from a Latin-1 terminal or a
+// Meta key, or the rest of a mouse report cut in two), and no key after
+// it is read. Such a byte is dropped, and so is a character cut short.
 bool next_key(wint_t& key, bool& is_key) {
+    Pending pending;
     for (;;) {
         if (ending != 0) return false;
+        timeout(pending.held > 0 ? REST_OF_CHARACTER_MS : -1);
         errno = 0;
-        int got = get_wch(&key);
+        int got = getch();
         if (got == ERR) {
-            // A signal that did not end the viewer; anything else (the
-            // terminal gone) ends it as a quit would.
+            // A signal that did not end the viewer: the wait goes on.
             if (ending == 0 && errno == EINTR) continue;
+            // The rest of a character never came: it is dropped.
+            if (pending.held > 0) {
+                pending.held = 0;
+                continue;
+            }
+            // Anything else (the terminal gone) ends it as a quit would.
+            timeout(-1);
             return false;
         }
-        is_key = got == KEY_CODE_YES;
-        return true;
+        if (got >= KEY_MIN) {
+            timeout(-1);
+            key = static_cast<wint_t>(got);
+            is_key = true;
+            return true;
+        }
+        pending.bytes[pending.held++] = static_cast<char>(got);
+        if (decode(pending, key) == Decoded::WHOLE) {
+            timeout(-1);
+            is_key = false;
+            return true;
+        }
     }
 }

@@ -150,13 +150,8 @@ static void test_filter(void) {
         int count;
         int entries[6];
     } cases[] = {
-        {"", 6, {0, 1, 2, 3, 4, 5}},
-        {"print", 3, {0, 1, 4}},
-        {"PRINTE", 1, {1}},
-        {"setup", 2, {2, 3}},
-        {"LONGKEYWORDS", 1, {5}},
-        {"longkeywords", 0, {0}},
-        {"x", 0, {0}},
+        {"", 6, {0, 1, 2, 3, 4, 5}}, {"print", 3, {0, 1, 4}},  {"PRINTE", 1, {1}}, {"setup", 2, {2, 3}},
+        {"LONGKEYWORDS", 1, {5}},    {"longkeywords", 0, {0}}, {"x", 0, {0}},
     };
     kwndx_help* help = open_text("F.MSG", LOOSE, sizeof LOOSE - 1);
     size_t i;

@@ -14,9 +14,8 @@ programs=$(realpath "$1")
 valgrind=${2:-}
 [ -n "${F1_HELP:-}" ] && F1_HELP=$(realpath "$F1_HELP")
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
-work=$(mktemp -d)
-socket="kwndx-view-$$"
-trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+# shellcheck source=tests/tmux_scratch.sh
+source "$(dirname "${BASH_SOURCE[0]}")/tmux_scratch.sh" kwndx-view
 cd "$work" || exit 1
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -195,6 +194,21 @@ keys q
 ended || fail "q: the viewer did not end"
 [ "$(cat status)" = 0 ] || fail "q: status $(cat status)"
 cmp -s stty.before stty.after || fail "q: the terminal's settings are not as they were"
+
+# A byte that begins or continues no character (from a Latin-1 terminal,
+# a Meta key that sets the eighth bit, a paste), a character cut short, and
+# what is left of a mouse report that cut a character in two: each dropped,
+# and the next key works.
+for bytes in 94 ff c3 "c3 28" "1b 5b 4d 20 c2 a1 c2"; do
+  start V.MSG FILES
+  expect "bytes $bytes: started" '^ V.MSG  FILES'
+  # shellcheck disable=SC2086 # the bytes, one word each
+  tmux_ send-keys -t view -H $bytes
+  keys q
+  ended || fail "bytes $bytes, then q: the viewer did not end"
+  [ "$(cat status)" = 0 ] || fail "bytes $bytes, then q: status $(cat status)"
+  cmp -s stty.before stty.after || fail "bytes $bytes: the terminal's settings are not as they were"
+done
 
 # Narrower: the text wrapped again at the window's width; c chops it.
 start V.MSG PRINT
