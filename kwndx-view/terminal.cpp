@@ -122,7 +122,7 @@ Decoded decode(Pending& pending, wint_t& key) {
         if (used == static_cast<std::size_t>(-2) && pending.held < sizeof pending.bytes) return Decoded::BEGUN;
         if (used != static_cast<std::size_t>(-1) && used != static_cast<std::size_t>(-2)) {
             pending.held = 0;
-            key = static_cast<wint_t>(wide);
+            key = static_cast<wint_t>(static_cast<std::uint32_t>(wide));
             return Decoded::WHOLE;
         }
         if (pending.held == 1) {

@@ -3,6 +3,7 @@
 // it than the screen needs is ever in memory.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ struct TopicLines {
     // The blocks of lines last read again: where each line begins, then
     // where the last one ends.
     std::int64_t blocks[BLOCKS_KEPT] = {-1, -1, -1, -1};
-    std::vector<std::int64_t> block_starts[BLOCKS_KEPT];
+    std::array<std::vector<std::int64_t>, BLOCKS_KEPT> block_starts;
     std::size_t next_slot = 0;
     bool check_utf8 = false; // no set given: the bytes should be UTF-8
     bool not_utf8 = false;   // ... and some line found is not

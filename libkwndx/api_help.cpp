@@ -98,7 +98,14 @@ bool valid_entry(const kwndx_help* help, int entry) {
 
 } // namespace
 
+bool cut_short(const kwndx_help& help, std::int64_t position) { return help.last_position > position; }
+
+bool ends_before_index(const kwndx_help& help) {
+    return help.last_position > static_cast<std::int64_t>(help.message_identity.st_size);
+}
+
 int check_entry(const kwndx_help& help, int entry, TopicTitle& title) {
+    if (ends_before_index(help)) return KWNDX_ERROR_STALE;
     if (!find_title_nearby(help.message_fd, help.index, entry, title)) {
         std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[PASS_WINDOW_SIZE]);
         std::unique_ptr<TopicTitle[]> titles(new (std::nothrow) TopicTitle[MAX_KEYWORDS]);

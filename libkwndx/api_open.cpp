@@ -1,5 +1,6 @@
 // Opening a help file: by name, from descriptors, from memory; from its
 // index, or from a scan of the message file where the index cannot serve.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -181,8 +182,10 @@ int open_on(int message_fd, const struct stat* known, const IndexSource& source,
     int code = open_index(*opened, source, identity, options, problem);
     if ((options.flags & KWNDX_OPEN_SCAN) != 0) code = serve_from_scan(*opened, code, problem);
     if (code != KWNDX_OK) return code;
-    for (int i = 0; i < opened->index.count; ++i)
+    for (int i = 0; i < opened->index.count; ++i) {
         opened->keyword_length[i] = static_cast<std::uint8_t>(std::strlen(opened->index.entries[i].keyword));
+        opened->last_position = std::max(opened->last_position, opened->index.entries[i].position);
+    }
     *help = opened.release();
     return KWNDX_OK;
 }

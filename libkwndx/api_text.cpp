@@ -25,11 +25,21 @@ constexpr std::size_t TOPIC_WINDOW_SIZE = std::size_t{64} * 1024;
 // stays well inside the stream's buffer, which is drained between them.
 constexpr std::size_t CONVERTED_STEP = 1024;
 
+// A walk from a topic's start to the next keyword line: the topic's length,
+// and whether it found one or ran to the end of the file.
+struct TopicWalk {
+    std::int64_t length = 0;
+    bool next_line_found = false;
+};
+
 void count_bytes(const unsigned char*, std::size_t length, void* context) {
-    *static_cast<std::int64_t*>(context) += static_cast<std::int64_t>(length);
+    static_cast<TopicWalk*>(context)->length += static_cast<std::int64_t>(length);
 }
 
-bool stop_at_first_line(const KeywordLine&, void*) { return false; }
+bool stop_at_first_line(const KeywordLine&, void* context) {
+    static_cast<TopicWalk*>(context)->next_line_found = true;
+    return false;
+}
 
 // The output path's state, for a reading that converts or filters.
 struct Conversion {
@@ -120,12 +130,14 @@ int find_topic_watched(const kwndx_help& help, int entry, kwndx_text& text) {
         text.window_length = 0;
         return KWNDX_OK;
     }
-    std::int64_t length = 0;
-    walk_keyword_lines(reader, stop_at_first_line, count_bytes, &length);
+    TopicWalk walk;
+    walk_keyword_lines(reader, stop_at_first_line, count_bytes, &walk);
     if (reader.error != 0) {
         errno = reader.error;
         return code_from_errno();
     }
+    if (!walk.next_line_found && cut_short(help, position)) return KWNDX_ERROR_STALE;
+    std::int64_t length = walk.length;
     text.end = text.topic_end = position + length;
     text.window_start = reader.base;
     text.window_length = reader.length;
@@ -150,6 +162,7 @@ ssize_t read_lead_and_window(int fd, std::int64_t from, unsigned char* lead, std
 // there with no other system call. Else as find_topic_watched().
 int find_topic(const kwndx_help& help, int entry, kwndx_text& text) {
     std::int64_t position = help.index.entries[entry].position;
+    if (ends_before_index(help)) return KWNDX_ERROR_STALE;
     if (position < 0) return find_topic_watched(help, entry, text);
     std::size_t first = first_read(help.index, position);
     std::int64_t from = std::max<std::int64_t>(0, position - TITLE_NEARBY);
@@ -173,11 +186,13 @@ int find_topic(const kwndx_help& help, int entry, kwndx_text& text) {
     byte_reader_attach_at(reader, -1, position, text.window, first);
     reader.length = in_window;
     reader.at_end = in_window < first;
-    std::int64_t length = 0;
-    walk_keyword_lines(reader, stop_at_first_line, count_bytes, &length);
+    TopicWalk walk;
+    walk_keyword_lines(reader, stop_at_first_line, count_bytes, &walk);
     // The walk would read on: the topic is longer than its first read.
     if (reader.base != position || reader.length != in_window || reader.error != 0)
         return find_topic_watched(help, entry, text);
+    if (!walk.next_line_found && cut_short(help, position)) return KWNDX_ERROR_STALE;
+    std::int64_t length = walk.length;
     reader.fd = help.message_fd;
     text.fd = help.message_fd;
     text.next = text.topic_start = position;

@@ -34,6 +34,7 @@ struct kwndx_help {
     struct stat message_identity {};                // the message file as it was opened
     IndexReading index{};                           // the entries, as read when the handle was opened
     std::uint8_t keyword_length[MAX_KEYWORDS] = {}; // of each entry's keyword, for lookups
+    std::int64_t last_position = -1;                // the furthest entry's, -1 for none
     std::string message_name;                       // as the caller named the files, for kwndx_last_error()
     std::string index_name;
     mutable FailureRecord last_failure;
@@ -77,5 +78,15 @@ std::uint64_t pack_failure(int code, int file, int error);
 void unpack_failure(std::uint64_t packed, kwndx_problem& problem);
 
 // Whether entry `entry` of the handle follows its own keyword line, with
-// its title when it has one. KWNDX_OK, KWNDX_ERROR_STALE or an error.
+// its title when it has one. KWNDX_OK, KWNDX_ERROR_STALE or an error. A
+// message file that ends before the furthest entry was cut short (a copy
+// that failed, a rewrite under way): every entry is out of date then.
 int check_entry(const kwndx_help& help, int entry, TopicTitle& title);
+// Whether the message file, as the handle was opened on it, ends before
+// the furthest entry.
+bool ends_before_index(const kwndx_help& help);
+
+// Whether the topic at `position`, which runs to the end of the file, is
+// cut short: the index has entries after it, which an index that is up to
+// date cannot have.
+bool cut_short(const kwndx_help& help, std::int64_t position);

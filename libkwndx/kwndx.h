@@ -149,7 +149,8 @@ KWNDX_API int kwndx_get_entry(const kwndx_help* help, int entry, kwndx_entry* ou
  * is none. Writes at most `size` bytes with a NUL (KWNDX_MAX_TITLE + 1 is
  * always enough); `length` (may be null) gets the title's length.
  * KWNDX_ERROR_STALE when the entry's position does not follow its own
- * keyword line in the message file as it is now. */
+ * keyword line in the message file as it is now, or the file ends before
+ * the index's furthest position (it was cut short). */
 KWNDX_API int kwndx_title(kwndx_help* help, int entry, char* title, size_t size, size_t* length);
 
 /* An entry as a list shows it: with its title, and whether it is in place

@@ -177,11 +177,47 @@ static void test_filter(void) {
     kwndx_close(help);
 }
 
+/* A message file cut short inside the second of three topics, the index
+ * written before: no topic is served as if it were whole. Cut before the
+ * handle is opened, every topic is out of date, the first too (its bytes
+ * may be a rewrite's, under way); cut after, the topic that now runs to
+ * the file's end and those past it. */
+static void test_cut_short(void) {
+    static const char THREE[] = "@@ONE\r\nfirst topic\r\n"
+                                "@@TWO\r\nsecond topic, a line\r\nand another\r\n"
+                                "@@THREE\r\nthird topic\r\n";
+    static const char* const KEYWORDS[] = {"ONE", "TWO", "THREE"};
+    const off_t cut = (off_t)(strstr(THREE, "and another") - THREE);
+    kwndx_help* before_cut = open_text("CUT.MSG", THREE, sizeof THREE - 1);
+    kwndx_help* help = NULL;
+    int i;
+    CHECK(truncate(path("CUT.MSG"), cut) == 0);
+    CHECK_CODE(kwndx_open(path("CUT.MSG"), NULL, &help, NULL), KWNDX_OK);
+    for (i = 0; i < 3; ++i) {
+        int entry = -1;
+        int64_t start = 0, end = 0;
+        char title[32];
+        kwndx_text* text = NULL;
+        CHECK_CODE(kwndx_lookup(help, KEYWORDS[i], strlen(KEYWORDS[i]), &entry), KWNDX_OK);
+        CHECK(entry == i);
+        CHECK_CODE(kwndx_text_open(help, entry, NULL, 0, &text), KWNDX_ERROR_STALE);
+        CHECK(text == NULL);
+        CHECK_CODE(kwndx_topic_range(help, entry, &start, &end), KWNDX_ERROR_STALE);
+        CHECK_CODE(kwndx_title(help, entry, title, sizeof title, NULL), KWNDX_ERROR_STALE);
+        if (i == 0) continue;
+        CHECK_CODE(kwndx_text_open(before_cut, entry, NULL, 0, &text), KWNDX_ERROR_STALE);
+        CHECK_CODE(kwndx_topic_range(before_cut, entry, &start, &end), KWNDX_ERROR_STALE);
+    }
+    kwndx_close(help);
+    kwndx_close(before_cut);
+}
+
 static const struct api_case TESTS[] = {
     {"Seek", test_seek},
     {"SeekFar", test_seek_far},
     {"LongTopicChanged", test_long_topic_changed},
     {"Filter", test_filter},
+    {"CutShort", test_cut_short},
 };
 
 int main(int argc, char** argv) { return run_cases(TESTS, sizeof TESTS / sizeof TESTS[0], argc, argv); }

@@ -441,9 +441,10 @@ TEST_F(Show, EveryKindOfStaleEntryIsFound) {
     EXPECT_EQ(current.err, "");
 }
 
-// A message file cut short puts an entry past its end: that entry is out
-// of date like any other, and a topic still in place is shown as ever. A
-// topic added since the index was written is out of date too, not missing.
+// A message file cut short puts an entry past its end: every entry is out
+// of date then, the one cut short and one whose bytes still look in place
+// too (they may be a rewrite's, under way). A topic added since the index
+// was written is out of date too, not missing.
 TEST_F(Show, AnEntryPastTheEndOrATopicNotYetIndexedIsOutOfDate) {
     put("HELP.MSG", WORKED_EXAMPLE.substr(0, 40)); // SECOND was at 44
     const struct {
@@ -453,7 +454,11 @@ TEST_F(Show, AnEntryPastTheEndOrATopicNotYetIndexedIsOutOfDate) {
         const char* out;
         const char* err;
     } cases[] = {
-        {"in place", {"HELP", "FIRST"}, 0, "Text one\n", ""},
+        {"cut short",
+         {"HELP", "FIRST"},
+         1,
+         "Text one\n", // shown as any stale topic is, with the warning
+         "kwndx-show: HELP.NDX is out of date (FIRST is not where the index says): run kwndx HELP\n"},
         {"past the end",
          {"HELP", "SECOND"},
          1,
