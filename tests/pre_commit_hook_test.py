@@ -9,7 +9,7 @@ import tempfile
 import unittest
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-PROGRAMS = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(SOURCE, "build")
+PROGRAMS = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(SOURCE, "build"))
 
 
 def hook(hook_id):
@@ -66,11 +66,61 @@ class PreCommitHooks(unittest.TestCase):
             write(folder, "B.MSG", b"@@MORE\r\nmore\r\n", "ab")
             rebuilt = self.run_hook("kwndx-index", folder, ["A.MSG", "B.MSG"], ["--quiet"])
             self.assertEqual(rebuilt.returncode, 1)
-            self.assertIn("./B.NDX was out of date with B.MSG", rebuilt.stdout)
+            self.assertIn("B.NDX was out of date with B.MSG", rebuilt.stdout)
             # Rebuilt, it now passes, and the index is kwndx's.
             self.assertEqual(self.run_hook("kwndx-index", folder, ["B.MSG"]).returncode, 0)
             self.assertEqual(subprocess.run([os.path.join(PROGRAMS, "kwndx-check"), "B"], cwd=folder,
                                             capture_output=True, check=False).returncode, 0)
+
+    # Every name git may give, and the args in both forms that kwndx-check(1)
+    # shows: each file checked and indexed, none taken for an option.
+    NAMES = ("-x.MSG", "--strict.MSG", "with space.MSG", "new\nline.MSG", "sub dir/-in.MSG")
+    ARGS = (("--ignore", "duplicate-keyword"), ("--ignore=duplicate-keyword",), ())
+
+    def test_both_hooks_take_every_name_and_both_forms_of_args(self):
+        # A duplicate keyword: a warning that --strict fails on unless ignored.
+        duplicated = b"@@TOPIC\r\ntext\r\n@@TOPIC\r\nagain\r\n"
+        for args in self.ARGS:
+            for name in self.NAMES:
+                with self.subTest(args=args, name=name), tempfile.TemporaryDirectory() as folder:
+                    os.makedirs(os.path.join(folder, "sub dir"))
+                    write(folder, name, duplicated)
+                    index_name = os.path.join(os.path.dirname(name), os.path.basename(name).split(".")[0] + ".NDX")
+                    index_path = os.path.join(folder, index_name)
+                    # A line end in a name is printed as kwndx-check prints it.
+                    shown, shown_index = (n.replace("\n", "\\x0A") for n in (name, index_name))
+                    # No index yet: missing, said on stdout with the command.
+                    made = self.run_hook("kwndx-index", folder, [name])
+                    self.assertEqual(made.returncode, 1, made)
+                    self.assertEqual(made.stderr, "")
+                    self.assertIn(shown_index + " was missing: made it with kwndx ", made.stdout)
+                    self.assertTrue(os.path.exists(index_path))
+                    self.assertEqual(self.run_hook("kwndx-index", folder, [name]).returncode, 0)
+                    checked = self.run_hook("kwndx-check", folder, [name], list(args))
+                    self.assertEqual(checked.returncode, 0 if args else 1, checked)
+                    if not args:
+                        self.assertIn(shown + ":3:1: warning: duplicate keyword", checked.stdout)
+                    # Stale: caught by both, with either form of the args.
+                    write(folder, name, b"@@MORE\r\nmore\r\n", "ab")
+                    stale = self.run_hook("kwndx-check", folder, [name], list(args))
+                    self.assertEqual(stale.returncode, 1, stale)
+                    self.assertIn("is stale", stale.stdout)
+                    rebuilt = self.run_hook("kwndx-index", folder, [name], ["--quiet"])
+                    self.assertEqual(rebuilt.returncode, 1, rebuilt)
+                    self.assertIn(shown_index + " was out of date with " + shown, rebuilt.stdout)
+                    self.assertEqual(self.run_hook("kwndx-check", folder, [name], list(args)).returncode,
+                                     0 if args else 1)
+
+    def test_the_command_for_a_missing_index_can_be_run(self):
+        with tempfile.TemporaryDirectory() as folder:
+            write(folder, "-x y.MSG", b"@@TOPIC\r\ntext\r\n")
+            made = self.run_hook("kwndx-index", folder, ["-x y.MSG"])
+            command = made.stdout.split("made it with ")[1].split("; add it")[0]
+            self.assertEqual(command, "kwndx -- -x\\ y.MSG")
+            os.remove(os.path.join(folder, "-x y.NDX"))
+            subprocess.run(["bash", "-c", command], cwd=folder, check=True, capture_output=True,
+                           env=dict(os.environ, PATH=PROGRAMS + os.pathsep + os.environ["PATH"]))
+            self.assertTrue(os.path.exists(os.path.join(folder, "-x y.NDX")))
 
 
 if __name__ == "__main__":
