@@ -11,6 +11,7 @@
 
 #include "libkwndx/index_reader.h"
 #include "platform/files.h"
+#include "platform/reasons.h"
 
 namespace {
 
@@ -24,22 +25,43 @@ constexpr std::size_t KEPT_NAME_BYTES = 200;
 // An index written in place is held whole in its stream until it closes.
 static_assert(TEXT_STREAM_BUFFER_SIZE > INDEX_MAX_BYTES, "an index must fit in its stream's buffer");
 
-// Where open(O_CREAT) would create `name`: a symbolic link is followed to
-// its target, and a relative target is taken from the link's own folder.
-std::string creation_path(const char* name) {
-    std::string path = name;
+// Whether the link at `path`, described by `link`, may be followed as the
+// system follows links with fs.protected_symlinks set: the link is the
+// runner's own, or its folder's owner's, or its folder is not both sticky
+// and writable by anyone. The link is resolved here, not by the kernel, so
+// the kernel's rule cannot guard it: without this, a link another user
+// planted in /tmp would have the new index renamed over any file it names.
+bool may_follow(const std::string& path, const struct stat& link) {
+    if (link.st_uid == geteuid()) return true;
+    std::size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat held {};
+    if (stat(folder.c_str(), &held) != 0) return false;
+    bool sticky_and_open = (held.st_mode & S_ISVTX) != 0 && (held.st_mode & S_IWOTH) != 0;
+    return !sticky_and_open || held.st_uid == link.st_uid;
+}
+
+// Where open(O_CREAT) would create `name`, in `path`: a symbolic link is
+// followed to its target, and a relative target is taken from the link's
+// own folder. False, with errno UNSAFE_LINK, for a link not to follow.
+bool creation_path(const char* name, std::string& path) {
+    path = name;
     for (int hops = 0; hops < MAX_LINK_HOPS; ++hops) {
         struct stat link {};
-        if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+        if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return true;
+        if (!may_follow(path, link)) {
+            errno = UNSAFE_LINK;
+            return false;
+        }
         char target[PATH_MAX];
         ssize_t length = readlink(path.c_str(), target, sizeof target);
-        if (length <= 0 || static_cast<std::size_t>(length) == sizeof target) return path;
+        if (length <= 0 || static_cast<std::size_t>(length) == sizeof target) return true;
         std::string next(target, static_cast<std::size_t>(length));
         std::size_t slash = path.rfind('/');
         if (next[0] != '/' && slash != std::string::npos) next.insert(0, path, 0, slash + 1);
         path = next;
     }
-    return path; // a loop: creating it fails as it would for the real run
+    return true; // a loop: creating it fails as it would for the real run
 }
 
 // Opens the index that is there now for writing, unlocked: it is locked
@@ -151,7 +173,7 @@ int write_in_place(IndexFile& file, int old_fd) {
 
 int create_index_file(const char* name, const struct stat& message_identity, IndexFile& file) {
     file = IndexFile{};
-    file.target = creation_path(name);
+    if (!creation_path(name, file.target)) return -1;
     struct stat old {};
     int old_fd = open_current(file.target, message_identity, old);
     if (old_fd < 0 && errno != ENOENT) return -1;
@@ -184,7 +206,8 @@ bool index_file_creatable(const char* name) {
     if (errno != ENOENT) return false;
     // Missing: the only sure test of whether it can be created is to
     // create it, and then to take it away again.
-    std::string path = creation_path(name);
+    std::string path;
+    if (!creation_path(name, path)) return false;
     fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, CREATE_MODE);
     if (fd < 0) return false;
     close(fd);

@@ -11,6 +11,10 @@ constexpr int FILE_CHANGED = -1001;
 // The same for an index whose lock another program has held for as long
 // as a run waits for it: "another program has held its lock for 5 seconds".
 constexpr int INDEX_LOCKED = -1002;
+// The same for a symbolic link that the system's own rule for sticky
+// folders (fs.protected_symlinks) would not follow: "a symbolic link that
+// another user owns, in a sticky folder anyone may write: not followed".
+constexpr int UNSAFE_LINK = -1003;
 
 // The system's text for an errno value, as "No such file or directory".
 const char* reason_text(int error);

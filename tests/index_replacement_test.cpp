@@ -99,6 +99,51 @@ TEST_F(Replacement, ASymbolicLinkStaysAndItsTargetIsReplaced) {
     EXPECT_EQ(listing("real"), (std::vector<std::string>{"HELP.NDX", "NONE.NDX"}));
 }
 
+// A symbolic link is followed only as the system's rule for sticky folders
+// would follow it: in a folder like /tmp (sticky, anyone may write), a
+// link another user planted is refused, and nothing is written through it
+// or beside it; the runner's own link there, and another user's link in a
+// folder that is not sticky, are followed. Needs root, to own a link as
+// another user (uid 65534).
+TEST_F(Replacement, ALinkAnotherUserPlantedInAStickyFolderIsNotFollowed) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to give a link another owner";
+    }
+    put("HELP.MSG", topics(2, 5));
+    fs::create_directory(path("shared"));
+    fs::create_directory(path("private"));
+    ASSERT_EQ(chmod(path("shared").c_str(), 01777), 0);
+    put("victim", "precious");
+    const struct {
+        const char* folder;
+        bool planted; // owned by uid 65534 rather than the runner
+        bool followed;
+    } cases[] = {{"shared", true, false}, {"shared", false, true}, {"private", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + (c.planted ? ", planted" : ", own"));
+        put("victim", "precious");
+        std::string link = path(std::string(c.folder) + "/HELP.NDX");
+        fs::remove(link);
+        fs::create_symlink(path("victim"), link);
+        if (c.planted) {
+            ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+        }
+        ProgramResult r = kwndx({"--quiet", "HELP", link});
+        if (c.followed) {
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(get("victim"), index_of(topics(2, 5)));
+            continue;
+        }
+        EXPECT_EQ(r.status, 254);
+        EXPECT_EQ(r.err, "kwndx: " + link +
+                             ": a symbolic link that another user owns, in a sticky folder anyone may write: not "
+                             "followed\n");
+        EXPECT_EQ(get("victim"), "precious");
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(listing(c.folder), std::vector<std::string>{"HELP.NDX"});
+    }
+}
+
 // `ulimit -f 2`: the index does not fit in 2 blocks of 1024 bytes. The
 // run is not killed by SIGXFSZ: its write fails, and it says so.
 TEST_F(Replacement, AFileSizeLimitFailsTheWriteAndKeepsTheOldIndex) {
