@@ -50,6 +50,8 @@ namespace {
 
 // The last failure of an open on this thread, for kwndx_last_error(null).
 thread_local FailureRecord last_open_failure;
+// The files of the last open on this thread: message file, index.
+thread_local std::string open_names[2];
 // The text kwndx_last_error() gave this thread last.
 thread_local char last_error_text[1024];
 
@@ -126,12 +128,13 @@ const char* kwndx_last_error(const kwndx_help* help) {
     kwndx_problem problem{};
     unpack_failure(packed, problem);
     if (problem.code == KWNDX_OK) return "no error";
-    const char* name = "";
-    if (help != nullptr)
-        name = problem.file == KWNDX_FILE_INDEX ? help->index_name.c_str() : help->message_name.c_str();
+    const std::string& message_name = help != nullptr ? help->message_name : open_names[0];
+    const std::string& index_name = help != nullptr ? help->index_name : open_names[1];
+    const char* name = problem.file == KWNDX_FILE_INDEX ? index_name.c_str() : message_name.c_str();
     std::string words;
     try {
-        words = problem_words(problem);
+        // The record keeps no place in the index: the words of the code.
+        words = problem.code == KWNDX_ERROR_MALFORMED ? kwndx_error_text(problem.code) : problem_words(problem);
     } catch (...) {
         return kwndx_error_text(KWNDX_ERROR_NO_MEMORY);
     }
@@ -146,6 +149,11 @@ const char* kwndx_last_error(const kwndx_help* help) {
 } // extern "C"
 
 void remember_open_failure(int code, int file) { last_open_failure.packed.store(pack_failure(code, file, errno)); }
+
+void note_open_names(const std::string& message_name, const std::string& index_name) {
+    open_names[0] = message_name;
+    open_names[1] = index_name;
+}
 
 namespace {
 

@@ -164,6 +164,7 @@ int open_on(int message_fd, const struct stat* known, const IndexSource& source,
     opened->message_fd = message_fd;
     opened->message_name = message_name;
     opened->index_name = index_name;
+    note_open_names(message_name, index_name);
     struct stat identity {};
     if (known != nullptr) {
         identity = *known;
@@ -206,19 +207,20 @@ int open_by_name(const char* message_file, const char* index_file, const kwndx_o
         return report_problem(problem, KWNDX_ERROR_ARGUMENT, 0);
     *help = nullptr;
     struct stat identity {};
+    std::string index_name = index_file != nullptr ? index_file : index_file_name(message_file, nullptr);
+    note_open_names(message_file, index_name);
     int fd = open_regular_file(message_file, &identity);
     if (fd < 0) return report_problem(problem, code_from_errno(), KWNDX_FILE_MESSAGE);
-    std::string index_name = index_file != nullptr ? index_file : index_file_name(message_file, nullptr);
     IndexSource source;
     source.name = index_name.c_str();
     return open_on(fd, &identity, source, options, help, problem, message_file, index_name);
 }
 
 // Remembers why an open failed, for kwndx_last_error(null).
-int remember_failed_open(int code, const kwndx_problem* problem) {
+int remember_failed_open(int code, const kwndx_problem* problem) { // never null
     if (code == KWNDX_OK) return code;
     int error = errno;
-    remember_open_failure(code, problem != nullptr ? problem->file : KWNDX_FILE_NONE);
+    remember_open_failure(code, problem->file);
     errno = error;
     return code;
 }
@@ -262,6 +264,8 @@ int kwndx_open_waiting(const char* message_file, const char* index_file, kwndx_w
 
 int kwndx_open_with(const char* message_file, const char* index_file, const kwndx_open_options* options,
                     kwndx_help** help, kwndx_problem* problem) {
+    kwndx_problem own{}; // what kwndx_last_error(null) tells needs the file
+    if (problem == nullptr) problem = &own;
     int code =
         guarded(problem, [&]() -> int { return open_by_name(message_file, index_file, options, help, problem); });
     return remember_failed_open(code, problem);
@@ -269,6 +273,8 @@ int kwndx_open_with(const char* message_file, const char* index_file, const kwnd
 
 int kwndx_open_fd(int message_fd, int index_fd, const kwndx_open_options* given, kwndx_help** help,
                   kwndx_problem* problem) {
+    kwndx_problem own{}; // what kwndx_last_error(null) tells needs the file
+    if (problem == nullptr) problem = &own;
     int code = guarded(problem, [&]() -> int {
         if (problem != nullptr) *problem = kwndx_problem{};
         kwndx_open_options options{};
@@ -289,6 +295,8 @@ int kwndx_open_fd(int message_fd, int index_fd, const kwndx_open_options* given,
 
 int kwndx_open_memory(const void* message, std::size_t message_length, const void* index, std::size_t index_length,
                       const kwndx_open_options* given, kwndx_help** help, kwndx_problem* problem) {
+    kwndx_problem own{}; // what kwndx_last_error(null) tells needs the file
+    if (problem == nullptr) problem = &own;
     int code = guarded(problem, [&]() -> int {
         if (problem != nullptr) *problem = kwndx_problem{};
         kwndx_open_options options{};
@@ -309,12 +317,15 @@ int kwndx_open_memory(const void* message, std::size_t message_length, const voi
 }
 
 int kwndx_open_message(const char* message_file, kwndx_help** help, kwndx_problem* problem) {
+    kwndx_problem own{}; // what kwndx_last_error(null) tells needs the file
+    if (problem == nullptr) problem = &own;
     int code = guarded(problem, [&]() -> int {
         if (problem != nullptr) *problem = kwndx_problem{};
         if (message_file == nullptr || help == nullptr) return report_problem(problem, KWNDX_ERROR_ARGUMENT, 0);
         *help = nullptr;
         std::unique_ptr<kwndx_help> opened(new (std::nothrow) kwndx_help);
         if (opened == nullptr) return report_problem(problem, KWNDX_ERROR_NO_MEMORY, 0);
+        note_open_names(message_file, "");
         opened->message_fd = open_regular_file(message_file, &opened->message_identity);
         if (opened->message_fd < 0) return report_problem(problem, code_from_errno(), KWNDX_FILE_MESSAGE);
         opened->message_name = message_file;

@@ -320,7 +320,7 @@ int text_open(kwndx_help* help, int entry, const char* charset, unsigned flags, 
 
 int text_seek(kwndx_text& text, std::int64_t from, std::int64_t to) {
     std::int64_t length = text.topic_end - text.topic_start;
-    if (to < 0) to = length;
+    if (to == -1) to = length; // -1 alone means "to the end"
     if (from < 0 || from > to || to > length) return KWNDX_ERROR_ARGUMENT;
     text.next = text.topic_start + from;
     text.end = text.topic_start + to;

@@ -74,6 +74,8 @@ std::string problem_words(const kwndx_problem& problem);
 int note_failure(const kwndx_help* help, int code, int file = -1);
 // ... and of an open, on this thread, for kwndx_last_error(null).
 void remember_open_failure(int code, int file);
+// The names of the files an open on this thread is about, for the same.
+void note_open_names(const std::string& message_name, const std::string& index_name);
 std::uint64_t pack_failure(int code, int file, int error);
 void unpack_failure(std::uint64_t packed, kwndx_problem& problem);
 

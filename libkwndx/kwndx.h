@@ -602,7 +602,7 @@ KWNDX_API int kwndx_build_with(const char* message_file, const char* index_file,
  * first state. A viewer that has found where the lines of a topic begin
  * (reading it with KWNDX_TEXT_UNCONVERTED) shows any of them without
  * reading what comes before. KWNDX_ERROR_ARGUMENT for a range outside the
- * topic. */
+ * topic, and for a negative `to` other than -1. */
 KWNDX_API int kwndx_text_seek(kwndx_text* text, int64_t from, int64_t to);
 
 /* Every entry whose keyword answers `word` (`length` bytes, taken as for

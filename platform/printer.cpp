@@ -184,18 +184,23 @@ bool address_space_to_spare() {
 
 } // namespace
 
+namespace {
+
+bool locale_takes_raw_c1() {
+    // The user's locale, read without making it the program's own.
+    locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    if (user == static_cast<locale_t>(nullptr)) user = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
+    bool utf8 = user != static_cast<locale_t>(nullptr) && std::strcmp(nl_langinfo_l(CODESET, user), "UTF-8") == 0;
+    if (user != static_cast<locale_t>(nullptr)) freelocale(user);
+    return !utf8;
+}
+
+} // namespace
+
 bool terminal_takes_raw_c1() {
-    static int answer = -1;
-    if (answer < 0) {
-        // The user's locale, read without making it the program's own.
-        locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-        if (user == static_cast<locale_t>(nullptr))
-            user = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
-        bool utf8 = user != static_cast<locale_t>(nullptr) && std::strcmp(nl_langinfo_l(CODESET, user), "UTF-8") == 0;
-        answer = utf8 ? 0 : 1;
-        if (user != static_cast<locale_t>(nullptr)) freelocale(user);
-    }
-    return answer == 1;
+    // Found once, by the first thread to ask: the others wait for it.
+    static const bool answer = locale_takes_raw_c1();
+    return answer;
 }
 
 bool printer_open(Printer& printer, TextStream& out, const char* charset, bool lf_line_ends) {

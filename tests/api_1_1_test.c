@@ -307,7 +307,8 @@ static void test_last_error(void) {
     size_t length = 0;
     int entry = 0;
     CHECK_CODE(kwndx_open(path("NONE.MSG"), NULL, &help, &problem), KWNDX_ERROR_SYSTEM);
-    CHECK(strcmp(kwndx_last_error(NULL), "No such file or directory") == 0);
+    snprintf(text, sizeof text, "%s: No such file or directory", path("NONE.MSG"));
+    CHECK(strcmp(kwndx_last_error(NULL), text) == 0);
     CHECK_CODE(kwndx_problem_text(&problem, text, sizeof text, &length), KWNDX_OK);
     CHECK(strcmp(text, "No such file or directory") == 0 && length == strlen(text));
     /* Cut to the room given, the length whole. */
@@ -322,6 +323,12 @@ static void test_last_error(void) {
     CHECK_CODE(kwndx_open(path("HELP.MSG"), NULL, &help, &problem), KWNDX_ERROR_MALFORMED);
     CHECK_CODE(kwndx_problem_text(&problem, text, sizeof text, NULL), KWNDX_OK);
     CHECK(strncmp(text, "byte 17: ", 9) == 0);
+    /* After an open that fails, with or without a record: the file's name
+     * and the words of kwndx(3). */
+    snprintf(text, sizeof text, "%s: the index is not as kwndx writes one", path("HELP.NDX"));
+    CHECK(strcmp(kwndx_last_error(NULL), text) == 0);
+    CHECK_CODE(kwndx_open(path("HELP.MSG"), NULL, &help, NULL), KWNDX_ERROR_MALFORMED);
+    CHECK(strcmp(kwndx_last_error(NULL), text) == 0);
 }
 
 /* The builder's steps, as "K ENTRY KEYWORD POSITION" and "W" lines. */

@@ -64,7 +64,8 @@ static void test_seek(void) {
     /* Outside the topic's 20 bytes, or backwards: refused, and the
      * reading goes on where it was. */
     {
-        static const long bad[][2] = {{-1, 4}, {0, 21}, {5, 4}, {21, -1}};
+        /* A negative end other than -1 ("to the end") is no end at all. */
+        static const int64_t bad[][2] = {{-1, 4}, {0, 21}, {5, 4}, {21, -1}, {0, -2}, {0, INT64_MIN}};
         kwndx_text* text = NULL;
         char got[64];
         CHECK_CODE(kwndx_text_open(help, 1, NULL, KWNDX_TEXT_UNCONVERTED, &text), KWNDX_OK);

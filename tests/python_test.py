@@ -161,11 +161,14 @@ class HelpFiles(unittest.TestCase):
         kwndx.build(self.message)
         for call in (lambda: kwndx.open(self.message + "\0junk"),
                      lambda: kwndx.build(self.message, os.path.join(self.folder, "B.NDX\0.x")),
-                     lambda: kwndx.check(self.message + "\0")):
+                     lambda: kwndx.check(self.message + "\0"),
+                     lambda: kwndx.open(self.message, charset="CP437\0junk")):
             with self.assertRaises(ValueError):
                 call()
         self.assertFalse(os.path.exists(os.path.join(self.folder, "B.NDX")))
         with kwndx.open(self.message) as h:
+            with self.assertRaises(ValueError):
+                h.text("INTRO", charset="CP437\0junk")
             for number in (-1, 3, 2**40):
                 with self.assertRaises(IndexError):
                     h._entry(number)  # pylint: disable=protected-access
@@ -207,6 +210,9 @@ class HelpFiles(unittest.TestCase):
         with kwndx.open(message, charset="CP437") as h:
             self.assertEqual(h.text("CAF\u00e9"), "caf\u00e9 au lait\n")
             self.assertEqual(h.find("caf\u00e9").keyword, b"CAF\x82")
+            # Bytes are the file's own, in its set: converted for the library.
+            self.assertEqual(h.find(b"caf\x82").keyword, b"CAF\x82")
+            self.assertEqual([m.keyword for m in h.search(b"CAF\x82 AU")], [b"CAF\x82"])
             self.assertEqual([e.title for e in h], ["Caf\u00e9".encode()])
         # Without one, undecodable bytes come back as surrogates, as the
         # JSON output keeps them.

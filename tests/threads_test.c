@@ -1,6 +1,6 @@
 /* One handle, many threads: each looks every keyword up, reads its title
- * and its text (as it stands, and converted from CP437 in small pieces),
- * and must get what one thread alone got. Run under ThreadSanitizer in CI. */
+ * and its text (as it stands, converted from CP437 in small pieces, and
+ * for a terminal), and must get what one thread alone got. Run under ThreadSanitizer in CI. */
 #define _POSIX_C_SOURCE 200809L
 #include <ctype.h>
 #include <kwndx.h>
@@ -73,6 +73,13 @@ static void* look_up_and_read(void* argument) {
                 if (round == 0 &&
                     (kwndx_search(help, keywords[topic], k, count_match, &matches) != KWNDX_OK || matches < 1))
                     ++failures;
+            }
+            /* Text for a terminal: the first of these, on any thread, asks
+             * once whether the terminal takes raw C1 controls. */
+            if (round == 0) {
+                kwndx_text* shown = NULL;
+                if (kwndx_text_open(help, entry, NULL, KWNDX_TEXT_TERMINAL, &shown) != KWNDX_OK) ++failures;
+                kwndx_text_close(shown);
             }
             if (read_text(entry, (size_t)(1 + (topic + round) % 64), text) != expected_length[topic] ||
                 memcmp(text, expected_text[topic], expected_length[topic]) != 0)

@@ -241,6 +241,17 @@ def _path(name: Optional[Path]) -> Optional[bytes]:
     return encoded
 
 
+def _charset_name(charset: Optional[str]) -> Optional[bytes]:
+    """A character set's name as bytes for the library; one that holds a
+    NUL names no set (ValueError, as for a path), rather than the set its
+    first part names."""
+    if not charset:
+        return None
+    if "\0" in charset:
+        raise ValueError("embedded null character in a character set's name")
+    return charset.encode()
+
+
 def _index_name(message: Path, index: Optional[Path]) -> Path:
     """The index's name as kwndx gives it, for what is said of it."""
     if index is not None:
@@ -329,7 +340,7 @@ class Help:
         self._calls = 0
         self._idle = threading.Condition()
         options = _OpenOptions(ctypes.sizeof(_OpenOptions), _OPEN_SCAN if scan else 0,
-                               self.charset.encode() if self.charset else None, None, None)
+                               _charset_name(self.charset), None, None)
         code = _call("kwndx_open_with", _path(message), _path(index), ctypes.byref(options), ctypes.byref(handle),
                      ctypes.byref(problem))
         if code == ERROR_CHARSET:
@@ -511,8 +522,7 @@ class Help:
         with self._using() as handle:
             number = self._number(handle, keyword)
             text = ctypes.c_void_p()
-            code = _call("kwndx_text_open", handle, number, charset.encode() if charset else None, flags,
-                         ctypes.byref(text))
+            code = _call("kwndx_text_open", handle, number, _charset_name(charset), flags, ctypes.byref(text))
             if code == ERROR_CHARSET:
                 raise Error(code, charset)
             _raise(code, self.message)
