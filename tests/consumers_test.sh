@@ -43,6 +43,14 @@ if grep -q "up to date" "$work/first.log"; then echo "a passing CHECK spoke"; ca
 cmake --install "$project/build" --prefix "$work/installed" >/dev/null
 cmp "$work/installed/share/consumer/HELP.MSG" "$project/HELP.MSG"
 cmp "$work/installed/share/consumer/HELP.NDX" "$index"
+cmp "$work/installed/share/consumer/GUIDE.NDX" "$project/build/GUIDE.NDX"
+test ! -e "$work/installed/share/consumer/GUIDE.EN.NDX" || { echo "kwndx_install_help cut GUIDE.EN.MSG at its last '.'"; exit 1; }
+# A ';' in a message file's name: configuring stops, and says why.
+if cmake -S "$project" -B "$work/semicolon" -DCMAKE_PREFIX_PATH="$prefix" -DKWNDX_SEMICOLON=ON >"$work/semicolon.log" 2>&1; then
+  echo "a ';' in a name configured"; exit 1
+fi
+grep -qF "A\\;B.MSG: a name with ';' cannot be a file of a CMake" "$work/semicolon.log" ||
+  { cat "$work/semicolon.log"; exit 1; }
 (cd "$work" && "$project/build/viewer" installed/share/consumer/HELP FILES | cmp - show.out)
 before=$(stat -c %Y.%i "$index")
 sleep 1.1
