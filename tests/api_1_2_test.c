@@ -139,6 +139,34 @@ static void test_long_topic_changed(void) {
     kwndx_close(help);
 }
 
+/* Two long topics through one handle: each has its own end, never the one
+ * the handle remembers of the other. */
+static void test_two_long_topics(void) {
+    enum { LENGTH = 100000 };
+    static char bytes[2 * LENGTH + 64]; /* two topics, each past the first read */
+    kwndx_help* help;
+    int64_t start = 0, end = 0;
+    size_t used = 0;
+    memcpy(bytes, "@@FIRST\n", 8);
+    used = 8;
+    memset(bytes + used, 'x', LENGTH);
+    used += LENGTH;
+    memcpy(bytes + used, "\n@@SECOND\n", 10);
+    used += 10;
+    memset(bytes + used, 'y', LENGTH);
+    used += LENGTH;
+    memcpy(bytes + used, "\n", 1);
+    used += 1;
+    help = open_text("TWO.MSG", bytes, used);
+    CHECK_CODE(kwndx_topic_range(help, 0, &start, &end), KWNDX_OK);
+    CHECK(start == 8 && end == 8 + LENGTH + 1);
+    CHECK_CODE(kwndx_topic_range(help, 1, &start, &end), KWNDX_OK);
+    CHECK(start == 8 + LENGTH + 10 && end == (int64_t)used);
+    CHECK_CODE(kwndx_topic_range(help, 0, &start, &end), KWNDX_OK);
+    CHECK(end == 8 + LENGTH + 1);
+    kwndx_close(help);
+}
+
 static void test_filter(void) {
     static const char LOOSE[] = "@@PRINT\r\nPrinting.\r\n"
                                 "@@PRINTER\r\nThe printer.\r\n"
@@ -217,6 +245,7 @@ static const struct api_case TESTS[] = {
     {"Seek", test_seek},
     {"SeekFar", test_seek_far},
     {"LongTopicChanged", test_long_topic_changed},
+    {"TwoLongTopics", test_two_long_topics},
     {"Filter", test_filter},
     {"CutShort", test_cut_short},
 };

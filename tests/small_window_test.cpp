@@ -3,6 +3,7 @@
 // lines need a pass over the whole file are found there too.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -42,17 +43,24 @@ std::string searched(const std::string& message, const std::string& word, std::s
 
 TEST(Search, AWordCutByARefillIsFound) {
     // Lines of 70 bytes; the word lies across every offset near the end of
-    // the first windows.
-    std::string message = "@@TOPIC\r\n'A title\r\n";
-    for (int line = 0; line < 60; ++line) {
-        std::string text(68, 'x');
-        if (line % 3 == 1) text.replace(static_cast<std::size_t>(line % 61), 6, "NeEdLe");
-        message += text + "\r\n";
+    // the first windows. A word of two bytes too: the shortest that a
+    // refill can cut.
+    const struct {
+        const char* planted;
+        const char* word;
+    } words[] = {{"NeEdLe", "needle"}, {"Qz", "qz"}};
+    for (const auto& w : words) {
+        std::string message = "@@TOPIC\r\n'A title\r\n";
+        for (int line = 0; line < 60; ++line) {
+            std::string text(68, 'x');
+            if (line % 3 == 1) text.replace(static_cast<std::size_t>(line % 61), std::strlen(w.planted), w.planted);
+            message += text + "\r\n";
+        }
+        std::string whole = searched(message, w.word, std::size_t{256} * 1024);
+        ASSERT_NE(whole.find("code 0, found 20\n"), std::string::npos) << whole;
+        for (std::size_t size = 1024; size < 1024 + 140; ++size)
+            EXPECT_EQ(searched(message, w.word, size), whole) << w.word << ", window of " << size;
     }
-    std::string whole = searched(message, "needle", std::size_t{256} * 1024);
-    ASSERT_NE(whole.find("code 0, found 20\n"), std::string::npos) << whole;
-    for (std::size_t size = 1024; size < 1024 + 140; ++size)
-        EXPECT_EQ(searched(message, "needle", size), whole) << "window of " << size;
 }
 
 // Each entry's title and whether it is in place, read in a window of `size`.
