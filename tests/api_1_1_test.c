@@ -412,6 +412,12 @@ static int note_difference(const kwndx_difference* d, void* context) {
     return 0;
 }
 
+static int stop_at_difference(const kwndx_difference* d, void* context) {
+    (void)d;
+    strcat((char*)context, "stop\n");
+    return 1;
+}
+
 static void test_differences(void) {
     char notes[1024] = "";
     kwndx_check_options options;
@@ -432,6 +438,11 @@ static void test_differences(void) {
                         "1 0 1 ONE 6 18 3:1\n"
                         "2 1 -1 TWO 16 -1 0:0\n"
                         "1 2 2 THREE 28 30 5:1\n") == 0);
+    /* A callback that asks to stop at the first: the call stops there. */
+    notes[0] = '\0';
+    options.difference = stop_at_difference;
+    CHECK_CODE(kwndx_check_with(path("D.MSG"), NULL, &options, &verdict, NULL), KWNDX_ERROR_STOPPED);
+    CHECK(strcmp(notes, "stop\n") == 0);
 }
 
 /* A record larger than this library knows, as a later header makes it:

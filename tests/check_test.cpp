@@ -69,6 +69,20 @@ TEST_F(Check, VerboseListsEveryTopicThatMoved) {
                      "HELP.NDX is stale: run kwndx HELP.MSG HELP.NDX\n");
 }
 
+// Topics that moved alike with one that did not among them are no run:
+// each is named, since no single line added or removed explains them.
+TEST_F(Check, AnUnmovedTopicBreaksARunOfMovedOnes) {
+    index("@@A\r\na\r\n@@B\r\nbbbb\r\n@@C\r\nc\r\n@@D\r\nd\r\n");
+    // A line before B, the same bytes taken from B's text, a line again
+    // before D: B and D moved by +3, C not at all.
+    put("HELP.MSG", "@@A\r\na\r\nx\r\n@@B\r\nb\r\n@@C\r\nc\r\ny\r\n@@D\r\nd\r\n");
+    ProgramResult r = check({"HELP"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "HELP.MSG:4:1: B: position 13 in the index, 16 in HELP.MSG\n"
+                     "HELP.MSG:9:1: D: position 32 in the index, 35 in HELP.MSG\n"
+                     "HELP.NDX is stale: run kwndx HELP.MSG HELP.NDX\n");
+}
+
 TEST_P(CheckStale, NamesEachDifference) {
     index(WORKED_EXAMPLE);
     put("HELP.MSG", GetParam().message_now);
@@ -85,6 +99,12 @@ INSTANTIATE_TEST_SUITE_P(
              "removed before them\n"},
         Edit{"RemovedLine", "@@FIRST\r\nText one\r\n@@SECOND\r\n'Title\r\nText two\r\n",
              "HELP.MSG:1:1: from line 1 on, every topic has moved by -7 bytes: a line was added or "
+             "removed before them\n"},
+        Edit{"RemovedOneByte", "intr\r\n@@FIRST\r\nText one\r\n@@SECOND\r\n'Title\r\nText two\r\n",
+             "HELP.MSG:2:1: from line 2 on, every topic has moved by -1 byte: a line was added or "
+             "removed before them\n"},
+        Edit{"AddedOneByte", "intro!\r\n@@FIRST\r\nText one\r\n@@SECOND\r\n'Title\r\nText two\r\n",
+             "HELP.MSG:2:1: from line 2 on, every topic has moved by +1 byte: a line was added or "
              "removed before them\n"},
         Edit{"RemovedTopic", "intro\r\n@@FIRST\r\nText one\r\n", "HELP.NDX:3:1: SECOND: not in HELP.MSG\n"},
         Edit{"NewTopic", "intro\r\n@@FIRST\r\nText one\r\n@@NEW\r\nnew\r\n@@SECOND\r\n'Title\r\nText two\r\n",
