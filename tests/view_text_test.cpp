@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 #include <kwndx.h>
 
+#include "kwndx-view/list_cursor.h"
 #include "kwndx-view/screen_text.h"
+#include "kwndx-view/step_keys.h"
 #include "kwndx-view/text_marks.h"
 #include "kwndx-view/topic_lines.h"
 #include "kwndx-view/view_help.h"
+#include "platform/utf8.h"
 #include "test_support.h"
 
 namespace {
@@ -78,6 +81,41 @@ TEST_F(ViewText, WordsFoundIgnoreAsciiCase) {
     EXPECT_TRUE(is_marked(marks, 14));
     EXPECT_FALSE(is_marked(marks, 15));
     EXPECT_TRUE(words_found("anything", "").empty());
+    // Matches do not overlap: "aa" is once in "aaa", twice in "aaaa".
+    EXPECT_EQ(words_found("aaa", "aa").size(), 1U);
+    std::vector<TextMark> twice = words_found("aaaa", "AA");
+    ASSERT_EQ(twice.size(), 2U);
+    EXPECT_EQ(twice[1].byte, 2U);
+}
+
+// Half a page is rounded down, as less does: 10 rows of 21.
+TEST_F(ViewText, StepsOfThePage) {
+    const struct {
+        Step step;
+        std::int64_t page;
+        std::int64_t rows;
+    } cases[] = {{Step::HALF_DOWN, 21, 10}, {Step::HALF_UP, 21, -10},  {Step::HALF_DOWN, 20, 10},
+                 {Step::HALF_DOWN, 1, 0},   {Step::PAGE_DOWN, 21, 21}, {Step::LINE_UP, 21, -1}};
+    for (const auto& c : cases) EXPECT_EQ(step_rows(c.step, c.page, 500), c.rows) << c.page;
+}
+
+// The chosen row of a list stays among the rows in view, at the window's
+// last row when moving down past it, at its first when moving up.
+TEST_F(ViewText, TheChosenRowStaysInView) {
+    ListCursor cursor;
+    set_cursor_count(cursor, 100, 10);
+    const struct {
+        int rows;
+        int chosen;
+        int first;
+    } moves[] = {{9, 9, 0}, {1, 10, 1}, {14, 24, 15}, {-5, 19, 15}, {-10, 9, 9}, {200, 99, 90}, {-200, 0, 0}};
+    for (const auto& m : moves) {
+        move_cursor(cursor, m.rows, 10);
+        EXPECT_EQ(cursor.chosen, m.chosen) << m.rows;
+        EXPECT_EQ(cursor.first, m.first) << m.rows;
+    }
+    choose_row(cursor, 57, 10);
+    EXPECT_EQ(cursor.first, 48);
 }
 
 // A help file opened as the viewer opens it.
@@ -162,12 +200,38 @@ TEST_F(ViewText, TopicLinesFoundAsTheViewMoves) {
     EXPECT_EQ(line_at(lines, 7), 0); // its line end
     EXPECT_EQ(line_at(lines, 8), 1);
     EXPECT_EQ(line_at(lines, static_cast<std::int64_t>(text.size()) - 1), 203);
+    // The first byte of the first line of a block of lines, and the byte
+    // before it: their own lines.
+    std::int64_t block_start = 0;
+    for (int i = 0; i < LINES_PER_MARK; ++i) block_start += 7 + static_cast<std::int64_t>(std::to_string(i).size());
+    EXPECT_EQ(line_at(lines, block_start), LINES_PER_MARK);
+    EXPECT_EQ(line_at(lines, block_start - 1), LINES_PER_MARK - 1);
+    EXPECT_EQ(line_at(lines, block_start + 1), LINES_PER_MARK);
     std::int64_t start = 0;
     std::int64_t end = 0;
     ASSERT_TRUE(line_range(lines, 1, start, end));
     EXPECT_EQ(start, 8);
     EXPECT_EQ(end, 16);
     EXPECT_FALSE(lines.not_utf8);
+    topic_lines_close(lines);
+}
+
+// A long line of 4-byte characters, one byte off their boundaries: each
+// piece is cut between characters, never inside one.
+TEST_F(ViewText, ALongLineIsCutBetweenFourByteCharacters) {
+    std::string long_line = "x";
+    for (int i = 0; i < 3000; ++i) long_line += "\xf0\x9f\x98\x80";
+    OpenedHelp help("@@WIDE\r\n" + long_line + "\r\n@@NEXT\r\nnext\r\n");
+    TopicLines lines;
+    ASSERT_EQ(topic_lines_open(lines, help.view.help, 0, false), KWNDX_OK);
+    std::string joined;
+    std::string shown;
+    for (std::int64_t line = 0; line_text(lines, line, shown) && !shown.empty(); ++line) {
+        EXPECT_LE(shown.size(), 4096U);
+        EXPECT_TRUE(utf8_valid(reinterpret_cast<const unsigned char*>(shown.data()), shown.size())) << line;
+        joined += shown;
+    }
+    EXPECT_EQ(joined, long_line);
     topic_lines_close(lines);
 }
 
