@@ -23,7 +23,11 @@ void text_found(ShowOutput& o, const kwndx_search_match& match, const kwndx_entr
     text_put_string(*o.out, ": ");
     printer_put_name(*o.printer, entry.keyword, entry.keyword_length);
     text_put_string(*o.out, ": ");
+    // A line too long to hand on whole: the part around the match, with
+    // "..." where bytes of the line are left out.
+    if ((match.cut & KWNDX_CUT_BEFORE) != 0) text_put_string(*o.out, "...");
     printer_put_field(*o.printer, match.text, match.text_length);
+    if ((match.cut & KWNDX_CUT_AFTER) != 0) text_put_string(*o.out, "...");
     text_put_byte(*o.out, '\n');
 }
 
@@ -54,6 +58,11 @@ void json_found(ShowOutput& o, const kwndx_search_match& match, const kwndx_entr
     json_begin_string(line, "text");
     printer_put_field(*o.printer, match.text, match.text_length);
     json_end_string(line);
+    // A line cut around its match: where the text begins, and which ends
+    // were cut; a whole line has none of these.
+    if (match.cut != 0) json_number(line, "text_offset", match.text_offset);
+    if ((match.cut & KWNDX_CUT_BEFORE) != 0) json_boolean(line, "cut_before", true);
+    if ((match.cut & KWNDX_CUT_AFTER) != 0) json_boolean(line, "cut_after", true);
     json_end(line);
 }
 

@@ -13,6 +13,10 @@ namespace {
 constexpr std::int64_t MOST_LINES = 100000;
 // Bytes of a long line read for its row.
 constexpr std::int64_t SHOWN_BYTES = 1024;
+// Bytes of a long line's row shown before its match.
+constexpr std::size_t SHOWN_CONTEXT = 24;
+// Where bytes of a line cut by the search are left out.
+constexpr char CUT_MARK[] = "\xe2\x80\xa6"; // U+2026, an ellipsis
 
 struct Gathering {
     SearchResults* results;
@@ -39,13 +43,19 @@ int take_line(const kwndx_search_match* match, void* context) {
     row.line = match->line;
     row.offset = match->offset - gathering.topic_start[match->entry];
     row.length = static_cast<std::int64_t>(match->text_length);
+    row.shown_from = match->text_offset - gathering.topic_start[match->entry];
+    row.shown_length = row.length;
+    row.cut = match->cut;
     results.rows.push_back(row);
     return 0;
 }
 
 // The row's line as the screen shows it, read through the library: the
-// topic's text from the line's place, converted and filtered.
-void make_shown(ResultRow& row, const ViewHelp& help) {
+// topic's text from the line's place, converted and filtered. A line the
+// search cut (it is longer than the library hands on) is shown from a
+// little before the match, in the middle of the part handed on, with a
+// mark where bytes of the line are left out.
+void make_shown(ResultRow& row, const ViewHelp& help, const std::string& word) {
     row.made = true;
     if (row.kind == KWNDX_LINE_TITLE) {
         row.shown = help.title[row.entry];
@@ -57,14 +67,30 @@ void make_shown(ResultRow& row, const ViewHelp& help) {
     }
     kwndx_text* text = nullptr;
     if (kwndx_text_open(help.help, row.entry, nullptr, KWNDX_TEXT_LF | KWNDX_TEXT_TERMINAL, &text) != KWNDX_OK) return;
+    std::int64_t from = row.offset;
+    std::int64_t to = row.offset + std::min(row.length, SHOWN_BYTES);
+    if (row.cut != 0) {
+        from = std::max(row.shown_from, row.shown_from + row.shown_length / 2 - SHOWN_BYTES / 2);
+        to = std::min(row.shown_from + row.shown_length, from + SHOWN_BYTES);
+    }
     char piece[4096];
     std::size_t got = 0;
-    if (kwndx_text_seek(text, row.offset, row.offset + std::min(row.length, SHOWN_BYTES)) == KWNDX_OK &&
-        kwndx_text_read(text, piece, sizeof piece, &got) == KWNDX_OK)
+    if (kwndx_text_seek(text, from, to) == KWNDX_OK && kwndx_text_read(text, piece, sizeof piece, &got) == KWNDX_OK)
         row.shown.assign(piece, got);
     kwndx_text_close(text);
+    bool cut_before = (row.cut & KWNDX_CUT_BEFORE) != 0 || from > row.shown_from;
+    if (row.cut != 0) {
+        std::vector<TextMark> marks = words_found(row.shown, word);
+        std::size_t lead = marks.empty() ? 0 : marks.front().byte;
+        lead = lead > SHOWN_CONTEXT ? lead - SHOWN_CONTEXT : 0;
+        // Between characters: the text is UTF-8 by now.
+        while (lead < row.shown.size() && (static_cast<unsigned char>(row.shown[lead]) & 0xC0) == 0x80) ++lead;
+        row.shown.erase(0, lead);
+        cut_before = cut_before || lead > 0;
+    }
     // Its indentation is the list's own.
-    row.shown.erase(0, row.shown.find_first_not_of(" \t"));
+    if (!cut_before) row.shown.erase(0, row.shown.find_first_not_of(" \t"));
+    if (cut_before) row.shown.insert(0, CUT_MARK);
 }
 
 } // namespace
@@ -108,7 +134,7 @@ void draw_search_results(SearchResults& results, const ViewHelp& help, const std
             draw_text(screen_row + 1, at + 3, help.title[row.entry], chosen, COLS - at - 3);
             continue;
         }
-        if (!row.made) make_shown(row, help);
+        if (!row.made) make_shown(row, help, results.word);
         std::string number = std::to_string(row.line) + ": ";
         int at = 3 + draw_text(screen_row + 1, 3, number, chosen | A_DIM, COLS - 3);
         std::vector<Cell> cells;

@@ -17,6 +17,11 @@ struct ResultRow {
     std::int64_t line = 0;   // in the message file, from 1
     std::int64_t offset = 0; // of the line, in the topic's text (a text line's)
     std::int64_t length = 0; // of the line, in the file's bytes
+    // Where the search cut a long line around its match: the part handed
+    // on, in the topic's text, and which ends were cut (KWNDX_CUT_*).
+    std::int64_t shown_from = 0;
+    std::int64_t shown_length = 0;
+    unsigned cut = 0;
     bool made = false;       // `shown` is made
     std::string shown;       // the line as the screen shows it
 };

@@ -45,9 +45,11 @@ struct Search {
     std::int64_t counted_to = 0;
     std::int64_t line_number = 1;
     std::int64_t line_start = 0;
-    // A line that matched and whose end has not come yet.
+    // A line that matched and whose end has not come yet, and where its
+    // first match begins.
     bool line_open = false;
     kwndx_search_match open{};
+    std::int64_t open_match = 0;
 
     // The bytes a match may begin in that the last chunk ended with, and
     // the seam they make with the next chunk's first bytes.
@@ -120,25 +122,82 @@ bool read_line(Search& s, std::int64_t start, std::int64_t end, std::string& lin
     return true;
 }
 
+// The file's bytes [start, end), from the chunk the walk holds where it
+// holds them, else read into `held`; null where they cannot be read.
+const char* bytes_of(Search& s, std::int64_t start, std::int64_t end, std::string& held) {
+    if (start >= s.chunk_base && end <= s.chunk_end && s.chunk != nullptr)
+        return reinterpret_cast<const char*>(s.chunk + (start - s.chunk_base));
+    if (!read_line(s, start, end, held)) return nullptr;
+    return held.data();
+}
+
+bool continues_character(const char* byte) { return (static_cast<unsigned char>(*byte) & 0xC0) == 0x80; }
+
+// The bytes of UTF-8 `text` [from, length) up to the end of its last
+// character that they hold whole: one the piece cuts is left out.
+std::size_t whole_characters(const char* text, std::size_t from, std::size_t length) {
+    std::size_t lead = length;
+    while (lead > from && length - lead < 4) {
+        --lead;
+        if (continues_character(text + lead)) continue;
+        auto first = static_cast<unsigned char>(text[lead]);
+        std::size_t size = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+        return lead + size > length ? lead : length;
+    }
+    return length;
+}
+
+// The part of a line [start, end) too long to hand on whole that is: at
+// most KWNDX_SEARCH_TEXT_MAX bytes, the first match in the middle. Where
+// the text is UTF-8 (the handle has no set), its ends fall between
+// characters.
+void cut_around_match(Search& s, kwndx_search_match& match, std::int64_t start, std::int64_t end) {
+    constexpr std::int64_t MOST = KWNDX_SEARCH_TEXT_MAX;
+    auto word = static_cast<std::int64_t>(s.finder.word.size());
+    std::int64_t from = std::max(start, s.open_match - (MOST - word) / 2);
+    std::int64_t to = std::min(end, from + MOST);
+    from = std::max(start, to - MOST);
+    std::string held;
+    const char* text = bytes_of(s, from, to, held);
+    if (text == nullptr) return;
+    std::size_t skipped = 0;
+    auto length = static_cast<std::size_t>(to - from);
+    if (s.help->charset.empty()) {
+        if (from > start) {
+            while (skipped < 3 && skipped < length && continues_character(text + skipped)) ++skipped;
+        }
+        if (to < end) length = whole_characters(text, skipped, length);
+    }
+    match.text = text + skipped;
+    match.text_length = length - skipped;
+    match.text_offset = from + static_cast<std::int64_t>(skipped);
+    match.cut = 0;
+    if (match.text_offset > start) match.cut |= KWNDX_CUT_BEFORE;
+    if (from + static_cast<std::int64_t>(length) < end) match.cut |= KWNDX_CUT_AFTER;
+    if (s.each(&match, s.context) != 0) s.stopped = true;
+}
+
 // Hands on the matched line that ends at `end` (just past its LF, or at
-// the end of the file), and closes it.
+// the end of the file), and closes it: whole, or cut around its first
+// match where it is longer than KWNDX_SEARCH_TEXT_MAX.
 void hand_on_open_line(Search& s, std::int64_t end, bool has_lf) {
     s.line_open = false;
     if (s.stopped || s.error != 0) return;
     kwndx_search_match& match = s.open;
     std::int64_t text_end = end - (has_lf ? 1 : 0);
     std::string held;
-    const char* text = nullptr;
-    if (match.offset >= s.chunk_base && end <= s.chunk_end) {
-        text = reinterpret_cast<const char*>(s.chunk + (match.offset - s.chunk_base));
-    } else {
-        if (!read_line(s, match.offset, text_end, held)) return;
-        text = held.data();
+    if (has_lf && text_end > match.offset) {
+        const char* last = bytes_of(s, text_end - 1, text_end, held);
+        if (last == nullptr) return;
+        if (*last == '\r') --text_end;
     }
-    auto length = static_cast<std::size_t>(text_end - match.offset);
-    if (has_lf && length > 0 && text[length - 1] == '\r') --length;
+    if (text_end - match.offset > KWNDX_SEARCH_TEXT_MAX) return cut_around_match(s, match, match.offset, text_end);
+    const char* text = bytes_of(s, match.offset, text_end, held);
+    if (text == nullptr) return;
     match.text = text;
-    match.text_length = length;
+    match.text_length = static_cast<std::size_t>(text_end - match.offset);
+    match.text_offset = match.offset;
+    match.cut = 0;
     if (s.each(&match, s.context) != 0) s.stopped = true;
 }
 
@@ -175,6 +234,7 @@ std::int64_t take_match(Search& s, const unsigned char* bytes, std::int64_t base
     s.open.size = sizeof s.open;
     s.open.line = s.line_number;
     s.open.offset = s.line_start;
+    s.open_match = match;
     classify_line(s, s.line_start, s.open);
     std::int64_t end = line_end_in(bytes, base, match, length);
     if (end < 0) return -1;
@@ -193,8 +253,9 @@ std::int64_t search_seam(Search& s, const unsigned char* bytes, std::int64_t bas
     s.seam.append(reinterpret_cast<const char*>(bytes), taken);
     long long hit = word_finder_next(s.finder, reinterpret_cast<const unsigned char*>(s.seam.data()), s.seam.size(), 0);
     if (hit < 0 || static_cast<std::size_t>(hit) >= s.carry.size()) return base;
-    // The match is on the line the chunk began in.
+    // The match is on the line the chunk began in, and begins in the carry.
     std::int64_t next = take_match(s, bytes, base, length, base);
+    s.open_match = base - static_cast<std::int64_t>(s.carry.size()) + hit;
     return next < 0 ? base + static_cast<std::int64_t>(length) : next;
 }
 

@@ -32,9 +32,9 @@ extern "C" {
 
 /* The version of this header; kwndx_version() tells the library's. */
 #define KWNDX_VERSION_MAJOR 1
-#define KWNDX_VERSION_MINOR 2
+#define KWNDX_VERSION_MINOR 3
 #define KWNDX_VERSION_PATCH 0
-#define KWNDX_VERSION_STRING "1.2.0"
+#define KWNDX_VERSION_STRING "1.3.0"
 #define KWNDX_VERSION_NUMBER (KWNDX_VERSION_MAJOR * 10000 + KWNDX_VERSION_MINOR * 100 + KWNDX_VERSION_PATCH)
 
 /* The format's limits: entries in an index, bytes of a keyword, bytes of a
@@ -455,6 +455,11 @@ enum {
     KWNDX_LINE_TEXT = 3     /* the text of `entry`; -1 for the text of a topic the index lacks */
 };
 
+/* The longest text kwndx_search() hands on for one line, and which ends
+ * of a longer line it cut (since 1.3). */
+enum { KWNDX_SEARCH_TEXT_MAX = 1048576 };
+enum { KWNDX_CUT_BEFORE = 1u, KWNDX_CUT_AFTER = 2u };
+
 typedef struct kwndx_search_match {
     size_t size;
     int64_t line;     /* counted from 1 by LF bytes */
@@ -463,6 +468,14 @@ typedef struct kwndx_search_match {
     int entry;        /* the topic it falls in: the first entry at that position, or -1 */
     const char* text; /* the line's bytes, without its line end (LF, or CR LF), valid during the call */
     size_t text_length;
+    /* Since 1.3, where `size` holds them: a line longer than
+     * KWNDX_SEARCH_TEXT_MAX bytes is handed on as that many of its bytes
+     * around its first match. `text_offset` is where `text` begins in the
+     * file (`offset` for a whole line); `cut` holds KWNDX_CUT_BEFORE where
+     * bytes of the line come before `text`, KWNDX_CUT_AFTER where they come
+     * after it, 0 for a whole line. */
+    int64_t text_offset;
+    unsigned cut;
 } kwndx_search_match;
 
 typedef int (*kwndx_search_fn)(const kwndx_search_match* match, void* context);
@@ -471,8 +484,10 @@ typedef int (*kwndx_search_fn)(const kwndx_search_match* match, void* context);
  * bytes, converted to the handle's set; ASCII letters match either case)
  * to `each`, once each and in the file's order. A line belongs to the
  * topic a viewer shows it in: the nearest position before it, up to the
- * next keyword line. An empty word is in no line. A file that changes
- * meanwhile gives KWNDX_ERROR_STALE. */
+ * next keyword line. An empty word is in no line. However long a line,
+ * the search holds at most KWNDX_SEARCH_TEXT_MAX bytes of it: a longer one
+ * is handed on cut around its first match (`text_offset`, `cut`). A file
+ * that changes meanwhile gives KWNDX_ERROR_STALE. */
 KWNDX_API int kwndx_search(kwndx_help* help, const char* word, size_t length, kwndx_search_fn each, void* context);
 
 /* ---- The verdict, with its differences ------------------------------ */

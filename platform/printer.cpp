@@ -8,6 +8,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <pthread.h>
 #include <sys/mman.h>
 
 #include "platform/dos_glyphs.h"
@@ -195,12 +196,19 @@ bool locale_takes_raw_c1() {
     return !utf8;
 }
 
+bool raw_c1_answer = false;
+pthread_once_t raw_c1_found = PTHREAD_ONCE_INIT;
+
+void find_raw_c1() { raw_c1_answer = locale_takes_raw_c1(); }
+
 } // namespace
 
 bool terminal_takes_raw_c1() {
     // Found once, by the first thread to ask: the others wait for it.
-    static const bool answer = locale_takes_raw_c1();
-    return answer;
+    // pthread_once() rather than a function's static, whose guard in the
+    // C++ runtime linked into the library the thread checker cannot see.
+    pthread_once(&raw_c1_found, find_raw_c1);
+    return raw_c1_answer;
 }
 
 bool printer_open(Printer& printer, TextStream& out, const char* charset, bool lf_line_ends) {

@@ -229,7 +229,7 @@ class HelpFiles(unittest.TestCase):
             del os.environ["KWNDX_CHARSET"]
 
     def test_version(self):
-        self.assertEqual(kwndx.version(), "1.2.0")
+        self.assertEqual(kwndx.version(), "1.3.0")
 
 
 if __name__ == "__main__":

@@ -668,4 +668,43 @@ TEST_F(Show, SearchesAcrossTheReadsOfTheFile) {
     EXPECT_EQ(longer.out, "BIG.MSG:4: T: " + long_line + "\n");
 }
 
+// A 64 MiB line that holds the word, under a limit of 16 MiB of memory:
+// the line is shown as the 1 MiB around its match, with "..." where the
+// rest is left out; as JSON, with where the text begins and which ends
+// were cut. A line of 1 MiB is still shown whole.
+TEST_F(Show, AHugeLineIsShownCutAroundItsMatchInBoundedMemory) {
+    constexpr std::size_t MOST = 1024 * 1024;
+    const std::string before(32 * MOST, 'x');
+    const std::string after(32 * MOST, 'y');
+    const std::string whole = std::string(MOST - 7, 'w') + " needle";
+    put("BIG.MSG", "@@BIG\r\n" + whole + "\r\n" + before + " needle " + after + "\r\n@@NEXT\r\nnext\r\n");
+    ASSERT_EQ(run_program(KWNDX_BINARY, {"--quiet", "BIG"}, dir).status, 0);
+    for (const char* format : {"text", "json"}) {
+        SCOPED_TRACE(format);
+        ProgramResult r =
+            run_program("/bin/sh",
+                        {"-c", "ulimit -v 16384 && exec " KWNDX_SHOW_BINARY " --format=" + std::string(format) +
+                                   " --search needle BIG"},
+                        dir);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        std::size_t second = r.out.find('\n');
+        ASSERT_NE(second, std::string::npos);
+        std::string cut = r.out.substr(second + 1);
+        ASSERT_LE(cut.size(), MOST + 200);
+        // The word in the middle of 1 MiB: 524,284 bytes of the line each side of " needle ".
+        std::string middle = std::string(MOST / 2 - 4, 'x') + " needle " + std::string(MOST / 2 - 4, 'y');
+        if (std::string(format) == "text") {
+            EXPECT_EQ(r.out.substr(0, second + 1), "BIG.MSG:2: BIG: " + whole + "\n");
+            EXPECT_EQ(cut, "BIG.MSG:3: BIG: ..." + middle + "...\n");
+        } else {
+            std::int64_t line_offset = 7 + static_cast<std::int64_t>(whole.size()) + 2;
+            std::int64_t text_offset = line_offset + static_cast<std::int64_t>(before.size()) - (MOST / 2 - 4);
+            EXPECT_EQ(cut, "{\"file\":\"BIG.MSG\",\"line\":3,\"column\":1,\"offset\":" + std::to_string(line_offset) +
+                               ",\"keyword\":\"BIG\",\"text\":\"" + middle + "\",\"text_offset\":" +
+                               std::to_string(text_offset) + ",\"cut_before\":true,\"cut_after\":true}\n");
+        }
+    }
+}
+
 } // namespace

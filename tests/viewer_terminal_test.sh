@@ -252,6 +252,32 @@ if [ -n "${F1_HELP:-}" ] && [ "$valgrind" != --valgrind ]; then
   keys q
 fi
 
+# A line of 64 MiB that holds the word, under a limit of 16 MiB of memory:
+# the search lists it cut around its match, marked, and the viewer goes on.
+# (Not under valgrind, which needs more memory of its own.)
+if [ "$valgrind" != --valgrind ]; then
+  {
+    printf '@@HUGE\r\nshort needle line\r\n'
+    head -c $((32 << 20)) /dev/zero | tr '\0' x
+    printf ' needle '
+    head -c $((32 << 20)) /dev/zero | tr '\0' y
+    printf '\r\n@@NEXT\r\nnext\r\n'
+  } >HUGE.MSG
+  "$programs/kwndx" --quiet HUGE.MSG >/dev/null
+  viewer_given=("${viewer[@]}")
+  viewer=(bash -c 'ulimit -v 16384 && exec "$@"' limited "$programs/kwndx-view")
+  start HUGE.MSG NEXT
+  viewer=("${viewer_given[@]}")
+  expect "huge line: started" '^ HUGE.MSG  NEXT'
+  keys s needle Enter
+  expect "huge line: found" '2 lines in 1 topic$'
+  expect "huge line: cut around the match" '^   3: …x+ needle y+$'
+  keys Escape q
+  ended || fail "huge line: the viewer did not end"
+  [ "$(cat status)" = 0 ] || fail "huge line: status $(cat status)"
+  rm -f HUGE.MSG HUGE.NDX
+fi
+
 # A keyword that is no topic, and one that several answer: the list.
 start V.MSG NOPE
 expect "not found" 'no topic "NOPE" in V\.NDX'

@@ -31,7 +31,7 @@ import os
 import threading
 from typing import Any, Iterator, NamedTuple, Optional, Union, cast
 
-__all__ = ["Ambiguous", "CheckWarning", "Entry", "Error", "FileMissing", "Help", "Match", "NotFound",
+__all__ = ["CUT_AFTER", "CUT_BEFORE", "Ambiguous", "CheckWarning", "Entry", "Error", "FileMissing", "Help", "Match", "NotFound",
            "StaleIndex", "Verdict", "build", "check", "open", "version"]
 
 OK = 0
@@ -48,6 +48,9 @@ ERROR_NO_MEMORY = 10
 ERROR_LOCKED = 11
 ERROR_STOPPED = 12
 ERROR_AMBIGUOUS = 13
+
+CUT_BEFORE = 1
+CUT_AFTER = 2
 
 _TEXT_LF = 1
 _OPEN_SCAN = 1
@@ -102,7 +105,7 @@ class _Match(ctypes.Structure):
 class _SearchMatch(ctypes.Structure):
     _fields_ = [("size", ctypes.c_size_t), ("line", ctypes.c_int64), ("offset", ctypes.c_int64),
                 ("kind", ctypes.c_int), ("entry", ctypes.c_int), ("text", ctypes.POINTER(ctypes.c_char)),
-                ("text_length", ctypes.c_size_t)]
+                ("text_length", ctypes.c_size_t), ("text_offset", ctypes.c_int64), ("cut", ctypes.c_uint)]
 
 
 _LIST_FN = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_int, ctypes.POINTER(_Listed), ctypes.c_void_p)
@@ -278,12 +281,17 @@ class Match(NamedTuple):
     """A line the search found: its number (from 1), its byte offset, the
     keyword of the topic it falls in (None in the preface, on a keyword line
     or in a topic the index lacks), what it is ("preface", "keyword",
-    "title", "text") and its bytes, without the line end."""
+    "title", "text") and its bytes, without the line end. A line longer
+    than 1 MiB is cut around its first match: `cut` then holds CUT_BEFORE
+    and CUT_AFTER for the ends cut, and `text_offset` is where `text`
+    begins in the file; a whole line has 0 and None."""
     line: int
     offset: int
     keyword: Optional[bytes]
     text: bytes
     kind: str
+    cut: int = 0
+    text_offset: Optional[int] = None
 
 
 class CheckWarning(NamedTuple):
@@ -506,7 +514,8 @@ class Help:
                 m = record.contents
                 text = ctypes.string_at(m.text, m.text_length) if m.text_length else b""
                 keyword = keywords[m.entry] if m.entry >= 0 else None
-                found.append(Match(m.line, m.offset, keyword, text, _KINDS.get(m.kind, "text")))
+                found.append(Match(m.line, m.offset, keyword, text, _KINDS.get(m.kind, "text"), m.cut,
+                                   m.text_offset if m.cut else None))
                 return 0
 
             _raise(_call("kwndx_search", handle, wanted, len(wanted), _SEARCH_FN(take), None), self.message)
@@ -609,6 +618,6 @@ def check(message: Path, index: Optional[Path] = None) -> tuple[Verdict, list[Ch
 
 
 def version() -> str:
-    """The library's version, "1.2.0"."""
+    """The library's version, "1.3.0"."""
     return cast(bytes, _lib.kwndx_version()).decode()
 
