@@ -22,8 +22,8 @@ struct ResultRow {
     std::int64_t shown_from = 0;
     std::int64_t shown_length = 0;
     unsigned cut = 0;
-    bool made = false;       // `shown` is made
-    std::string shown;       // the line as the screen shows it
+    bool made = false; // `shown` is made
+    std::string shown; // the line as the screen shows it
 };
 
 struct SearchResults {

@@ -15,6 +15,9 @@ namespace {
 constexpr wint_t ESCAPE = 27;
 constexpr wint_t TAB = 9;
 constexpr int WHEEL_ROWS = 3;
+// A file that changes each time it is opened again (a rewrite that goes
+// on) ends the viewer after these many openings with no key between.
+constexpr int MOST_REOPENS_UNREAD = 3;
 
 bool is_enter(wint_t key, bool is_key) { return is_key ? key == KEY_ENTER : key == L'\n' || key == L'\r'; }
 
@@ -38,6 +41,12 @@ std::string take_note(Viewer& viewer) {
 void fail(Viewer& viewer, int code) {
     viewer.failure = code;
     viewer.failure_errno = errno;
+    // A file changed in place (rewritten, or cut short) is read again
+    // rather than ending the viewer: the reader keeps their place.
+    if (code == KWNDX_ERROR_STALE && viewer.reopened_unread < MOST_REOPENS_UNREAD) {
+        viewer.reopen = true;
+        return;
+    }
     viewer.quit = true;
 }
 
@@ -240,7 +249,7 @@ void open_result(Viewer& viewer, int index) {
     if (row.heading || row.kind != KWNDX_LINE_TEXT) return visit(viewer, row.entry, 0);
     // The topic at the line, the word marked in it as / would mark it.
     visit(viewer, row.entry, 0);
-    if (viewer.quit) return;
+    if (viewer.quit || viewer.reopen) return;
     std::int64_t line = line_at(viewer.topic.lines, row.offset);
     int code = search_topic(viewer.topic, viewer.results.word);
     if (code != KWNDX_OK) return fail(viewer, code);
@@ -287,6 +296,80 @@ void draw(Viewer& viewer) {
     }
 }
 
+// The keywords of the topics visited, and which is shown: the entries'
+// numbers change with the file, their keywords stay.
+struct VisitedKeywords {
+    std::vector<std::string> keywords;
+    std::vector<TextPlace> tops;
+    std::size_t visiting = 0;
+};
+
+VisitedKeywords visited_keywords(Viewer& viewer) {
+    VisitedKeywords visited;
+    if (viewer.topic.entry >= 0 && viewer.visiting < viewer.history.size() &&
+        viewer.history[viewer.visiting].entry == viewer.topic.entry)
+        viewer.history[viewer.visiting].top = viewer.topic.top;
+    for (const Visit& visit : viewer.history) {
+        visited.keywords.push_back(viewer.help.keyword[visit.entry]);
+        visited.tops.push_back(visit.top);
+    }
+    visited.visiting = viewer.visiting;
+    return visited;
+}
+
+// The history again, of the topics that are still in the file: whether the
+// one shown is among them.
+bool keep_history(Viewer& viewer, const VisitedKeywords& visited) {
+    viewer.history.clear();
+    viewer.visiting = 0;
+    bool shown_kept = false;
+    for (std::size_t i = 0; i < visited.keywords.size(); ++i) {
+        const std::string& keyword = visited.keywords[i];
+        int entry = entry_named(viewer.help, keyword.data(), keyword.size());
+        if (entry < 0) continue;
+        if (i <= visited.visiting) viewer.visiting = viewer.history.size();
+        if (i == visited.visiting) shown_kept = true;
+        viewer.history.push_back(Visit{entry, visited.tops[i]});
+    }
+    return shown_kept;
+}
+
+// Opens the message file again after it changed in place: the entries
+// from its keyword lines where the index is no longer up to date, the
+// history by keyword, the topic shown at the same line where it is still
+// there, else the list of topics. False where it can no longer be opened.
+bool reopen_help(Viewer& viewer) {
+    VisitedKeywords visited = visited_keywords(viewer);
+    bool chop = viewer.topic.chop;
+    close_topic(viewer.topic);
+    close_view_help(viewer.help);
+    viewer.help = ViewHelp{};
+    std::string name;
+    std::string reason;
+    if (open_view_help(viewer.help, *viewer.request, name, reason) != KWNDX_OK) return false;
+    viewer.failure = KWNDX_OK;
+    viewer.topic.chop = chop;
+    bool shown_kept = keep_history(viewer, visited);
+    std::string note = viewer.help.file_name + " changed: opened again";
+    if (!shown_kept) {
+        if (!visited.keywords.empty()) note += "; " + visited.keywords[visited.visiting] + " is gone";
+        open_list(viewer, "", -1);
+        viewer.note = note;
+        return !viewer.quit;
+    }
+    const Visit& shown = viewer.history[viewer.visiting];
+    int code = open_topic(viewer.topic, viewer.help, shown.entry);
+    if (code != KWNDX_OK) {
+        fail(viewer, code);
+        return !viewer.quit;
+    }
+    viewer.topic.top = shown.top;
+    scroll_topic(viewer.topic, 0);
+    viewer.screen = Screen::TOPIC;
+    viewer.note = note;
+    return true;
+}
+
 } // namespace
 
 void start_viewer(Viewer& viewer, const char* keyword) {
@@ -316,11 +399,27 @@ void start_viewer(Viewer& viewer, const char* keyword) {
 
 void run_viewer(Viewer& viewer) {
     while (!viewer.quit) {
+        if (viewer.reopen) {
+            viewer.reopen = false;
+            ++viewer.reopened_unread;
+            int failure = viewer.failure;
+            if (!reopen_help(viewer)) {
+                // It can no longer be read: the viewer ends, and says why.
+                viewer.failure = failure == KWNDX_OK ? KWNDX_ERROR_STALE : failure;
+                viewer.quit = true;
+                return;
+            }
+            continue;
+        }
         draw(viewer);
-        if (viewer.topic.lines.error != KWNDX_OK) return fail(viewer, viewer.topic.lines.error);
+        if (viewer.topic.lines.error != KWNDX_OK) {
+            fail(viewer, viewer.topic.lines.error);
+            continue;
+        }
         wint_t key = 0;
         bool is_key = false;
         if (!next_key(key, is_key)) return;
+        viewer.reopened_unread = 0;
         if (!is_key && key == control('l')) {
             clearok(curscr, TRUE);
             continue;

@@ -34,6 +34,10 @@ struct Viewer {
     bool quit = false;
     int failure = KWNDX_OK; // the library's failure that ended the viewer
     int failure_errno = 0;  // ... and errno as it left it
+    // The message file changed in place while it was read: it is opened
+    // again before the next screen, the reader's place kept by keyword.
+    bool reopen = false;
+    int reopened_unread = 0; // times in a row, with no key between
 };
 
 // Opens the topic that `keyword` names loosely, else the list of topics

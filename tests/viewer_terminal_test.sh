@@ -336,18 +336,62 @@ for case in "MISSING.MSG:kwndx-view: MISSING.MSG: No such file or directory" \
   cmp -s stty.before stty.after || fail "${case%%:*}: the terminal's settings are not as they were"
 done
 
-# An error while the screen is up (the file rewritten under the viewer):
-# the terminal given back, then the reason, status 2.
+# The file rewritten in place under the viewer: opened again at the next
+# topic, with the scan where the index is out of date; the topic it was on
+# shown again at the same line, the history kept by keyword, and the
+# status line says so.
 cp V.MSG W.MSG
 "$programs/kwndx" --quiet W.MSG >/dev/null
 start W.MSG PRINT
 expect "rewritten: started" '^ W.MSG  PRINT'
-printf 'nothing like it\r\n' >W.MSG
-keys t Down Enter
+keys Tab Enter
+expect "rewritten: FILES" '^ W.MSG  FILES'
+keys BSpace
+expect "rewritten: back to PRINT" '^ W.MSG  PRINT'
+keys j j j
+expect "rewritten: moved" '^print line 2 of the topic'
+{ printf '@@NEW\r\n'"'"'A topic put first\r\nnew text\r\n'; cat V.MSG; } >W.new
+cat W.new >W.MSG # in place: the same file, its bytes changed
+# Forward to FILES reads it: opened again there, FILES now the 3rd of 5.
+keys L
+expect "rewritten: opened again" '^ W.MSG  FILES  Files and names +topic 3 of 5$'
+expect "rewritten: said so" 'W\.MSG changed: opened again'
+# Back: PRINT, at the line it was left at, from the history kept.
+keys l
+expect "rewritten: back, kept" '^ W.MSG  PRINT  Printing files +topic 2 of 5$'
+expect "rewritten: the same line" '^print line 2 of the topic'
+expect "rewritten: the index's state" '^W\.NDX is out of date: run kwndx W\.MSG'
+keys q
 ended || fail "rewritten: the viewer did not end"
-[ "$(cat status)" = 2 ] || fail "rewritten: status $(cat status)"
-expect "rewritten: the reason" '^kwndx-view: W.MSG: changed while it was read$'
-cmp -s stty.before stty.after || fail "rewritten: the terminal's settings are not as they were"
+[ "$(cat status)" = 0 ] || fail "rewritten: status $(cat status)"
+
+# Rewritten so that the topic shown is gone: the list, and why.
+"$programs/kwndx" --quiet W.MSG >/dev/null
+start W.MSG NEW
+expect "topic gone: started" '^ W.MSG  NEW'
+printf '@@OTHER\r\nother text\r\n' >W.MSG
+keys t Enter
+expect "topic gone: the list" '^ W.MSG +1 of 1 topics$'
+expect "topic gone: said so" 'W\.MSG changed: opened again; NEW is gone'
+keys Escape
+ended || fail "topic gone: the viewer did not end"
+
+# An error while the screen is up that opening again cannot mend (the
+# file rewritten, then a folder in its place): the terminal given back,
+# then the reason, status 2.
+cp V.MSG W.MSG
+"$programs/kwndx" --quiet W.MSG >/dev/null
+start W.MSG PRINT
+expect "unreadable: started" '^ W.MSG  PRINT'
+printf 'nothing like it\r\n' >W.MSG
+rm W.MSG
+mkdir W.MSG
+keys t Down Enter
+ended || fail "unreadable: the viewer did not end"
+[ "$(cat status)" = 2 ] || fail "unreadable: status $(cat status)"
+expect "unreadable: the reason" '^kwndx-view: W.MSG: changed while it was read$'
+cmp -s stty.before stty.after || fail "unreadable: the terminal's settings are not as they were"
+rmdir W.MSG
 
 # Signals that end the viewer give the terminal back first.
 for signal in TERM HUP INT; do
