@@ -120,6 +120,18 @@ int open_view_help(ViewHelp& view, const ViewRequest& request, std::string& name
 void close_view_help(ViewHelp& view) {
     kwndx_close(view.help);
     view.help = nullptr;
+    // Empty again, for the file opened again (its entries are others).
+    for (int i = 0; i < view.count; ++i) {
+        view.keyword[i].clear();
+        view.title[i].clear();
+        view.keyword_bytes[i] = 0;
+    }
+    for (std::vector<int>& entries : view.starting_with) entries.clear();
+    view.count = 0;
+    view.charset = nullptr;
+    view.file_name.clear();
+    view.warning.clear();
+    view.not_utf8 = false;
 }
 
 int entry_named(const ViewHelp& view, const char* text, std::size_t length) {

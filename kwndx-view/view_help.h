@@ -28,6 +28,7 @@ struct ViewHelp {
 // keyword lines. KWNDX_OK, or the library's code with `name` and `reason`
 // set for the diagnostic.
 int open_view_help(ViewHelp& view, const ViewRequest& request, std::string& name, std::string& reason);
+// Closes the handle and empties `view`, which can then be opened again.
 void close_view_help(ViewHelp& view);
 
 // The entry a link or a keyword names exactly, by its text as shown; -1.

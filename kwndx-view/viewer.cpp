@@ -343,7 +343,6 @@ bool reopen_help(Viewer& viewer) {
     bool chop = viewer.topic.chop;
     close_topic(viewer.topic);
     close_view_help(viewer.help);
-    viewer.help = ViewHelp{};
     std::string name;
     std::string reason;
     if (open_view_help(viewer.help, *viewer.request, name, reason) != KWNDX_OK) return false;
