@@ -309,6 +309,17 @@ expect "stale: counted" 'topic 3 of 3$'
 keys q
 ended || fail "stale: the viewer did not end"
 
+# A file cut short inside its second of three topics: out of date, and
+# the second topic's text as the file now holds it, never shown as whole.
+printf '@@ONE\r\nfirst\r\n@@TWO\r\nsecond, a line\r\nand another\r\n@@THREE\r\nthird\r\n' >CUT.MSG
+"$programs/kwndx" --quiet CUT.MSG >/dev/null
+truncate -s 36 CUT.MSG
+start CUT.MSG TWO
+expect "cut short: warning" '^CUT\.NDX is out of date: run kwndx CUT\.MSG'
+expect "cut short: counted" 'topic 2 of 2$'
+keys q
+ended || fail "cut short: the viewer did not end"
+
 # A hostile file: the pane's title and colours untouched.
 tmux_ kill-session -t view 2>/dev/null
 start HOSTILE.MSG EVIL
