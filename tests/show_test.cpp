@@ -673,6 +673,9 @@ TEST_F(Show, SearchesAcrossTheReadsOfTheFile) {
 // rest is left out; as JSON, with where the text begins and which ends
 // were cut. A line of 1 MiB is still shown whole.
 TEST_F(Show, AHugeLineIsShownCutAroundItsMatchInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's own memory does not fit the limit";
+#endif
     constexpr std::size_t MOST = 1024 * 1024;
     const std::string before(32 * MOST, 'x');
     const std::string after(32 * MOST, 'y');

@@ -254,8 +254,9 @@ fi
 
 # A line of 64 MiB that holds the word, under a limit of 16 MiB of memory:
 # the search lists it cut around its match, marked, and the viewer goes on.
-# (Not under valgrind, which needs more memory of its own.)
-if [ "$valgrind" != --valgrind ]; then
+# (Not under valgrind or AddressSanitizer, which need more memory of their
+# own.)
+if [ "$valgrind" != --valgrind ] && ! ldd "$programs/kwndx-view" | grep -q libasan; then
   {
     printf '@@HUGE\r\nshort needle line\r\n'
     head -c $((32 << 20)) /dev/zero | tr '\0' x
