@@ -309,9 +309,9 @@ VisitedKeywords visited_keywords(Viewer& viewer) {
     if (viewer.topic.entry >= 0 && viewer.visiting < viewer.history.size() &&
         viewer.history[viewer.visiting].entry == viewer.topic.entry)
         viewer.history[viewer.visiting].top = viewer.topic.top;
-    for (const Visit& visit : viewer.history) {
-        visited.keywords.push_back(viewer.help.keyword[visit.entry]);
-        visited.tops.push_back(visit.top);
+    for (const Visit& seen : viewer.history) {
+        visited.keywords.push_back(viewer.help.keyword[seen.entry]);
+        visited.tops.push_back(seen.top);
     }
     visited.visiting = viewer.visiting;
     return visited;
