@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
 
 #include "console/diagnostics.h"
 #include "kwndx-check/index_check.h"
@@ -17,12 +18,15 @@ namespace {
 constexpr char PROGRAM[] = "kwndx-check";
 
 constexpr char HELP_TEXT[] =
-    "usage: kwndx-check [--strict] [--max-warnings=N] [--verbose] filename[.msg] [filename[.ndx]]\n"
+    "usage: kwndx-check [--strict] [--ignore KIND] [--max-warnings=N] [--format=json] [--verbose]\n"
+    "                   filename[.msg] [filename[.ndx]]\n"
     "       kwndx-check --against OTHER.MSG filename[.msg]\n"
     "Scans the message file as kwndx does, names the same two files as kwndx,\n"
     "  and tells whether the index file holds exactly what kwndx would write now.\n"
     "Warns, as NAME:LINE:COLUMN: warning: WHAT, of what the format does silently.\n"
     "--strict           any warning makes the index count as not up to date\n"
+    "--ignore KIND      no warning of this kind (as each warning names it in\n"
+    "                   its brackets: duplicate-keyword, ...); again for more\n"
     "--max-warnings=N   show at most N warning lines (100; 0 shows all)\n"
     "--format=json      each warning, difference and verdict a JSON object\n"
     "--verbose          every topic that moved on a line of its own, where all\n"
@@ -94,7 +98,9 @@ bool take_kind(const char* kind, CheckRequest& names) {
         names.ignored.push_back(known);
         return true;
     }
-    print_diagnostic(PROGRAM, kind, "not a kind of warning (see kwndx-check(1))");
+    std::string reason = "not a kind of warning:";
+    for (const char* known : KINDS) reason += std::string(" ") + known;
+    print_diagnostic(PROGRAM, kind, reason.c_str());
     return false;
 }
 

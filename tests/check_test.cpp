@@ -512,7 +512,12 @@ TEST_F(Check, IgnoredKindsAreNeitherShownNorCounted) {
     EXPECT_EQ(none.out, "HELP.NDX is up to date: 3 keywords.\n");
     ProgramResult unknown = check({"--ignore", "nonsense", "HELP"});
     EXPECT_EQ(unknown.status, 2);
-    EXPECT_EQ(unknown.err, "kwndx-check: nonsense: not a kind of warning (see kwndx-check(1))\n");
+    EXPECT_EQ(unknown.err, "kwndx-check: nonsense: not a kind of warning: blank-keyword case-keyword "
+                           "control-keyword cut-keyword duplicate-keyword empty-keyword empty-topic "
+                           "long-keyword-line long-title-line marker-keyword past-limit text-marker title-marker "
+                           "unseen-marker\n");
+    // --help names it.
+    EXPECT_NE(check({"--help"}).out.find("\n--ignore KIND "), std::string::npos);
 }
 
 // For editors and CI: every warning, difference and verdict a JSON object
