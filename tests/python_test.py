@@ -228,6 +228,20 @@ class HelpFiles(unittest.TestCase):
         finally:
             del os.environ["KWNDX_CHARSET"]
 
+    def test_a_name_without_its_extension_is_the_message_file(self):
+        # "HELP" is HELP.MSG, as every program takes it; the index beside it.
+        base = os.path.join(self.folder, "HELP")
+        self.assertEqual(kwndx.build(base), 3)
+        self.assertEqual(kwndx.check(base)[0].state, "up to date")
+        with kwndx.open(base) as h:
+            self.assertEqual(h.message, self.message)
+            self.assertEqual(h.topic("EXIT"), b"Exit statuses.\r\n")
+        with kwndx.open(os.fsencode(base)) as h:
+            self.assertEqual(h.message, os.fsencode(self.message))
+        # A name with a '.' is taken as it stands.
+        with self.assertRaises(kwndx.FileMissing):
+            kwndx.open(base + ".TXT")
+
     def test_version(self):
         self.assertEqual(kwndx.version(), "1.3.0")
 

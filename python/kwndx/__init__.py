@@ -152,6 +152,8 @@ def _load() -> ctypes.CDLL:
         "kwndx_build": (ctypes.c_int, [ctypes.c_char_p, ctypes.c_char_p, p(ctypes.c_int), p(_Problem)]),
         "kwndx_index_name": (ctypes.c_int, [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_size_t,
                                             p(ctypes.c_size_t)]),
+        "kwndx_message_name": (ctypes.c_int, [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_size_t,
+                                              p(ctypes.c_size_t)]),
         "kwndx_scanned_because": (ctypes.c_int, [ctypes.c_void_p]),
     }
     for function, (result, arguments) in signatures.items():
@@ -255,6 +257,18 @@ def _charset_name(charset: Optional[str]) -> Optional[bytes]:
     return charset.encode()
 
 
+def _message_name(message: Path) -> Path:
+    """The message file's name as every program takes it: with .MSG where
+    its last component has no '.' ("HELP" is HELP.MSG)."""
+    given = _path(message)
+    name = ctypes.create_string_buffer(4096)
+    if _call("kwndx_message_name", given, name, len(name), None) != OK:
+        return message
+    if name.value == given:
+        return message
+    return os.fsdecode(name.value) if isinstance(message, str) else name.value
+
+
 def _index_name(message: Path, index: Optional[Path]) -> Path:
     """The index's name as kwndx gives it, for what is said of it."""
     if index is not None:
@@ -341,6 +355,7 @@ class Help:
                  scan: bool = False) -> None:
         handle = ctypes.c_void_p()
         problem = _Problem()
+        message = _message_name(message)
         self.message = message
         self.index = index
         self.charset = charset if charset is not None else (os.environ.get("KWNDX_CHARSET") or None)
@@ -589,6 +604,7 @@ def open(message: Path, index: Optional[Path] = None, *, charset: Optional[str] 
 
 def build(message: Path, index: Optional[Path] = None) -> int:
     """Writes the index of `message` as kwndx does; returns its entries."""
+    message = _message_name(message)
     count = ctypes.c_int()
     problem = _Problem()
     code = _call("kwndx_build", _path(message), _path(index), ctypes.byref(count), ctypes.byref(problem))
@@ -598,6 +614,7 @@ def build(message: Path, index: Optional[Path] = None) -> int:
 
 def check(message: Path, index: Optional[Path] = None) -> tuple[Verdict, list[CheckWarning]]:
     """kwndx-check's verdict, and its warnings as CheckWarning records."""
+    message = _message_name(message)
     warnings: list[CheckWarning] = []
 
     def take(record: Any, _context: Any) -> int:
