@@ -6,7 +6,7 @@
 #include <kwndx.h>
 
 #include "kwndx-check/check_request.h"
-#include "platform/text_stream.h"
+#include "kwndx-check/check_writer.h"
 
 // An entry: as the index holds it, or as kwndx would write it now, with
 // the place of its marker.
@@ -18,14 +18,14 @@ struct CheckEntry {
     std::int64_t offset = 0;
 };
 
-// The warnings as kwndx-check prints them: the line "NAME:LINE:COLUMN:
-// warning: WHAT [KIND]" (past --max-warnings only counted, and told in one
-// last line), or with `json` a JSON object; and the entries that kwndx would
-// write now, kept in `scanned` with their number in `count`.
+// The warnings as kwndx-check prints them, through the output's writer:
+// the line "NAME:LINE:COLUMN: warning: WHAT [KIND]" (past --max-warnings
+// only counted, and told in one last line), or a JSON object (every one);
+// and the entries that kwndx would write now, kept in `scanned` with their
+// number in `count`.
 struct WarningLines {
-    TextStream* out;
+    CheckOutput* output;
     const CheckRequest* names;
-    bool json;
     CheckEntry* scanned;
     int* count;
     long long warnings = 0; // those not of an ignored kind

@@ -541,9 +541,22 @@ TEST_F(Check, WritesJsonLines) {
         "\"message\":\"missing from the index\"}\n"
         "{\"file\":\"HELP.MSG\",\"line\":9,\"column\":1,\"offset\":70,\"severity\":\"error\","
         "\"keyword\":\"\\u001B\\uDCFF\\\"\",\"message\":\"missing from the index\"}\n"
-        "{\"file\":\"HELP.NDX\",\"severity\":\"error\",\"verdict\":\"stale\","
+        "{\"file\":\"HELP.NDX\",\"severity\":\"error\",\"verdict\":\"stale\",\"strict\":\"fails\","
         "\"message\":\"HELP.NDX is stale: run kwndx HELP.MSG HELP.NDX\"}\n"
         "{\"file\":\"HELP.MSG\",\"severity\":\"error\",\"message\":\"HELP.MSG has 2 warnings: --strict fails\"}\n");
+    // Up to date, and --strict fails on a warning: the verdict's record
+    // says both; without --strict, it has no "strict".
+    index(WORKED_EXAMPLE + "@@FIRST\r\nagain\r\n");
+    const std::string up_to_date = "{\"file\":\"HELP.NDX\",\"severity\":\"note\",\"verdict\":\"up to date\",";
+    ProgramResult strict = check({"--format=json", "--strict", "HELP"});
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_NE(strict.out.find(up_to_date + "\"strict\":\"fails\",\"keywords\":3,"), std::string::npos) << strict.out;
+    ProgramResult plain = check({"--format=json", "HELP"});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_NE(plain.out.find(up_to_date + "\"keywords\":3,"), std::string::npos) << plain.out;
+    index(WORKED_EXAMPLE);
+    EXPECT_NE(check({"--format=json", "--strict", "HELP"}).out.find(up_to_date + "\"strict\":\"passes\","),
+              std::string::npos);
     put("BAD.NDX", "x");
     std::string bad = check({"--format", "json", "HELP", "BAD"}).out;
     EXPECT_NE(bad.find("{\"file\":\"BAD.NDX\",\"line\":1,\"column\":1,\"offset\":0,\"severity\":\"error\","
