@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
 
 #include <kwndx.h>
@@ -20,8 +21,6 @@ struct Topics {
     std::int64_t line[KWNDX_MAX_ENTRIES];
     std::int64_t column[KWNDX_MAX_ENTRIES];
 };
-
-Topics topics[2];
 
 int take_line(const kwndx_keyword_line* line, void* context) {
     auto& t = *static_cast<Topics*>(context);
@@ -60,7 +59,7 @@ void begin_difference(TextStream& out, const std::string& name, const Topics& t,
 // The differences that `one`'s keywords show against `other`'s: each
 // keyword once, at its first line; titles only from the first file's side,
 // so that each is told once.
-std::int64_t differences_of(TextStream& out, const HelpFile* files[2], int one, bool titles) {
+std::int64_t differences_of(TextStream& out, const Topics topics[2], const HelpFile* files[2], int one, bool titles) {
     const Topics& t = topics[one];
     const Topics& u = topics[1 - one];
     std::int64_t found = 0;
@@ -92,7 +91,9 @@ std::int64_t differences_of(TextStream& out, const HelpFile* files[2], int one, 
 } // namespace
 
 std::int64_t compare_help_files(TextStream& out, const HelpFile& first, const HelpFile& second) {
+    // The two files' keyword lines, held for this comparison alone.
+    auto topics = std::make_unique<Topics[]>(2);
     if (!read_topics(first, topics[0]) || !read_topics(second, topics[1])) return -1;
     const HelpFile* files[2] = {&first, &second};
-    return differences_of(out, files, 0, true) + differences_of(out, files, 1, false);
+    return differences_of(out, topics.get(), files, 0, true) + differences_of(out, topics.get(), files, 1, false);
 }
