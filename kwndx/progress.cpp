@@ -13,9 +13,6 @@ namespace {
 
 constexpr char LIMIT_MESSAGE[] = "\n\r* * * Maximum of 200 keywords have been indexed. * * *\n\r";
 
-bool signals_held = false;
-sigset_t before_holding;
-
 // Prints the progress line of one stored entry.
 void show_progress(const char* keyword, std::size_t length, std::int64_t position, int entry_number) {
     text_put_string(console, "                                             \r");
@@ -35,21 +32,21 @@ void show_progress(const char* keyword, std::size_t length, std::int64_t positio
 
 } // namespace
 
-int show_build_step(const kwndx_build_step* step, void* quiet) {
-    bool silent = *static_cast<const bool*>(quiet);
-    if (step->kind == KWNDX_STEP_KEYWORD && !silent) {
+int show_build_step(const kwndx_build_step* step, void* progress) {
+    auto& p = *static_cast<BuildProgress*>(progress);
+    if (step->kind == KWNDX_STEP_KEYWORD && !p.quiet) {
         show_progress(step->keyword, step->keyword_length, step->position, step->entry);
         if (step->entry + 1 == KWNDX_MAX_ENTRIES) text_put_string(console, LIMIT_MESSAGE);
     }
-    if (step->kind == KWNDX_STEP_WRITING && !signals_held) {
-        before_holding = hold_termination_signals();
-        signals_held = true;
+    if (step->kind == KWNDX_STEP_WRITING && !p.signals_held) {
+        p.before_holding = hold_termination_signals();
+        p.signals_held = true;
     }
     return 0;
 }
 
-void release_held_signals() {
-    if (!signals_held) return;
-    signals_held = false;
-    release_termination_signals(before_holding);
+void release_held_signals(BuildProgress& progress) {
+    if (!progress.signals_held) return;
+    progress.signals_held = false;
+    release_termination_signals(progress.before_holding);
 }

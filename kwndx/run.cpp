@@ -16,17 +16,18 @@
 #error "KWNDX_VERSION must name the version, as \"1.00\""
 #endif
 
-std::string input_name;
-std::string output_name;
-
 namespace {
-
-bool quiet = false; // --quiet: no clearing, no banner, no progress
 
 // The command line less its options: the program's name, then the names.
 constexpr int MAX_NAMES = 3; // one more than may be given, to tell too many
-char* name_list[1 + MAX_NAMES + 1];
-int name_count = 0;
+
+// One run: its options, the names it was given, the two files' names.
+struct IndexerRun {
+    BuildProgress progress; // its `quiet` is --quiet: no clearing, no banner, no progress
+    char* name_list[1 + MAX_NAMES + 1] = {};
+    int name_count = 0;
+    DerivedNames names;
+};
 
 constexpr char PROGRAM[] = "kwndx";
 constexpr char USAGE[] = "Invalid agrument list.  Correct usage.\n\r\nKWNDX filename[.msg] [filename[.ndx]]\n\r\n\r";
@@ -67,11 +68,11 @@ void print_failure(const char* opening, const std::string& name, const char* rea
     print_diagnostic(PROGRAM, name.c_str(), reason);
 }
 
-// Takes the options out of the command line into `quiet` and keeps
-// the names in name_list. Any other argument that begins with '-' is no
-// file name a person means: false, with the reason and the argument set.
-bool take_options(int argument_count, char** argument_list, std::string& reason) {
-    name_list[0] = argument_list[0];
+// Takes the options out of the command line into the run's `quiet` and
+// keeps the names in its name_list. Any other argument that begins with
+// '-' is no file name a person means: false, with the reason set.
+bool take_options(IndexerRun& run, int argument_count, char** argument_list, std::string& reason) {
+    run.name_list[0] = argument_list[0];
     bool options_end = false;
     for (int i = 1; i < argument_count; ++i) {
         const char* argument = argument_list[i];
@@ -81,7 +82,7 @@ bool take_options(int argument_count, char** argument_list, std::string& reason)
                 continue;
             }
             if (std::strcmp(argument, "-q") == 0 || std::strcmp(argument, "--quiet") == 0) {
-                quiet = true;
+                run.progress.quiet = true;
                 continue;
             }
             bool alone_only = std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "--version") == 0;
@@ -90,8 +91,8 @@ bool take_options(int argument_count, char** argument_list, std::string& reason)
             reason += ")";
             return false;
         }
-        if (name_count < MAX_NAMES) name_list[1 + name_count] = argument_list[i];
-        ++name_count;
+        if (run.name_count < MAX_NAMES) run.name_list[1 + run.name_count] = argument_list[i];
+        ++run.name_count;
     }
     return true;
 }
@@ -113,7 +114,10 @@ std::string reason_for(const kwndx_problem& problem) {
 
 // What a failed build tells, on the console and on standard error, and the
 // status it ends with.
-[[noreturn]] void build_failed(const kwndx_build_report& report, const kwndx_problem& problem) {
+[[noreturn]] void build_failed(const DerivedNames& names, const kwndx_build_report& report,
+                               const kwndx_problem& problem) {
+    const std::string& input_name = names.input;
+    const std::string& output_name = names.output;
     switch (report.stage) {
     case KWNDX_STAGE_OPEN_MESSAGE:
         print_failure("Cannot open ", input_name, reason_for(problem).c_str());
@@ -156,9 +160,9 @@ std::string derived_name(const char* first, const char* second, bool index) {
 
 void clear_screen() { clear_terminal_screen(); }
 
-void derive_file_names(int argument_count, char** argument_list) {
-    input_name = derived_name(argument_list[1], nullptr, false);
-    output_name = derived_name(argument_list[1], argument_count == 3 ? argument_list[2] : nullptr, true);
+DerivedNames derive_file_names(int argument_count, char** argument_list) {
+    return DerivedNames{derived_name(argument_list[1], nullptr, false),
+                        derived_name(argument_list[1], argument_count == 3 ? argument_list[2] : nullptr, true)};
 }
 
 void run_indexer(int argument_count, char** argument_list) {
@@ -168,33 +172,35 @@ void run_indexer(int argument_count, char** argument_list) {
     // --help and --version: plain lines, nothing cleared, nothing opened.
     if (answer_help_or_version(argument_count, argument_list, HELP_TEXT, VERSION_TEXT)) std::exit(STATUS_SUCCESS);
     text_stream_attach(console, 1);
+    IndexerRun run;
     std::string option_reason;
-    bool options_taken = take_options(argument_count, argument_list, option_reason);
-    if (!quiet) {
+    bool options_taken = take_options(run, argument_count, argument_list, option_reason);
+    if (!run.progress.quiet) {
         clear_screen();
         text_put_string(console, "Vellmarch Help Indexing Facility\n\rVersion v" KWNDX_VERSION "\n\r\n\r");
     }
     if (!options_taken) wrong_arguments(option_reason.c_str());
-    if (name_count != 1 && name_count != 2) wrong_arguments("expected one or two file names (see kwndx --help)");
-    derive_file_names(1 + name_count, name_list);
+    if (run.name_count != 1 && run.name_count != 2)
+        wrong_arguments("expected one or two file names (see kwndx --help)");
+    run.names = derive_file_names(1 + run.name_count, run.name_list);
     kwndx_build_options options{};
     options.size = sizeof options;
     options.progress = show_build_step;
-    options.context = &quiet;
+    options.context = &run.progress;
     kwndx_build_report report{};
     report.size = sizeof report;
     kwndx_problem problem{};
-    int built = kwndx_build_with(input_name.c_str(), output_name.c_str(), &options, &report, &problem);
+    int built = kwndx_build_with(run.names.input.c_str(), run.names.output.c_str(), &options, &report, &problem);
     if (report.left_out != 0) {
         std::string reason = std::string("keyword ") + report.left_out_keyword +
                              " and those after it are not indexed: an index holds 200";
         text_flush(console);
-        print_diagnostic(PROGRAM, input_name.c_str(), reason.c_str());
+        print_diagnostic(PROGRAM, run.names.input.c_str(), reason.c_str());
     }
     // From the first entry written to the new index in place, an
     // interruption waited: the old index or the new one is left, whole.
-    release_held_signals();
-    if (built != KWNDX_OK) build_failed(report, problem);
-    if (!quiet) text_put_string(console, "\n\rIndexing complete with no errors.\n\r");
+    release_held_signals(run.progress);
+    if (built != KWNDX_OK) build_failed(run.names, report, problem);
+    if (!run.progress.quiet) text_put_string(console, "\n\rIndexing complete with no errors.\n\r");
     end_process(STATUS_SUCCESS);
 }

@@ -32,9 +32,9 @@ TEST_P(FileNames, DerivesBothNames) {
     std::vector<char*> argv;
     for (std::string& s : storage) argv.push_back(s.data());
     argv.push_back(nullptr);
-    derive_file_names(static_cast<int>(storage.size()), argv.data());
-    EXPECT_EQ(input_name, c.input);
-    EXPECT_EQ(output_name, c.output);
+    DerivedNames names = derive_file_names(static_cast<int>(storage.size()), argv.data());
+    EXPECT_EQ(names.input, c.input);
+    EXPECT_EQ(names.output, c.output);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -121,9 +121,9 @@ TEST(DocumentedNames, TheReadmeAndTheManualHoldOneTableThatTheToolFollows) {
         std::vector<char*> argv;
         for (std::string& word : storage) argv.push_back(word.data());
         argv.push_back(nullptr);
-        derive_file_names(static_cast<int>(storage.size()), argv.data());
-        EXPECT_EQ(input_name, row[1]) << row[0];
-        EXPECT_EQ(output_name, row[2]) << row[0];
+        DerivedNames names = derive_file_names(static_cast<int>(storage.size()), argv.data());
+        EXPECT_EQ(names.input, row[1]) << row[0];
+        EXPECT_EQ(names.output, row[2]) << row[0];
     }
 }
 
