@@ -12,7 +12,6 @@
 namespace {
 
 constexpr std::size_t CHUNK = std::size_t{256} * 1024;
-unsigned char chunk[CHUNK];
 
 } // namespace
 
@@ -20,6 +19,9 @@ bool place_offsets(int fd, const std::int64_t* offsets, int count, std::int64_t*
     std::vector<int> order(static_cast<std::size_t>(count));
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](int a, int b) { return offsets[a] < offsets[b]; });
+    // The window the file is read in, this call's own.
+    std::vector<unsigned char> window(CHUNK);
+    unsigned char* chunk = window.data();
     std::int64_t offset = 0;
     std::int64_t line = 1;
     std::int64_t line_start = 0;
