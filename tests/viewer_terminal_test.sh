@@ -409,7 +409,13 @@ rmdir W.MSG
 for signal in TERM HUP INT; do
   start V.MSG PRINT
   expect "SIG$signal: started" '^ V.MSG  PRINT'
-  if [ $signal = INT ]; then keys C-c; else pkill -"$signal" -f "kwndx-view V.MSG PRINT"; fi
+  # This session's viewer alone, the child of its pane's shell: another
+  # test's viewer on this machine is left alone.
+  if [ $signal = INT ]; then
+    keys C-c
+  else
+    pkill -"$signal" -P "$(tmux_ display-message -p -t view '#{pane_pid}')" -f "kwndx-view V.MSG PRINT"
+  fi
   # A shell ends its command line at a job ended by SIGINT: the settings
   # are read by hand then.
   if [ $signal = INT ]; then
