@@ -24,6 +24,7 @@
 #include "platform/text_stream.h"
 #include "platform/utf8.h"
 #include "readers/file_places.h"
+#include "readers/help_names.h"
 #include "readers/library_reason.h"
 #include "readers/typed_word.h"
 
@@ -189,14 +190,8 @@ int show_topic(ShowRun& r, const ShowRequest& request) {
     if (code != KWNDX_OK) return library_trouble(r, request.files.message, code);
     int found = match.entry;
     const ListedKeyword& entry = r.index_file.entries[found];
-    if (match.how == KWNDX_MATCH_CUT) {
-        std::string reason = "keywords are cut at 10 bytes: showing " + shown_form(r, entry.keyword);
-        print_diagnostic(r.program, nullptr, reason.c_str());
-    }
-    if (match.how == KWNDX_MATCH_CASE || match.how == KWNDX_MATCH_PREFIX) {
-        std::string reason = "showing " + shown_form(r, entry.keyword) + " for " + request.keyword;
-        print_diagnostic(r.program, nullptr, reason.c_str());
-    }
+    std::string note = loose_match_note(match.how, shown_form(r, entry.keyword), request.keyword);
+    if (!note.empty()) print_diagnostic(r.program, nullptr, note.c_str());
     // The text of a stale entry is shown all the same, as a viewer that
     // trusts the index would show it, and the status says so.
     char title[KWNDX_MAX_TITLE + 1];
@@ -387,7 +382,7 @@ int show_request(const char* program, const ShowRequest& request) {
     // Where the filter met bytes that are not UTF-8, the help is most
     // likely in a DOS code page.
     if ((r.printer.saw_invalid || r.not_utf8) && request.charset == nullptr && !request.json) {
-        std::string hint = request.files.message + " is not UTF-8: try --charset CP437";
+        std::string hint = not_utf8_hint(request.files.message);
         print_diagnostic(r.program, nullptr, hint.c_str());
     }
     return status;

@@ -9,6 +9,7 @@
 #include "kwndx-view/screen_draw.h"
 #include "kwndx-view/step_keys.h"
 #include "kwndx-view/terminal.h"
+#include "readers/help_names.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ bool is_backspace(wint_t key, bool is_key) { return is_key ? key == KEY_BACKSPAC
 std::string standing_note(const Viewer& viewer) {
     if (!viewer.help.warning.empty()) return viewer.help.warning;
     bool not_utf8 = viewer.help.not_utf8 || viewer.topic.lines.not_utf8;
-    if (not_utf8 && viewer.help.charset == nullptr) return viewer.help.file_name + " is not UTF-8: try --charset CP437";
+    if (not_utf8 && viewer.help.charset == nullptr) return not_utf8_hint(viewer.help.file_name);
     return "";
 }
 
@@ -388,9 +389,7 @@ void start_viewer(Viewer& viewer, const char* keyword) {
     }
     if (code != KWNDX_OK) return fail(viewer, code);
     const std::string& shown = viewer.help.keyword[match.entry];
-    if (match.how == KWNDX_MATCH_CUT) viewer.note = "keywords are cut at 10 bytes: showing " + shown;
-    if (match.how == KWNDX_MATCH_CASE || match.how == KWNDX_MATCH_PREFIX)
-        viewer.note = "showing " + shown + " for " + keyword;
+    viewer.note = loose_match_note(match.how, shown, keyword);
     std::string note = viewer.note;
     visit(viewer, match.entry, 0);
     viewer.note = note;

@@ -68,3 +68,13 @@ std::string mending_run(const HelpNames& names, const std::string& first, bool i
     }
     return "run kwndx " + std::string(reinterpret_cast<const char*>(words.buffer), words.used);
 }
+
+std::string loose_match_note(int how, const std::string& shown, const char* typed) {
+    if (how == KWNDX_MATCH_CUT) return "keywords are cut at 10 bytes: showing " + shown;
+    if (how == KWNDX_MATCH_CASE || how == KWNDX_MATCH_PREFIX) return "showing " + shown + " for " + typed;
+    return "";
+}
+
+std::string not_utf8_hint(const std::string& message_name) {
+    return message_name + " is not UTF-8: try --charset CP437";
+}

@@ -28,6 +28,16 @@ int answer_alone(const char* program, int argument_count, const char* answer, in
 // on a terminal.
 std::string mending_run(const HelpNames& names, const std::string& first, bool interactive);
 
+// What a loose lookup tells of the keyword it found for the one typed, as
+// every reader says it: "keywords are cut at 10 bytes: showing KEYWORD",
+// "showing KEYWORD for TYPED", or "" where it found the keyword itself.
+// `how` a KWNDX_MATCH_*; `shown` the keyword as the reader shows it.
+std::string loose_match_note(int how, const std::string& shown, const char* typed);
+
+// The hint for a help whose keywords, titles or text are not UTF-8, with
+// no character set given: "HELP.MSG is not UTF-8: try --charset CP437".
+std::string not_utf8_hint(const std::string& message_name);
+
 // Why the index is refused when it is the message file itself. Where that
 // one file begins as an index does and the hint is wanted, the reason says
 // what to run instead: PROGRAM STEM, and `keyword` after it when not null.
