@@ -52,12 +52,14 @@ left_behind() {
     for sock in "$place"/sockets/*/*; do
       [ -S "$sock" ] && tmux -S "$sock" list-sessions >/dev/null 2>&1 && servers=$((servers + 1))
     done
+    sockets=$(find "$place/sockets" -type s | wc -l)
     scratch=$(find "$place" -mindepth 1 -maxdepth 1 ! -name sockets | wc -l)
-    [ "$servers" = 0 ] && [ "$scratch" = 0 ] && break
+    [ "$servers" = 0 ] && [ "$scratch" = 0 ] && [ "$sockets" = 0 ] && break
     tries=$((tries + 1))
     if [ $tries -gt 50 ]; then
       [ "$servers" = 0 ] || fail "$how: a tmux server outlived the test"
       [ "$scratch" = 0 ] || fail "$how: the scratch folder outlived the test: $(ls "$place")"
+      [ "$sockets" = 0 ] || [ "$servers" != 0 ] || fail "$how: the server's socket file outlived the test"
       break
     fi
     sleep 0.1
