@@ -5,6 +5,7 @@
 #include "kwndx-view/screen_draw.h"
 #include "kwndx-view/text_marks.h"
 #include "kwndx-view/topic_list.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ void make_shown(ResultRow& row, const ViewHelp& help, const std::string& word) {
         std::size_t lead = marks.empty() ? 0 : marks.front().byte;
         lead = lead > SHOWN_CONTEXT ? lead - SHOWN_CONTEXT : 0;
         // Between characters: the text is UTF-8 by now.
-        while (lead < row.shown.size() && (static_cast<unsigned char>(row.shown[lead]) & 0xC0) == 0x80) ++lead;
+        while (lead < row.shown.size() && utf8_continues(static_cast<unsigned char>(row.shown[lead]))) ++lead;
         row.shown.erase(0, lead);
         cut_before = cut_before || lead > 0;
     }

@@ -21,7 +21,7 @@ std::size_t line_length(const unsigned char* bytes, std::size_t available, bool 
     // Cut where a character begins, so that each piece reads whole: the
     // byte after the piece is at hand.
     std::size_t cut = look;
-    while (cut > look - 3 && (bytes[cut] & 0xC0) == 0x80) --cut;
+    while (cut > look - 3 && utf8_continues(bytes[cut])) --cut;
     return cut;
 }
 

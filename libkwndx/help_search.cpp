@@ -12,6 +12,7 @@
 #include "platform/byte_count.h"
 #include "platform/byte_reader.h"
 #include "platform/reasons.h"
+#include "platform/utf8.h"
 #include "platform/word_finder.h"
 
 namespace {
@@ -131,7 +132,7 @@ const char* bytes_of(Search& s, std::int64_t start, std::int64_t end, std::strin
     return held.data();
 }
 
-bool continues_character(const char* byte) { return (static_cast<unsigned char>(*byte) & 0xC0) == 0x80; }
+bool continues_character(const char* byte) { return utf8_continues(static_cast<unsigned char>(*byte)); }
 
 // The bytes of UTF-8 `text` [from, length) up to the end of its last
 // character that they hold whole: one the piece cuts is left out.
@@ -140,9 +141,11 @@ std::size_t whole_characters(const char* text, std::size_t from, std::size_t len
     while (lead > from && length - lead < 4) {
         --lead;
         if (continues_character(text + lead)) continue;
-        auto first = static_cast<unsigned char>(text[lead]);
-        std::size_t size = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
-        return lead + size > length ? lead : length;
+        std::size_t needed = 0;
+        unsigned char low = 0;
+        unsigned char high = 0;
+        if (!utf8_lead(static_cast<unsigned char>(text[lead]), needed, low, high)) return length;
+        return lead + 1 + needed > length ? lead : length;
     }
     return length;
 }
@@ -186,16 +189,22 @@ void hand_on_open_line(Search& s, std::int64_t end, bool has_lf) {
     kwndx_search_match& match = s.open;
     std::int64_t text_end = end - (has_lf ? 1 : 0);
     std::string held;
-    if (has_lf && text_end > match.offset) {
-        const char* last = bytes_of(s, text_end - 1, text_end, held);
-        if (last == nullptr) return;
-        if (*last == '\r') --text_end;
+    if (text_end - match.offset > KWNDX_SEARCH_TEXT_MAX) {
+        // Only the last byte of a long line is read for its CR: the rest
+        // is read around the match.
+        if (has_lf) {
+            const char* last = bytes_of(s, text_end - 1, text_end, held);
+            if (last == nullptr) return;
+            if (*last == '\r') --text_end;
+        }
+        return cut_around_match(s, match, match.offset, text_end);
     }
-    if (text_end - match.offset > KWNDX_SEARCH_TEXT_MAX) return cut_around_match(s, match, match.offset, text_end);
     const char* text = bytes_of(s, match.offset, text_end, held);
     if (text == nullptr) return;
+    auto length = static_cast<std::size_t>(text_end - match.offset);
+    if (has_lf && length > 0 && text[length - 1] == '\r') --length;
     match.text = text;
-    match.text_length = static_cast<std::size_t>(text_end - match.offset);
+    match.text_length = length;
     match.text_offset = match.offset;
     match.cut = 0;
     if (s.each(&match, s.context) != 0) s.stopped = true;
@@ -223,18 +232,20 @@ std::int64_t line_end_in(const unsigned char* bytes, std::int64_t base, std::int
     return lf == nullptr ? -1 : base + (static_cast<const unsigned char*>(lf) - bytes) + 1;
 }
 
-// A match at `match` (at or after the chunk's base, where its line is):
-// its line is opened, and handed on where it ends in the chunk. Returns
-// where the search goes on, or -1 when the line goes on past the chunk.
+// A match at `match` (at or after the chunk's base, where its line is;
+// the word itself begins at `first_byte`, which is earlier for one that
+// begins in the carry): its line is opened, and handed on where it ends in
+// the chunk. Returns where the search goes on, or -1 when the line goes on
+// past the chunk.
 std::int64_t take_match(Search& s, const unsigned char* bytes, std::int64_t base, std::size_t length,
-                        std::int64_t match) {
+                        std::int64_t match, std::int64_t first_byte) {
     count_lines_to(s, bytes, base, match);
     s.line_open = true;
     s.open = kwndx_search_match{};
     s.open.size = sizeof s.open;
     s.open.line = s.line_number;
     s.open.offset = s.line_start;
-    s.open_match = match;
+    s.open_match = first_byte;
     classify_line(s, s.line_start, s.open);
     std::int64_t end = line_end_in(bytes, base, match, length);
     if (end < 0) return -1;
@@ -254,8 +265,8 @@ std::int64_t search_seam(Search& s, const unsigned char* bytes, std::int64_t bas
     long long hit = word_finder_next(s.finder, reinterpret_cast<const unsigned char*>(s.seam.data()), s.seam.size(), 0);
     if (hit < 0 || static_cast<std::size_t>(hit) >= s.carry.size()) return base;
     // The match is on the line the chunk began in, and begins in the carry.
-    std::int64_t next = take_match(s, bytes, base, length, base);
-    s.open_match = base - static_cast<std::int64_t>(s.carry.size()) + hit;
+    std::int64_t next =
+        take_match(s, bytes, base, length, base, base - static_cast<std::int64_t>(s.carry.size()) + hit);
     return next < 0 ? base + static_cast<std::int64_t>(length) : next;
 }
 
@@ -304,7 +315,7 @@ void text_walked(const unsigned char* bytes, std::size_t length, void* context) 
     while (from < end && !s.stopped && s.error == 0) {
         long long hit = word_finder_next(s.finder, bytes, length, static_cast<std::size_t>(from - base));
         if (hit < 0) break;
-        std::int64_t next = take_match(s, bytes, base, length, base + hit);
+        std::int64_t next = take_match(s, bytes, base, length, base + hit, base + hit);
         if (next < 0) {
             from = end;
             break;

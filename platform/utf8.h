@@ -8,6 +8,10 @@
 // surrogate gets through. False for a byte that begins no sequence.
 bool utf8_lead(unsigned char lead, std::size_t& needed, unsigned char& low, unsigned char& high);
 
+// Whether `byte` continues a sequence (10xxxxxx): a piece of text cut
+// there would cut a character.
+inline bool utf8_continues(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
 // The length of the valid sequence that begins at `bytes` (ASCII is 1),
 // or 0 when it is not valid or not complete within `length`.
 std::size_t utf8_valid_length(const unsigned char* bytes, std::size_t length);
