@@ -164,7 +164,6 @@ int open_on(int message_fd, const struct stat* known, const IndexSource& source,
     opened->message_fd = message_fd;
     opened->message_name = message_name;
     opened->index_name = index_name;
-    note_open_names(message_name, index_name);
     struct stat identity {};
     if (known != nullptr) {
         identity = *known;
@@ -201,7 +200,6 @@ bool take_options(const kwndx_open_options* given, kwndx_open_options& options) 
 
 int open_by_name(const char* message_file, const char* index_file, const kwndx_open_options* given, kwndx_help** help,
                  kwndx_problem* problem) {
-    if (problem != nullptr) *problem = kwndx_problem{};
     kwndx_open_options options{};
     if (message_file == nullptr || help == nullptr || !take_options(given, options))
         return report_problem(problem, KWNDX_ERROR_ARGUMENT, 0);
@@ -216,8 +214,15 @@ int open_by_name(const char* message_file, const char* index_file, const kwndx_o
     return open_on(fd, &identity, source, options, help, problem, message_file, index_name);
 }
 
-// Remembers why an open failed, for kwndx_last_error(null).
-int remember_failed_open(int code, const kwndx_problem* problem) { // never null
+// Runs an open, guarded, with its problem record emptied first, and
+// remembers why it failed for kwndx_last_error(null). Where the caller
+// gives no record, one of its own: the record says which file a failure
+// is about.
+template <class Open> int open_remembered(kwndx_problem* given, Open open) {
+    kwndx_problem own{};
+    kwndx_problem* problem = given != nullptr ? given : &own;
+    *problem = kwndx_problem{};
+    int code = guarded(problem, [&]() -> int { return open(problem); });
     if (code == KWNDX_OK) return code;
     int error = errno;
     remember_open_failure(code, problem->file);
@@ -264,75 +269,63 @@ int kwndx_open_waiting(const char* message_file, const char* index_file, kwndx_w
 
 int kwndx_open_with(const char* message_file, const char* index_file, const kwndx_open_options* options,
                     kwndx_help** help, kwndx_problem* problem) {
-    kwndx_problem own{}; // what kwndx_last_error(null) tells needs the file
-    if (problem == nullptr) problem = &own;
-    int code =
-        guarded(problem, [&]() -> int { return open_by_name(message_file, index_file, options, help, problem); });
-    return remember_failed_open(code, problem);
+    return open_remembered(
+        problem, [&](kwndx_problem* p) -> int { return open_by_name(message_file, index_file, options, help, p); });
 }
 
 int kwndx_open_fd(int message_fd, int index_fd, const kwndx_open_options* given, kwndx_help** help,
                   kwndx_problem* problem) {
-    kwndx_problem own{}; // what kwndx_last_error(null) tells needs the file
-    if (problem == nullptr) problem = &own;
-    int code = guarded(problem, [&]() -> int {
-        if (problem != nullptr) *problem = kwndx_problem{};
+    return open_remembered(problem, [&](kwndx_problem* p) -> int {
         kwndx_open_options options{};
         if (message_fd < 0 || help == nullptr || !take_options(given, options))
-            return report_problem(problem, KWNDX_ERROR_ARGUMENT, 0);
+            return report_problem(p, KWNDX_ERROR_ARGUMENT, 0);
         *help = nullptr;
+        std::string message_name = "descriptor " + std::to_string(message_fd);
+        std::string index_name = index_fd < 0 ? "" : "descriptor " + std::to_string(index_fd);
+        note_open_names(message_name, index_name);
         int fd = fcntl(message_fd, F_DUPFD_CLOEXEC, 0);
-        if (fd < 0) return report_problem(problem, code_from_errno(), KWNDX_FILE_MESSAGE);
+        if (fd < 0) return report_problem(p, code_from_errno(), KWNDX_FILE_MESSAGE);
         IndexSource source;
         source.fd = index_fd;
         source.none = index_fd < 0;
-        std::string index_name = index_fd < 0 ? "" : "descriptor " + std::to_string(index_fd);
-        return open_on(fd, nullptr, source, options, help, problem, "descriptor " + std::to_string(message_fd),
-                       index_name);
+        return open_on(fd, nullptr, source, options, help, p, message_name, index_name);
     });
-    return remember_failed_open(code, problem);
 }
 
 int kwndx_open_memory(const void* message, std::size_t message_length, const void* index, std::size_t index_length,
                       const kwndx_open_options* given, kwndx_help** help, kwndx_problem* problem) {
-    kwndx_problem own{}; // what kwndx_last_error(null) tells needs the file
-    if (problem == nullptr) problem = &own;
-    int code = guarded(problem, [&]() -> int {
-        if (problem != nullptr) *problem = kwndx_problem{};
+    return open_remembered(problem, [&](kwndx_problem* p) -> int {
         kwndx_open_options options{};
         if ((message == nullptr && message_length > 0) || help == nullptr || !take_options(given, options))
-            return report_problem(problem, KWNDX_ERROR_ARGUMENT, 0);
+            return report_problem(p, KWNDX_ERROR_ARGUMENT, 0);
         *help = nullptr;
+        const std::string message_name = "the message file in memory";
+        const std::string index_name = "the index in memory";
+        note_open_names(message_name, index_name);
         int fd = memory_file_of(message, message_length);
-        if (fd < 0) return report_problem(problem, code_from_errno(), KWNDX_FILE_MESSAGE);
+        if (fd < 0) return report_problem(p, code_from_errno(), KWNDX_FILE_MESSAGE);
         IndexSource source;
         source.bytes = index;
         source.length = index_length;
         source.from_memory = index != nullptr;
         source.none = index == nullptr;
-        return open_on(fd, nullptr, source, options, help, problem, "the message file in memory",
-                       "the index in memory");
+        return open_on(fd, nullptr, source, options, help, p, message_name, index_name);
     });
-    return remember_failed_open(code, problem);
 }
 
 int kwndx_open_message(const char* message_file, kwndx_help** help, kwndx_problem* problem) {
-    kwndx_problem own{}; // what kwndx_last_error(null) tells needs the file
-    if (problem == nullptr) problem = &own;
-    int code = guarded(problem, [&]() -> int {
-        if (problem != nullptr) *problem = kwndx_problem{};
-        if (message_file == nullptr || help == nullptr) return report_problem(problem, KWNDX_ERROR_ARGUMENT, 0);
+    return open_remembered(problem, [&](kwndx_problem* p) -> int {
+        if (message_file == nullptr || help == nullptr) return report_problem(p, KWNDX_ERROR_ARGUMENT, 0);
         *help = nullptr;
         std::unique_ptr<kwndx_help> opened(new (std::nothrow) kwndx_help);
-        if (opened == nullptr) return report_problem(problem, KWNDX_ERROR_NO_MEMORY, 0);
+        if (opened == nullptr) return report_problem(p, KWNDX_ERROR_NO_MEMORY, 0);
         note_open_names(message_file, "");
         opened->message_fd = open_regular_file(message_file, &opened->message_identity);
-        if (opened->message_fd < 0) return report_problem(problem, code_from_errno(), KWNDX_FILE_MESSAGE);
+        if (opened->message_fd < 0) return report_problem(p, code_from_errno(), KWNDX_FILE_MESSAGE);
         opened->message_name = message_file;
         *help = opened.release();
         return KWNDX_OK;
     });
-    return remember_failed_open(code, problem);
 }
 
 int kwndx_scanned_because(const kwndx_help* help) { return help == nullptr ? KWNDX_UP_TO_DATE : help->scanned_because; }
