@@ -25,6 +25,12 @@ constexpr std::size_t KEPT_NAME_BYTES = 200;
 // An index written in place is held whole in its stream until it closes.
 static_assert(TEXT_STREAM_BUFFER_SIZE > INDEX_MAX_BYTES, "an index must fit in its stream's buffer");
 
+// The folder part of `target`, with its slash, or "" for the current one.
+std::string folder_of(const std::string& target) {
+    std::size_t slash = target.rfind('/');
+    return slash == std::string::npos ? "" : target.substr(0, slash + 1);
+}
+
 // Whether the link at `path`, described by `link`, may be followed as the
 // system follows links with fs.protected_symlinks set: the link is the
 // runner's own, or its folder's owner's, or its folder is not both sticky
@@ -33,10 +39,9 @@ static_assert(TEXT_STREAM_BUFFER_SIZE > INDEX_MAX_BYTES, "an index must fit in i
 // planted in /tmp would have the new index renamed over any file it names.
 bool may_follow(const std::string& path, const struct stat& link) {
     if (link.st_uid == geteuid()) return true;
-    std::size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string folder = folder_of(path);
     struct stat held {};
-    if (stat(folder.c_str(), &held) != 0) return false;
+    if (stat(folder.empty() ? "." : folder.c_str(), &held) != 0) return false;
     bool sticky_and_open = (held.st_mode & S_ISVTX) != 0 && (held.st_mode & S_IWOTH) != 0;
     return !sticky_and_open || held.st_uid == link.st_uid;
 }
@@ -81,12 +86,6 @@ int open_current(const std::string& path, const struct stat& message_identity, s
         return -1;
     }
     return fd;
-}
-
-// The folder part of `target`, with its slash, or "" for the current one.
-std::string folder_of(const std::string& target) {
-    std::size_t slash = target.rfind('/');
-    return slash == std::string::npos ? "" : target.substr(0, slash + 1);
 }
 
 // Tries hidden names beside `target`, named after it (.HELP.NDX.XXXXXX),
