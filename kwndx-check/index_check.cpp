@@ -163,10 +163,12 @@ void print_differences(Checking& c, const kwndx_verdict& verdict) {
 
 // The verdict, with the command that makes the index current, quoted so
 // that it can be pasted into a shell as it stands.
-void say_stale(CheckOutput& output, const CheckRequest& names, const char* verdict) {
+// `strict`: the outcome of --strict, where it was given.
+void say_stale(CheckOutput& output, const CheckRequest& names, const char* verdict, const char* strict = nullptr) {
     TextStream& words = output.words;
     output.record.file = names.files.index;
     output.record.verdict = verdict + 4; // " is stale": "stale"
+    output.record.strict = strict;
     put_name(output, names.files.index);
     text_put_string(words, verdict);
     text_put_string(words, ": run kwndx ");
@@ -264,26 +266,25 @@ int tell_verdict(CheckRun& run, const kwndx_verdict& verdict, long long warnings
     const CheckRequest& names = *run.names;
     CheckOutput& output = run.output;
     bool strict_fails = names.strict && warnings > 0;
-    if (names.strict) output.record.strict = strict_fails ? "fails" : "passes";
+    const char* strict = !names.strict ? nullptr : strict_fails ? "fails" : "passes";
     int status = CHECK_DIFFERS;
     if (verdict.state == KWNDX_MALFORMED) {
         const kwndx_problem& malformed = verdict.problem;
-        const char* strict = output.record.strict;
         place_record(output, names.files.index, malformed.line, malformed.column, malformed.offset);
         output.record.label = "error: ";
         text_put_string(output.words, malformed.expected);
         end_record(output);
-        output.record.strict = strict;
-        say_stale(output, names, " is malformed");
+        say_stale(output, names, " is malformed", strict);
     } else if (verdict.state == KWNDX_STALE) {
-        say_stale(output, names, " is stale");
+        say_stale(output, names, " is stale", strict);
     } else if (verdict.state == KWNDX_NO_INDEX) {
         // Gone since it was read first.
-        say_stale(output, names, " is missing");
+        say_stale(output, names, " is missing", strict);
     } else {
         output.record.file = names.files.index;
         output.record.severity = "note";
         output.record.verdict = "up to date";
+        output.record.strict = strict;
         output.record.keywords = run.scanned_count;
         put_name(output, names.files.index);
         text_put_string(output.words, " is up to date: ");

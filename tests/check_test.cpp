@@ -563,6 +563,12 @@ TEST_F(Check, WritesJsonLines) {
                        "\"message\":\"expected the header text \\\"Number Entries...\\\"\"}\n"),
               std::string::npos)
         << bad;
+    // With --strict, only the verdict's record carries its outcome, not the
+    // malformed index's error before it.
+    std::string strict_bad = check({"--format=json", "--strict", "HELP", "BAD"}).out;
+    EXPECT_NE(strict_bad.find("\"severity\":\"error\",\"message\":\"expected the header text"), std::string::npos)
+        << strict_bad;
+    EXPECT_NE(strict_bad.find("\"verdict\":\"malformed\",\"strict\":\"passes\","), std::string::npos) << strict_bad;
     EXPECT_EQ(check({"--format=xml", "HELP"}).err,
               "kwndx-check: xml: not a format: text or json (see kwndx-check --help)\n");
 }
