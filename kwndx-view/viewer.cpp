@@ -9,6 +9,7 @@
 #include "kwndx-view/screen_draw.h"
 #include "kwndx-view/step_keys.h"
 #include "kwndx-view/terminal.h"
+#include "kwndx-view/viewer_reopen.h"
 #include "readers/help_names.h"
 
 namespace {
@@ -297,77 +298,18 @@ void draw(Viewer& viewer) {
     }
 }
 
-// The keywords of the topics visited, and which is shown: the entries'
-// numbers change with the file, their keywords stay.
-struct VisitedKeywords {
-    std::vector<std::string> keywords;
-    std::vector<TextPlace> tops;
-    std::size_t visiting = 0;
-};
-
-VisitedKeywords visited_keywords(Viewer& viewer) {
-    VisitedKeywords visited;
-    if (viewer.topic.entry >= 0 && viewer.visiting < viewer.history.size() &&
-        viewer.history[viewer.visiting].entry == viewer.topic.entry)
-        viewer.history[viewer.visiting].top = viewer.topic.top;
-    for (const Visit& seen : viewer.history) {
-        visited.keywords.push_back(viewer.help.keyword[seen.entry]);
-        visited.tops.push_back(seen.top);
-    }
-    visited.visiting = viewer.visiting;
-    return visited;
-}
-
-// The history again, of the topics that are still in the file: whether the
-// one shown is among them.
-bool keep_history(Viewer& viewer, const VisitedKeywords& visited) {
-    viewer.history.clear();
-    viewer.visiting = 0;
-    bool shown_kept = false;
-    for (std::size_t i = 0; i < visited.keywords.size(); ++i) {
-        const std::string& keyword = visited.keywords[i];
-        int entry = entry_named(viewer.help, keyword.data(), keyword.size());
-        if (entry < 0) continue;
-        if (i <= visited.visiting) viewer.visiting = viewer.history.size();
-        if (i == visited.visiting) shown_kept = true;
-        viewer.history.push_back(Visit{entry, visited.tops[i]});
-    }
-    return shown_kept;
-}
-
-// Opens the message file again after it changed in place: the entries
-// from its keyword lines where the index is no longer up to date, the
-// history by keyword, the topic shown at the same line where it is still
-// there, else the list of topics. False where it can no longer be opened.
+// Opens the message file again after it changed in place, and shows
+// what kwndx-view's reopening found: the topic, the list where the topic
+// is gone. False where the file can no longer be opened.
 bool reopen_help(Viewer& viewer) {
-    VisitedKeywords visited = visited_keywords(viewer);
-    bool chop = viewer.topic.chop;
-    close_topic(viewer.topic);
-    close_view_help(viewer.help);
-    std::string name;
-    std::string reason;
-    if (open_view_help(viewer.help, *viewer.request, name, reason) != KWNDX_OK) return false;
-    viewer.failure = KWNDX_OK;
-    viewer.topic.chop = chop;
-    bool shown_kept = keep_history(viewer, visited);
-    std::string note = viewer.help.file_name + " changed: opened again";
-    if (!shown_kept) {
-        if (!visited.keywords.empty()) note += "; " + visited.keywords[visited.visiting] + " is gone";
-        open_list(viewer, "", -1);
-        viewer.note = note;
-        return !viewer.quit;
+    int code = KWNDX_OK;
+    switch (reopen_viewer_help(viewer, code)) {
+    case Reopened::CANNOT_OPEN: return false;
+    case Reopened::TOPIC_GONE: open_list(viewer, "", -1); break;
+    case Reopened::TOPIC_FAILED: fail(viewer, code); break;
+    case Reopened::AT_TOPIC: break;
     }
-    const Visit& shown = viewer.history[viewer.visiting];
-    int code = open_topic(viewer.topic, viewer.help, shown.entry);
-    if (code != KWNDX_OK) {
-        fail(viewer, code);
-        return !viewer.quit;
-    }
-    viewer.topic.top = shown.top;
-    scroll_topic(viewer.topic, 0);
-    viewer.screen = Screen::TOPIC;
-    viewer.note = note;
-    return true;
+    return !viewer.quit;
 }
 
 } // namespace
