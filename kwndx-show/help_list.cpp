@@ -42,6 +42,20 @@ int list_help(kwndx_help* help, HelpList& list, ListedTitle titles[KWNDX_MAX_ENT
     return kwndx_list(help, take_listed, &filling);
 }
 
-int walk_topic(kwndx_help* help, std::int64_t position, kwndx_bytes_fn text, void* context) {
-    return walked(kwndx_walk(help, position, stop_at_first_line, text, context, 0));
+int walk_preface(kwndx_help* help, kwndx_bytes_fn text, void* context) {
+    return walked(kwndx_walk(help, 0, stop_at_first_line, text, context, 0));
+}
+
+int read_topic(kwndx_help* help, int entry, unsigned flags, kwndx_bytes_fn text, void* context) {
+    kwndx_text* reading = nullptr;
+    int code = kwndx_text_open(help, entry, nullptr, flags, &reading);
+    char piece[16384];
+    std::size_t got = 0;
+    while (code == KWNDX_OK) {
+        code = kwndx_text_read(reading, piece, sizeof piece, &got);
+        if (code != KWNDX_OK || got == 0) break;
+        text(piece, got, context);
+    }
+    kwndx_text_close(reading);
+    return code;
 }

@@ -8,7 +8,8 @@
 #include <kwndx.h>
 
 struct ListedKeyword {
-    char keyword[KWNDX_MAX_KEYWORD + 1]; // NUL-terminated
+    char keyword[KWNDX_MAX_KEYWORD + 1];   // the index's bytes, NUL-terminated
+    char shown[4 * KWNDX_MAX_KEYWORD + 1]; // as people read it, in the help's set: the library's
     std::int64_t position;
 };
 
@@ -26,7 +27,10 @@ struct ListedTitle {
 // Every entry of `help`, with its title. A kwndx_code.
 int list_help(kwndx_help* help, HelpList& list, ListedTitle titles[KWNDX_MAX_ENTRIES]);
 
-// Hands `text` the topic's text from `position` up to the next keyword
-// line, as a viewer reads it, checking nothing against the index (from 0:
-// the preface). A kwndx_code.
-int walk_topic(kwndx_help* help, std::int64_t position, kwndx_bytes_fn text, void* context);
+// Hands `text` the bytes before the first keyword line (the preface), as
+// the file holds them. A kwndx_code.
+int walk_preface(kwndx_help* help, kwndx_bytes_fn text, void* context);
+
+// Hands `text` the text of `entry` as the library reads it (in the help's
+// set, and with `flags`, KWNDX_TEXT_*). A kwndx_code.
+int read_topic(kwndx_help* help, int entry, unsigned flags, kwndx_bytes_fn text, void* context);

@@ -43,7 +43,8 @@ constexpr char PAGE_HEAD[] =
 void put_field(Printer& printer, const char* bytes) { printer_put_field(printer, bytes, std::strlen(bytes)); }
 
 // A keyword as a page shows it; an empty one as "" so that it can be seen.
-void put_keyword(TextStream& out, Printer& text, const char* keyword) {
+void put_keyword(TextStream& out, Printer& text, const ListedKeyword& entry) {
+    const char* keyword = entry.shown;
     text_put_string(out, "<span class=\"keyword\">");
     const char* shown = keyword[0] == '\0' ? "\"\"" : keyword;
     printer_put_name(text, shown, std::strlen(shown));
@@ -64,7 +65,7 @@ void put_contents(TextStream& out, Printer& text, const HelpList& index, const L
         text_put_string(out, "<li><a href=\"#");
         text_put_string(out, topic_id(index, i).c_str());
         text_put_string(out, "\">");
-        put_keyword(out, text, index.entries[i].keyword);
+        put_keyword(out, text, index.entries[i]);
         text_put_string(out, "</a>");
         put_title(out, text, titles[i].text);
         text_put_string(out, "</li>\n");
@@ -94,13 +95,15 @@ void put_text(const void* text_bytes, std::size_t length, void* context) {
     printer_put(*t.printer, bytes, kept);
 }
 
-// A text read from `position` up to the next keyword line, in its box.
-bool put_text_box(TextStream& out, Printer& text, kwndx_help* help, std::int64_t position) {
+// The text of `entry`, or the preface for -1, in its box.
+bool put_text_box(TextStream& out, const PagePrinters& printers, kwndx_help* help, int entry) {
     // A browser drops the LF right after <pre>: this one, so that a text
     // that begins with a blank line keeps it.
     text_put_string(out, "<pre>\n");
+    Printer& text = entry < 0 ? *printers.preface : *printers.text;
     TopicText topic{&text, {}};
-    bool read = walk_topic(help, position, put_text, &topic) == KWNDX_OK;
+    int code = entry < 0 ? walk_preface(help, put_text, &topic) : read_topic(help, entry, 0, put_text, &topic);
+    bool read = code == KWNDX_OK;
     printer_finish(text);
     text_put_string(out, "</pre>\n<a class=\"back\" href=\"#contents\">Contents</a>\n</section>\n");
     return read;
@@ -109,8 +112,8 @@ bool put_text_box(TextStream& out, Printer& text, kwndx_help* help, std::int64_t
 // Whether the message file begins with text before its first keyword line.
 bool has_preface(kwndx_help* help) {
     std::size_t before = 0;
-    walk_topic(
-        help, 0, [](const void*, std::size_t length, void* count) { *static_cast<std::size_t*>(count) += length; },
+    walk_preface(
+        help, [](const void*, std::size_t length, void* count) { *static_cast<std::size_t*>(count) += length; },
         &before);
     return before > 0;
 }
@@ -123,8 +126,9 @@ bool earlier_entry_at(const HelpList& index, int entry) {
 
 // One section for every entry at the entry's position: their headings,
 // each with its own id (the section holds the first), then the text.
-bool put_section(TextStream& out, Printer& text, kwndx_help* help, const HelpList& index, const ListedTitle titles[],
-                 int first) {
+bool put_section(TextStream& out, const PagePrinters& printers, kwndx_help* help, const HelpList& index,
+                 const ListedTitle titles[], int first) {
+    Printer& text = *printers.text;
     std::int64_t position = index.entries[first].position;
     text_put_string(out, "<section id=\"");
     text_put_string(out, topic_id(index, first).c_str());
@@ -138,11 +142,11 @@ bool put_section(TextStream& out, Printer& text, kwndx_help* help, const HelpLis
             text_put_string(out, "\"");
         }
         text_put_string(out, ">");
-        put_keyword(out, text, index.entries[i].keyword);
+        put_keyword(out, text, index.entries[i]);
         put_title(out, text, titles[i].text);
         text_put_string(out, "</h2>\n");
     }
-    return put_text_box(out, text, help, position);
+    return put_text_box(out, printers, help, first);
 }
 
 } // namespace
@@ -171,8 +175,9 @@ std::string topic_id(const HelpList& index, int entry) {
     return id;
 }
 
-bool write_help_page(TextStream& out, Printer& text, Printer& name, const std::string& title, kwndx_help* help,
+bool write_help_page(TextStream& out, const PagePrinters& printers, const std::string& title, kwndx_help* help,
                      const HelpList& index, const ListedTitle titles[KWNDX_MAX_ENTRIES]) {
+    Printer& name = *printers.name;
     text_put_string(out, "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>");
     printer_put_name(name, title.c_str(), title.size());
     text_put_string(out, "</title>\n");
@@ -181,15 +186,15 @@ bool write_help_page(TextStream& out, Printer& text, Printer& name, const std::s
     printer_put_name(name, title.c_str(), title.size());
     text_put_string(out, "</h1>\n");
     bool preface = has_preface(help);
-    put_contents(out, text, index, titles, preface);
+    put_contents(out, *printers.text, index, titles, preface);
     text_put_string(out, "<main>\n");
     bool read = true;
     if (preface) {
         text_put_string(out, "<section id=\"preface\">\n<h2>Preface</h2>\n");
-        read = put_text_box(out, text, help, 0);
+        read = put_text_box(out, printers, help, -1);
     }
     for (int i = 0; i < index.count && read; ++i)
-        if (!earlier_entry_at(index, i)) read = put_section(out, text, help, index, titles, i);
+        if (!earlier_entry_at(index, i)) read = put_section(out, printers, help, index, titles, i);
     text_put_string(out, "</main>\n</body>\n</html>\n");
     return read;
 }

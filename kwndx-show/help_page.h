@@ -16,11 +16,18 @@
 // The id of entry `entry` of the index.
 std::string topic_id(const HelpList& index, int entry);
 
-// Writes the page to `out`: the help's text and keywords through `text`
-// (set for a page, converting from the help's character set), the page's
-// title (the message file's name, or one given) through `name` (set for a
-// page, converting nothing). The text before the first keyword line, where
-// there is any, is a first section of its own, "Preface" (id "preface").
+// Writes the page to `out`: the help's keywords, titles and text, as the
+// library gives them in the help's set, through `text` (set for a page);
+// the text before the first keyword line, where there is any, a first
+// section of its own, "Preface" (id "preface"), which is no entry's and
+// comes as the file holds it, through `preface` (set for a page,
+// converting from the help's set); the page's title (the message file's
+// name, or one given) through `name` (set for a page, converting nothing).
 // False, with errno set, when the message file cannot be read.
-bool write_help_page(TextStream& out, Printer& text, Printer& name, const std::string& title, kwndx_help* help,
+struct PagePrinters {
+    Printer* text;
+    Printer* preface;
+    Printer* name;
+};
+bool write_help_page(TextStream& out, const PagePrinters& printers, const std::string& title, kwndx_help* help,
                      const HelpList& index, const ListedTitle titles[KWNDX_MAX_ENTRIES]);

@@ -9,7 +9,7 @@ namespace {
 // ---- Text: "KEYWORD\tPOSITION\tTITLE" and "NAME:LINE: KEYWORD: LINE".
 
 void text_listed(ShowOutput& o, const ListedKeyword& entry, const ListedTitle& title, std::int64_t) {
-    printer_put_name(*o.printer, entry.keyword, std::strlen(entry.keyword));
+    printer_put_name(*o.printer, entry.shown, std::strlen(entry.shown));
     text_put_byte(*o.out, '\t');
     text_put_decimal(*o.out, entry.position);
     text_put_byte(*o.out, '\t');
@@ -17,11 +17,11 @@ void text_listed(ShowOutput& o, const ListedKeyword& entry, const ListedTitle& t
     text_put_byte(*o.out, '\n');
 }
 
-void text_found(ShowOutput& o, const kwndx_search_match& match, const kwndx_entry& entry) {
+void text_found(ShowOutput& o, const kwndx_search_match& match, const char* keyword, std::size_t length) {
     text_put_bytes(*o.out, o.shown_name.data(), o.shown_name.size());
     text_put_decimal(*o.out, match.line);
     text_put_string(*o.out, ": ");
-    printer_put_name(*o.printer, entry.keyword, entry.keyword_length);
+    printer_put_name(*o.printer, keyword, length);
     text_put_string(*o.out, ": ");
     // A line too long to hand on whole: the part around the match, with
     // "..." where bytes of the line are left out.
@@ -40,21 +40,21 @@ void json_listed(ShowOutput& o, const ListedKeyword& entry, const ListedTitle& t
     json_number(line, "line", line_number);
     json_number(line, "column", 1);
     json_number(line, "offset", entry.position);
-    json_printed(line, "keyword", *o.printer, entry.keyword, std::strlen(entry.keyword));
+    json_printed(line, "keyword", *o.printer, entry.shown, std::strlen(entry.shown));
     json_printed(line, "title", *o.printer, title.text, std::strlen(title.text));
     // An entry of a stale index is marked as such; one in place is not.
     if (!title.in_place) json_boolean(line, "stale", true);
     json_end(line);
 }
 
-void json_found(ShowOutput& o, const kwndx_search_match& match, const kwndx_entry& entry) {
+void json_found(ShowOutput& o, const kwndx_search_match& match, const char* keyword, std::size_t length) {
     JsonLine line;
     json_begin(line, *o.out);
     json_bytes(line, "file", o.name->data(), o.name->size());
     json_number(line, "line", match.line);
     json_number(line, "column", 1);
     json_number(line, "offset", match.offset);
-    json_printed(line, "keyword", *o.printer, entry.keyword, entry.keyword_length);
+    json_printed(line, "keyword", *o.printer, keyword, length);
     json_begin_string(line, "text");
     printer_put_field(*o.printer, match.text, match.text_length);
     json_end_string(line);

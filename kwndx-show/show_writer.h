@@ -24,8 +24,9 @@ struct ShowWriter {
     bool needs_lines; // the list's records carry each topic's line number
     // An entry of the list, with its title and the line its topic begins on.
     void (*listed)(ShowOutput& output, const ListedKeyword& entry, const ListedTitle& title, std::int64_t line);
-    // A line the search found, in the topic of `entry`.
-    void (*found)(ShowOutput& output, const kwndx_search_match& match, const kwndx_entry& entry);
+    // A line the search found, in the topic of the keyword `keyword`
+    // (`length` bytes, as people read it).
+    void (*found)(ShowOutput& output, const kwndx_search_match& match, const char* keyword, std::size_t length);
 };
 
 extern const ShowWriter TEXT_WRITER;

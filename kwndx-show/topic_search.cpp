@@ -15,9 +15,10 @@ int line_found(const kwndx_search_match* match, void* context) {
     auto& p = *static_cast<Printing*>(context);
     // Only what a viewer shows as a topic's title or text.
     if (match->entry < 0 || (match->kind != KWNDX_LINE_TITLE && match->kind != KWNDX_LINE_TEXT)) return 0;
-    kwndx_entry entry{};
-    kwndx_get_entry(p.help, match->entry, &entry);
-    p.writer->found(p.output, *match, entry);
+    char keyword[4 * KWNDX_MAX_KEYWORD + 1];
+    std::size_t length = 0;
+    kwndx_keyword_text(p.help, match->entry, keyword, sizeof keyword, &length);
+    p.writer->found(p.output, *match, keyword, length);
     ++p.printed;
     return 0;
 }

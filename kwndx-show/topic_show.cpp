@@ -38,11 +38,8 @@ struct ShowRun {
     const char* program = "kwndx-show";
     kwndx_help* help = nullptr;
     HelpList index_file;
+    // Output escaping alone: the library gives every text in the help's set.
     Printer printer;
-    // The same conversion into memory, for keywords compared as they are
-    // shown; memory is no terminal, so nothing is filtered there.
-    TextStream decoded;
-    Printer decoder;
     ListedTitle titles[KWNDX_MAX_ENTRIES];
     // The help is not UTF-8, as its keywords and titles show, for the hint.
     bool not_utf8 = false;
@@ -73,15 +70,6 @@ void put_bytes(const void* bytes, std::size_t length, void* printer) {
     printer_put(*static_cast<Printer*>(printer), static_cast<const unsigned char*>(bytes), length);
 }
 
-// A keyword as the list shows it: converted with --charset (the terminal
-// filter comes later, where it is printed).
-std::string shown_form(ShowRun& r, const char* keyword) {
-    if (r.decoder.converter == nullptr) return keyword;
-    r.decoded.used = 0;
-    printer_put_field(r.decoder, keyword, std::strlen(keyword));
-    return std::string(reinterpret_cast<const char*>(r.decoded.buffer), r.decoded.used);
-}
-
 // Says once that the index no longer fits the message file, with what
 // shows it (as "FILES is not where the index says"), and the run that
 // mends it.
@@ -94,7 +82,7 @@ void say_out_of_date_because(const ShowRun& r, const ShowRequest& request, const
 
 // ... naming an entry that is not where the index says.
 void say_out_of_date(ShowRun& r, const ShowRequest& request, int entry) {
-    std::string keyword = shown_form(r, r.index_file.entries[entry].keyword);
+    std::string keyword = r.index_file.entries[entry].shown;
     say_out_of_date_because(r, request, (keyword.empty() ? "\"\"" : keyword) + " is not where the index says");
 }
 
@@ -144,7 +132,7 @@ int no_topic(ShowRun& r, const ShowRequest& request, const kwndx_match& match) {
     text_put_untrusted(err, request.files.index.data(), request.files.index.size());
     text_put_byte(err, '\n');
     for (int i = 0; i < match.count && i < match.room; ++i) {
-        std::string shown = shown_form(r, r.index_file.entries[match.candidates[i]].keyword);
+        const std::string shown = r.index_file.entries[match.candidates[i]].shown;
         text_put_string(err, "  ");
         text_put_untrusted(err, shown.data(), shown.size());
         text_put_byte(err, '\n');
@@ -160,13 +148,12 @@ int added_topic(const ShowRun& r, const ShowRequest& request) {
     return SHOW_OUT_OF_DATE;
 }
 
-// The loose lookup, the keyword compared as the list shows keywords: in
-// the r.help's character set where --charset names one.
-int find_loosely(ShowRun& r, const ShowRequest& request, kwndx_match& match) {
-    if (request.charset != nullptr) kwndx_set_charset(r.help, request.charset);
-    int code = kwndx_find(r.help, request.keyword, std::strlen(request.keyword), &match);
-    if (request.charset != nullptr) kwndx_set_charset(r.help, nullptr);
-    return code;
+// The loose lookup, the keyword as typed compared as the list shows
+// keywords: in the help's character set where --charset names one.
+int find_loosely(const ShowRun& r, const ShowRequest& request, kwndx_match& match) {
+    std::string word;
+    if (!typed_word_for_help(request.keyword, request.charset, word)) word = request.keyword;
+    return kwndx_find(r.help, word.data(), word.size(), &match);
 }
 
 int show_topic(ShowRun& r, const ShowRequest& request) {
@@ -190,7 +177,7 @@ int show_topic(ShowRun& r, const ShowRequest& request) {
     if (code != KWNDX_OK) return library_trouble(r, request.files.message, code);
     int found = match.entry;
     const ListedKeyword& entry = r.index_file.entries[found];
-    std::string note = loose_match_note(match.how, shown_form(r, entry.keyword), request.keyword);
+    std::string note = loose_match_note(match.how, entry.shown, request.keyword);
     if (!note.empty()) print_diagnostic(r.program, nullptr, note.c_str());
     // The text of a stale entry is shown all the same, as a viewer that
     // trusts the index would show it, and the status says so.
@@ -198,7 +185,8 @@ int show_topic(ShowRun& r, const ShowRequest& request) {
     int in_place = kwndx_title(r.help, found, title, sizeof title, nullptr);
     if (in_place != KWNDX_OK && in_place != KWNDX_ERROR_STALE)
         return library_trouble(r, request.files.message, in_place);
-    code = walk_topic(r.help, entry.position, put_bytes, &r.printer);
+    code = read_topic(r.help, found, KWNDX_TEXT_AS_INDEXED, put_bytes, &r.printer);
+    printer_finish(r.printer);
     if (code != KWNDX_OK) return library_trouble(r, request.files.message, code);
     return in_place == KWNDX_OK ? SHOW_FOUND : out_of_date(r, request, found);
 }
@@ -211,18 +199,23 @@ int write_page(ShowRun& r, const ShowRequest& request) {
     int stale = first_out_of_place(r);
     if (stale >= 0) return out_of_date(r, request, stale);
     printer_set_html(r.printer);
+    Printer preface;
+    printer_open(preface, console, request.charset, true);
+    printer_set_html(preface);
     Printer name;
     printer_open_plain(name, console);
     printer_set_html(name);
     std::string title = request.title != nullptr ? request.title : request.files.message;
-    if (!write_help_page(console, r.printer, name, title, r.help, r.index_file, r.titles))
-        return trouble(r, request.files.message, reason_text(errno));
+    bool written =
+        write_help_page(console, PagePrinters{&r.printer, &preface, &name}, title, r.help, r.index_file, r.titles);
+    printer_close(preface);
+    if (!written) return trouble(r, request.files.message, reason_text(errno));
     return SHOW_FOUND;
 }
 
 void tag_left_out(const ListedKeyword& entry, void* run) {
-    ShowRun& r = *static_cast<ShowRun*>(run);
-    std::string keyword = shown_form(r, entry.keyword);
+    const ShowRun& r = *static_cast<const ShowRun*>(run);
+    std::string keyword = entry.shown;
     std::string reason = "keyword \"" + keyword + "\" is left out of the tags: a tags file cannot hold it";
     if (entry.keyword[0] == '\0') reason = "an empty keyword is left out of the tags: a tags file cannot hold it";
     print_diagnostic(r.program, nullptr, reason.c_str());
@@ -240,8 +233,9 @@ int write_tags_file(ShowRun& r, const ShowRequest& request, int message_fd) {
 
 int search(ShowRun& r, const ShowRequest& request) {
     // The word as it was typed, in the terminal's set; the file is in its own.
-    std::string word = request.search;
-    if (request.charset != nullptr && !word_in_charset(request.search, request.charset, word)) {
+    std::string word;
+    if (!typed_word_for_help(request.search, request.charset, word) ||
+        (request.charset != nullptr && !charset_holds(request.charset, word))) {
         std::string reason = errno == EILSEQ
                                  ? std::string("cannot be written in ") + request.charset
                                  : std::string("cannot be converted to ") + request.charset + ": " + reason_text(errno);
@@ -262,6 +256,7 @@ int search(ShowRun& r, const ShowRequest& request) {
         kwndx_open_options options{};
         options.size = sizeof options;
         options.flags = KWNDX_OPEN_SCAN;
+        options.charset = request.charset;
         kwndx_problem problem{};
         int code =
             kwndx_open_with(request.files.message.c_str(), request.files.index.c_str(), &options, &searched, &problem);
@@ -327,12 +322,17 @@ int read_index_for(ShowRun& r, const ShowRequest& request) {
         return trouble(r, name, reason.c_str());
     }
     if (code != KWNDX_OK) return trouble(r, name, library_reason(code, problem.system_error));
+    // The help's set, known since the start: from here on the library
+    // gives keywords, titles, lines and text in it.
+    if (request.charset != nullptr) kwndx_set_charset(r.help, request.charset);
     r.index_file.count = kwndx_count(r.help);
     for (int i = 0; i < r.index_file.count; ++i) {
         kwndx_entry entry{};
         kwndx_get_entry(r.help, i, &entry);
-        std::memcpy(r.index_file.entries[i].keyword, entry.keyword, entry.keyword_length + 1);
-        r.index_file.entries[i].position = entry.position;
+        ListedKeyword& listed = r.index_file.entries[i];
+        std::memcpy(listed.keyword, entry.keyword, entry.keyword_length + 1);
+        kwndx_keyword_text(r.help, i, listed.shown, sizeof listed.shown, nullptr);
+        listed.position = entry.position;
     }
     return -1;
 }
@@ -358,11 +358,11 @@ int show_request(const char* program, const ShowRequest& request) {
     ShowRun& r = *run;
     r.program = program;
     text_stream_attach_plain(console, 1);
-    if (!printer_open(r.printer, console, request.charset, true) ||
-        !printer_open(r.decoder, r.decoded, request.charset, false)) {
+    if (request.charset != nullptr && !charset_known(request.charset)) {
         return trouble(r, request.charset,
                        errno == EINVAL ? "not a character set that iconv knows" : reason_text(errno));
     }
+    printer_open(r.printer, console, nullptr, true);
     if (request.json) printer_set_json(r.printer);
 
     struct stat identity {};
@@ -377,7 +377,6 @@ int show_request(const char* program, const ShowRequest& request) {
     close(message_fd);
     kwndx_close(r.help);
     printer_close(r.printer);
-    printer_close(r.decoder);
     if (!text_flush(console)) return trouble(r, "standard output", reason_text(console.error));
     // Where the filter met bytes that are not UTF-8, the help is most
     // likely in a DOS code page.

@@ -43,7 +43,7 @@ int take_line(const kwndx_search_match* match, void* context) {
     row.kind = match->kind;
     row.line = match->line;
     row.offset = match->offset - gathering.topic_start[match->entry];
-    row.length = static_cast<std::int64_t>(match->text_length);
+    row.length = static_cast<std::int64_t>(match->file_text_length); // in the file, whatever the set
     row.shown_from = match->text_offset - gathering.topic_start[match->entry];
     row.shown_length = row.length;
     row.cut = match->cut;

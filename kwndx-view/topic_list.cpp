@@ -3,13 +3,16 @@
 #include <algorithm>
 
 #include "kwndx-view/screen_draw.h"
+#include "readers/typed_word.h"
 
 int list_rows() { return std::max(1, LINES - 2); }
 
 int filter_topics(TopicList& list, const ViewHelp& help, int entry) {
     int found[KWNDX_MAX_ENTRIES];
     int count = 0;
-    int code = kwndx_filter(help.help, list.filter.data(), list.filter.size(), found, KWNDX_MAX_ENTRIES, &count);
+    std::string word;
+    if (!typed_word_for_help(list.filter.c_str(), help.charset, word)) word = list.filter;
+    int code = kwndx_filter(help.help, word.data(), word.size(), found, KWNDX_MAX_ENTRIES, &count);
     if (code != KWNDX_OK) return code;
     list.entries.assign(found, found + std::min(count, KWNDX_MAX_ENTRIES));
     auto at = std::find(list.entries.begin(), list.entries.end(), entry);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "platform/printer.h"
 #include "platform/text_stream.h"
@@ -17,21 +18,20 @@ bool valid_utf8(const std::string& text) {
     return utf8_valid(reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
-// Text for the screen as every program's output shows it: converted from
-// the help's set (a DOS code page's control bytes as their glyphs), then
-// through the terminal filter, as UTF-8. A name shows its bidirectional
-// controls as '?' too. (The screen then takes printable characters alone.)
+// Text for the screen as every program's output shows it: as the library
+// gives it in the help's set, through the terminal filter, as UTF-8. A
+// name shows its bidirectional controls as '?' too. (The screen then takes
+// printable characters alone.)
 struct TerminalText {
     TextStream shown; // memory, not a file
     Printer printer;
 };
 
-bool open_terminal_text(TerminalText& text, const char* charset) {
+void open_terminal_text(TerminalText& text) {
     text_stream_attach_plain(text.shown, -1);
-    if (!printer_open(text.printer, text.shown, charset, false)) return false;
+    printer_open_plain(text.printer, text.shown);
     printer_set_terminal(text.printer);
     text.printer.raw_c1_controls = false; // the text is UTF-8, whatever the locale
-    return true;
 }
 
 std::string for_terminal(TerminalText& text, const std::string& bytes, bool name) {
@@ -46,7 +46,10 @@ std::string for_terminal(TerminalText& text, const std::string& bytes, bool name
 
 int take_listed(int entry, const kwndx_listed* listed, void* context) {
     auto& view = *static_cast<ViewHelp*>(context);
-    view.keyword[entry].assign(listed->entry.keyword, listed->entry.keyword_length);
+    char keyword[4 * KWNDX_MAX_KEYWORD + 1];
+    std::size_t length = 0;
+    kwndx_keyword_text(view.help, entry, keyword, sizeof keyword, &length);
+    view.keyword[entry].assign(keyword, length);
     view.title[entry].assign(listed->title, listed->title_length);
     view.keyword_bytes[entry] = listed->entry.keyword_length;
     return 0;
@@ -61,35 +64,36 @@ std::string state_warning(const ViewRequest& request, int because) {
     return request.files.index + state + mending_run(request.files, request.files.message, false);
 }
 
-// Every entry's keyword and title, in the file's own bytes, then as the
+// Every entry's keyword and title, as the library gives them, then as the
 // screen shows them. A code of the library.
 int take_entries(ViewHelp& view, const ViewRequest& request) {
-    static TerminalText text;
-    if (!open_terminal_text(text, request.charset)) return KWNDX_ERROR_CHARSET;
+    auto text = std::make_unique<TerminalText>();
+    open_terminal_text(*text);
     view.count = kwndx_count(view.help);
     int code = kwndx_list(view.help, take_listed, &view);
     for (int i = 0; code == KWNDX_OK && i < view.count; ++i) {
         // Where no set is given, the readers' hint tells text that is not UTF-8.
         if (request.charset == nullptr && (!valid_utf8(view.keyword[i]) || !valid_utf8(view.title[i])))
             view.not_utf8 = true;
-        view.keyword[i] = for_terminal(text, view.keyword[i], true);
-        view.title[i] = for_terminal(text, view.title[i], false);
+        view.keyword[i] = for_terminal(*text, view.keyword[i], true);
+        view.title[i] = for_terminal(*text, view.title[i], false);
         if (view.keyword_bytes[i] >= 2) view.starting_with[static_cast<unsigned char>(view.keyword[i][0])].push_back(i);
     }
-    view.file_name = for_terminal(text, request.files.message, true);
-    view.warning = for_terminal(text, state_warning(request, kwndx_scanned_because(view.help)), true);
-    printer_close(text.printer);
+    view.file_name = for_terminal(*text, request.files.message, true);
+    view.warning = for_terminal(*text, state_warning(request, kwndx_scanned_because(view.help)), true);
+    printer_close(text->printer);
     return code;
 }
 
 } // namespace
 
 int open_view_help(ViewHelp& view, const ViewRequest& request, std::string& name, std::string& reason) {
-    // The handle takes the help's set once the titles are read as they
-    // stand: they are shown as the text is, through the same conversion.
+    // The handle takes the help's set at its open: the library gives every
+    // keyword, title, line and text in it.
     kwndx_open_options options{};
     options.size = sizeof options;
     options.flags = KWNDX_OPEN_SCAN;
+    options.charset = request.charset;
     kwndx_problem problem{};
     int code =
         kwndx_open_with(request.files.message.c_str(), request.files.index.c_str(), &options, &view.help, &problem);
@@ -98,18 +102,18 @@ int open_view_help(ViewHelp& view, const ViewRequest& request, std::string& name
         reason = named_twice_reason(PROGRAM, request.files, false, request.keyword);
         return code;
     }
+    if (code == KWNDX_ERROR_CHARSET) {
+        name = request.charset;
+        reason = "not a character set that iconv knows";
+        return code;
+    }
     if (code != KWNDX_OK) {
         reason = library_reason(code, problem.system_error);
         return code;
     }
     view.charset = request.charset;
     code = take_entries(view, request);
-    if (code == KWNDX_OK && request.charset != nullptr) code = kwndx_set_charset(view.help, request.charset);
-    if (code == KWNDX_ERROR_CHARSET) {
-        name = request.charset;
-        reason = "not a character set that iconv knows";
-    }
-    if (code != KWNDX_OK && code != KWNDX_ERROR_CHARSET) {
+    if (code != KWNDX_OK) {
         name = request.files.message;
         reason = library_reason(code, errno);
     }

@@ -11,6 +11,7 @@
 #include "kwndx-view/terminal.h"
 #include "kwndx-view/viewer_reopen.h"
 #include "readers/help_names.h"
+#include "readers/typed_word.h"
 
 namespace {
 
@@ -94,9 +95,16 @@ void show_keys(Viewer& viewer) {
     viewer.screen = Screen::KEYS;
 }
 
+// A word typed at the terminal, as the library takes it.
+std::string typed(const Viewer& viewer, const std::string& word) {
+    std::string taken;
+    return typed_word_for_help(word.c_str(), viewer.help.charset, taken) ? taken : word;
+}
+
 void find_in_topic(Viewer& viewer) {
     std::string word;
     if (!prompt_word("/", word)) return;
+    word = typed(viewer, word);
     int code = search_topic(viewer.topic, word);
     if (code != KWNDX_OK) return fail(viewer, code);
     if (!next_match(viewer.topic, true, true)) viewer.note = "not in this topic: " + word;
@@ -105,6 +113,7 @@ void find_in_topic(Viewer& viewer) {
 void search_every_topic(Viewer& viewer) {
     std::string word;
     if (!prompt_word("Search all topics: ", word)) return;
+    word = typed(viewer, word);
     int code = search_all_topics(viewer.results, viewer.help, word);
     if (code != KWNDX_OK) return fail(viewer, code);
     viewer.screen = Screen::RESULTS;
@@ -321,7 +330,8 @@ void start_viewer(Viewer& viewer, const char* keyword) {
     match.size = sizeof match;
     match.candidates = candidates;
     match.room = KWNDX_MAX_ENTRIES;
-    int code = kwndx_find(viewer.help.help, keyword, std::strlen(keyword), &match);
+    std::string word = typed(viewer, keyword);
+    int code = kwndx_find(viewer.help.help, word.data(), word.size(), &match);
     if (code == KWNDX_ERROR_AMBIGUOUS || code == KWNDX_ERROR_NOT_FOUND || code == KWNDX_ERROR_STALE) {
         open_list(viewer, keyword, -1);
         viewer.note = code == KWNDX_ERROR_AMBIGUOUS

@@ -130,6 +130,28 @@ kwndx_help::~kwndx_help() {
     if (message_fd >= 0) close(message_fd);
 }
 
+namespace {
+
+// The entry's title, checked, as people read it in the handle's set
+// (`converted`) or as the file holds it.
+int entry_title(kwndx_help* help, int entry, char* title, std::size_t size, std::size_t* length, bool converted) {
+    if (!valid_entry(help, entry) || title == nullptr || size == 0) return KWNDX_ERROR_ARGUMENT;
+    TopicTitle found{};
+    int code = guarded(nullptr, [&]() -> int { return check_entry(*help, entry, found); });
+    if (code != KWNDX_OK) return note_failure(help, code);
+    std::string shown = help->charset.empty() || !converted
+                            ? std::string(found.text)
+                            : text_for_people(*help, found.text, std::strlen(found.text));
+    std::size_t found_length = shown.size();
+    if (length != nullptr) *length = found_length;
+    std::size_t kept = found_length < size - 1 ? found_length : size - 1;
+    std::memcpy(title, shown.data(), kept);
+    title[kept] = '\0';
+    return KWNDX_OK;
+}
+
+} // namespace
+
 extern "C" {
 
 void kwndx_close(kwndx_help* help) { release_help(help); }
@@ -146,18 +168,11 @@ int kwndx_get_entry(const kwndx_help* help, int entry, kwndx_entry* out) {
 }
 
 int kwndx_title(kwndx_help* help, int entry, char* title, std::size_t size, std::size_t* length) {
-    if (!valid_entry(help, entry) || title == nullptr || size == 0) return KWNDX_ERROR_ARGUMENT;
-    TopicTitle found{};
-    int code = guarded(nullptr, [&]() -> int { return check_entry(*help, entry, found); });
-    if (code != KWNDX_OK) return note_failure(help, code);
-    std::string shown =
-        help->charset.empty() ? std::string(found.text) : text_for_people(*help, found.text, std::strlen(found.text));
-    std::size_t found_length = shown.size();
-    if (length != nullptr) *length = found_length;
-    std::size_t kept = found_length < size - 1 ? found_length : size - 1;
-    std::memcpy(title, shown.data(), kept);
-    title[kept] = '\0';
-    return KWNDX_OK;
+    return entry_title(help, entry, title, size, length, true);
+}
+
+int kwndx_title_bytes(kwndx_help* help, int entry, char* title, std::size_t size, std::size_t* length) {
+    return entry_title(help, entry, title, size, length, false);
 }
 
 int kwndx_lookup(kwndx_help* help, const char* keyword, std::size_t length, int* entry) {

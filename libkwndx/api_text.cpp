@@ -74,6 +74,10 @@ struct kwndx_text {
 
 namespace {
 
+// A reading that trusts the index: its entry is read where the index says,
+// unchecked (KWNDX_TEXT_AS_INDEXED).
+bool trusts_index(const kwndx_text& text) { return (text.flags & KWNDX_TEXT_AS_INDEXED) != 0; }
+
 // How much to read first for the topic at `position`: up to the next
 // entry's position, which an index that is up to date puts just past the
 // topic's end, and a little more; the walk reads on where it must.
@@ -116,9 +120,11 @@ int find_topic_watched(const kwndx_help& help, int entry, kwndx_text& text) {
     // Watched from before the check, so that a file changed after it (cut
     // short, say) is not read as the topic that was checked.
     if (!byte_reader_watch(reader)) return code_from_errno();
-    TopicTitle title{};
-    int code = check_entry(help, entry, title);
-    if (code != KWNDX_OK) return code;
+    if (!trusts_index(text)) {
+        TopicTitle title{};
+        int code = check_entry(help, entry, title);
+        if (code != KWNDX_OK) return code;
+    }
     text.fd = help.message_fd;
     text.next = text.topic_start = position;
     text.watch = reader;
@@ -136,7 +142,7 @@ int find_topic_watched(const kwndx_help& help, int entry, kwndx_text& text) {
         errno = reader.error;
         return code_from_errno();
     }
-    if (!walk.next_line_found && cut_short(help, position)) return KWNDX_ERROR_STALE;
+    if (!walk.next_line_found && cut_short(help, position) && !trusts_index(text)) return KWNDX_ERROR_STALE;
     std::int64_t length = walk.length;
     text.end = text.topic_end = position + length;
     text.window_start = reader.base;
@@ -162,7 +168,7 @@ ssize_t read_lead_and_window(int fd, std::int64_t from, unsigned char* lead, std
 // there with no other system call. Else as find_topic_watched().
 int find_topic(const kwndx_help& help, int entry, kwndx_text& text) {
     std::int64_t position = help.index.entries[entry].position;
-    if (ends_before_index(help)) return KWNDX_ERROR_STALE;
+    if (ends_before_index(help) && !trusts_index(text)) return KWNDX_ERROR_STALE;
     if (position < 0) return find_topic_watched(help, entry, text);
     std::size_t first = first_read(help.index, position);
     std::int64_t from = std::max<std::int64_t>(0, position - TITLE_NEARBY);
@@ -174,11 +180,11 @@ int find_topic(const kwndx_help& help, int entry, kwndx_text& text) {
     std::size_t in_window = read > before ? read - before : 0;
     if (in_window > 0) near[before] = text.window[0];
     TopicTitle title{};
-    if (!title_in_bytes(near, from, std::min(read, before + 1), help.index, entry, title)) {
+    if (!trusts_index(text) && !title_in_bytes(near, from, std::min(read, before + 1), help.index, entry, title)) {
         int code = check_entry(help, entry, title);
         if (code != KWNDX_OK) return code;
     }
-    if (!title.in_place) return KWNDX_ERROR_STALE;
+    if (!title.in_place && !trusts_index(text)) return KWNDX_ERROR_STALE;
     // The walk to the first keyword line, over what was read alone: with
     // no descriptor to read on from, a topic longer than that fails the
     // walk at once, and is found as find_topic_watched() finds it.
@@ -191,7 +197,7 @@ int find_topic(const kwndx_help& help, int entry, kwndx_text& text) {
     // The walk would read on: the topic is longer than its first read.
     if (reader.base != position || reader.length != in_window || reader.error != 0)
         return find_topic_watched(help, entry, text);
-    if (!walk.next_line_found && cut_short(help, position)) return KWNDX_ERROR_STALE;
+    if (!walk.next_line_found && cut_short(help, position) && !trusts_index(text)) return KWNDX_ERROR_STALE;
     std::int64_t length = walk.length;
     reader.fd = help.message_fd;
     text.fd = help.message_fd;
@@ -275,7 +281,7 @@ int topic_range(kwndx_help* help, int entry, std::int64_t* start, std::int64_t* 
 // The output path of a reading that converts or filters, in its first
 // state.
 int start_conversion(kwndx_text& reading) {
-    if (reading.charset.empty() && (reading.flags & ~KWNDX_TEXT_UNCONVERTED) == 0) return KWNDX_OK;
+    if (reading.charset.empty() && (reading.flags & (KWNDX_TEXT_LF | KWNDX_TEXT_TERMINAL)) == 0) return KWNDX_OK;
     if (reading.conversion == nullptr) {
         reading.conversion.reset(new (std::nothrow) Conversion);
         if (reading.conversion == nullptr) return KWNDX_ERROR_NO_MEMORY;
@@ -351,7 +357,8 @@ int kwndx_topic_range(kwndx_help* help, int entry, std::int64_t* start, std::int
 }
 
 int kwndx_text_open(kwndx_help* help, int entry, const char* charset, unsigned flags, kwndx_text** text) {
-    if (text == nullptr || (flags & ~(KWNDX_TEXT_LF | KWNDX_TEXT_TERMINAL | KWNDX_TEXT_UNCONVERTED)) != 0)
+    if (text == nullptr ||
+        (flags & ~(KWNDX_TEXT_LF | KWNDX_TEXT_TERMINAL | KWNDX_TEXT_UNCONVERTED | KWNDX_TEXT_AS_INDEXED)) != 0)
         return KWNDX_ERROR_ARGUMENT;
     *text = nullptr;
     if (help == nullptr || entry < 0 || entry >= help->index.count) return KWNDX_ERROR_ARGUMENT;

@@ -32,9 +32,9 @@ extern "C" {
 
 /* The version of this header; kwndx_version() tells the library's. */
 #define KWNDX_VERSION_MAJOR 1
-#define KWNDX_VERSION_MINOR 3
+#define KWNDX_VERSION_MINOR 4
 #define KWNDX_VERSION_PATCH 0
-#define KWNDX_VERSION_STRING "1.3.0"
+#define KWNDX_VERSION_STRING "1.4.0"
 #define KWNDX_VERSION_NUMBER (KWNDX_VERSION_MAJOR * 10000 + KWNDX_VERSION_MINOR * 100 + KWNDX_VERSION_PATCH)
 
 /* The format's limits: entries in an index, bytes of a keyword, bytes of a
@@ -146,8 +146,10 @@ KWNDX_API int kwndx_get_entry(const kwndx_help* help, int entry, kwndx_entry* ou
 
 /* The entry's title: the text of the apostrophe line right after its
  * keyword line, without the apostrophe and the line end; empty where there
- * is none. Writes at most `size` bytes with a NUL (KWNDX_MAX_TITLE + 1 is
- * always enough); `length` (may be null) gets the title's length.
+ * is none, in UTF-8 where the handle has a character set. Writes at most
+ * `size` bytes with a NUL (KWNDX_MAX_TITLE + 1 is always enough without a
+ * set, 4 * KWNDX_MAX_TITLE + 1 with one); `length` (may be null) gets the
+ * title's length.
  * KWNDX_ERROR_STALE when the entry's position does not follow its own
  * keyword line in the message file as it is now, or the file ends before
  * the index's furthest position (it was cut short). */
@@ -202,12 +204,18 @@ typedef struct kwndx_text kwndx_text;
 #define KWNDX_TEXT_LF 1u          /* CR LF shows as LF */
 #define KWNDX_TEXT_TERMINAL 2u    /* the terminal filter: controls and invalid UTF-8 show as '?' */
 #define KWNDX_TEXT_UNCONVERTED 4u /* since 1.2: in the file's own set, whatever the handle's */
+#define KWNDX_TEXT_AS_INDEXED 8u  /* since 1.4: an entry out of date is read all the same (see below) */
 
 /* Starts reading the text of `entry` (checked as kwndx_lookup() does).
  * With `charset` given (a name iconv knows, "CP437"), the bytes are
  * converted to UTF-8 as they are read; with null they pass as they are.
  * KWNDX_TEXT_TERMINAL makes text safe to print to a terminal that takes
- * UTF-8. KWNDX_ERROR_CHARSET for a set not known here. */
+ * UTF-8. KWNDX_ERROR_CHARSET for a set not known here. With
+ * KWNDX_TEXT_AS_INDEXED the entry is not checked: its text is read from its
+ * position up to the next keyword line, as a viewer that trusts the index
+ * reads it, whether or not the position still follows its keyword line. It
+ * is for a program that shows a stale index's topic all the same and says
+ * that the index is out of date. */
 KWNDX_API int kwndx_text_open(kwndx_help* help, int entry, const char* charset, unsigned flags, kwndx_text** text);
 
 /* Reads up to `size` bytes of the text into `buffer`; `got` says how many,
@@ -407,14 +415,25 @@ KWNDX_API int kwndx_problem_text(const kwndx_problem* problem, char* text, size_
  * kwndx_keyword_text() give UTF-8, and the words given to kwndx_find()
  * and kwndx_search() are taken as UTF-8 and converted to the file's set.
  * Call it before the handle is shared by threads. KWNDX_ERROR_CHARSET for
- * a set not known here (the handle keeps the one it had). */
+ * a set not known here (the handle keeps the one it had).
+ *
+ * Since 1.4 the handle's set is the one set of every text the library gives
+ * people: keywords (kwndx_keyword_text()), titles (kwndx_title(),
+ * kwndx_list()), the lines kwndx_search() finds and topic text all come in
+ * UTF-8 where it has one, and as the file's own bytes where it has none.
+ * The file's own bytes stay at hand: kwndx_get_entry()'s keyword,
+ * kwndx_title_bytes(), a search match's `file_text`. */
 KWNDX_API int kwndx_set_charset(kwndx_help* help, const char* charset);
 
 /* The entry's keyword as people read it: in UTF-8, converted from the
- * handle's character set (the bytes as they are where it has none, with
- * bytes that are not UTF-8 as U+FFFD). Written as for kwndx_title(); 4 *
- * KWNDX_MAX_KEYWORD + 1 bytes are always enough. */
+ * handle's character set; the index's own bytes where it has none (before
+ * 1.4, with bytes that are not UTF-8 as U+FFFD). Written as for
+ * kwndx_title(); 4 * KWNDX_MAX_KEYWORD + 1 bytes are always enough. */
 KWNDX_API int kwndx_keyword_text(kwndx_help* help, int entry, char* text, size_t size, size_t* length);
+
+/* Since 1.4: the entry's title as the message file holds it, whatever the
+ * handle's character set; otherwise as kwndx_title(). */
+KWNDX_API int kwndx_title_bytes(kwndx_help* help, int entry, char* title, size_t size, size_t* length);
 
 /* ---- The loose lookup -------------------------------------------------- */
 
@@ -476,13 +495,20 @@ typedef struct kwndx_search_match {
      * after it, 0 for a whole line. */
     int64_t text_offset;
     unsigned cut;
+    /* Since 1.4, where `size` holds them: `text` is in UTF-8 where the
+     * handle has a character set, and these are its bytes as the file
+     * holds them (the same as `text` where it has none). */
+    const char* file_text;
+    size_t file_text_length;
 } kwndx_search_match;
 
 typedef int (*kwndx_search_fn)(const kwndx_search_match* match, void* context);
 
 /* Hands every line of the message file that holds `word` (`length`
  * bytes, converted to the handle's set; ASCII letters match either case)
- * to `each`, once each and in the file's order. A line belongs to the
+ * to `each`, once each and in the file's order; since 1.4 its text in UTF-8
+ * where the handle has a set (a program built against an earlier header
+ * gets the file's bytes there, as it did). A line belongs to the
  * topic a viewer shows it in: the nearest position before it, up to the
  * next keyword line. An empty word is in no line. However long a line,
  * the search holds at most KWNDX_SEARCH_TEXT_MAX bytes of it: a longer one

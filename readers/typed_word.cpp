@@ -1,6 +1,7 @@
 #include "readers/typed_word.h"
 
 #include <cstring>
+#include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
 
@@ -17,8 +18,28 @@ std::string locale_charset() {
     return name;
 }
 
+// A locale whose set says nothing of what the terminal sends.
+bool plain_locale(const std::string& charset) { return charset == "ANSI_X3.4-1968" || charset == "ASCII"; }
+
 } // namespace
 
-bool word_in_charset(const char* word, const char* charset, std::string& converted) {
-    return convert_whole(charset, locale_charset().c_str(), word, std::strlen(word), converted);
+bool typed_word_for_help(const char* word, const char* charset, std::string& taken) {
+    std::string typed_in = locale_charset();
+    if (charset == nullptr || typed_in == "UTF-8" || plain_locale(typed_in)) {
+        taken = word;
+        return true;
+    }
+    return convert_whole("UTF-8", typed_in.c_str(), word, std::strlen(word), taken);
+}
+
+bool charset_holds(const char* charset, const std::string& word) {
+    std::string converted;
+    return convert_whole(charset, "UTF-8", word.data(), word.size(), converted);
+}
+
+bool charset_known(const char* charset) {
+    iconv_t converter = iconv_open("UTF-8", charset);
+    if (converter == reinterpret_cast<iconv_t>(-1)) return false; // NOLINT(performance-no-int-to-ptr)
+    iconv_close(converter);
+    return true;
 }

@@ -269,6 +269,12 @@ static void test_open_memory(void) {
     }
 }
 
+/* The forms of 1.1 to 1.3, which a program built before 1.4 binds. */
+int keyword_text_1_1(kwndx_help* help, int entry, char* text, size_t size, size_t* length);
+int search_1_1(kwndx_help* help, const char* word, size_t length, kwndx_search_fn each, void* context);
+__asm__(".symver keyword_text_1_1, kwndx_keyword_text@KWNDX_1.1");
+__asm__(".symver search_1_1, kwndx_search@KWNDX_1.1");
+
 static void test_charset(void) {
     /* CP437: 82h is e acute, 01h a smiling face on a PC's screen. */
     static const char TEXT[] = "@@CAF\x82\r\n'Caf\x82 \x01\r\nThe caf\x82.\r\n";
@@ -280,10 +286,10 @@ static void test_charset(void) {
     match.size = sizeof match;
     CHECK_CODE(kwndx_set_charset(help, "NO-SUCH-SET"), KWNDX_ERROR_CHARSET);
     /* Without a set, bytes that are not UTF-8 become U+FFFD. */
-    CHECK_CODE(kwndx_keyword_text(help, 0, text, sizeof text, &length), KWNDX_OK);
+    CHECK_CODE(keyword_text_1_1(help, 0, text, sizeof text, &length), KWNDX_OK);
     CHECK(strcmp(text, "CAF\xEF\xBF\xBD") == 0 && length == 6);
     CHECK_CODE(kwndx_set_charset(help, "CP437"), KWNDX_OK);
-    CHECK_CODE(kwndx_keyword_text(help, 0, text, sizeof text, &length), KWNDX_OK);
+    CHECK_CODE(keyword_text_1_1(help, 0, text, sizeof text, &length), KWNDX_OK);
     CHECK(strcmp(text, "CAF\xC3\xA9") == 0);
     CHECK_CODE(kwndx_title(help, 0, text, sizeof text, NULL), KWNDX_OK);
     CHECK(strcmp(text, "Caf\xC3\xA9 \xE2\x98\xBA") == 0);
@@ -294,7 +300,7 @@ static void test_charset(void) {
     CHECK(strcmp(text, "The caf\xC3\xA9.\r\n") == 0);
     {
         char notes[1024] = "";
-        CHECK_CODE(kwndx_search(help, "CAF\xC3\xA9.", 6, note_match, notes), KWNDX_OK);
+        CHECK_CODE(search_1_1(help, "CAF\xC3\xA9.", 6, note_match, notes), KWNDX_OK);
         CHECK(strcmp(notes, "3@17 3 0: The caf\x82.\n") == 0);
     }
     kwndx_close(help);

@@ -31,9 +31,10 @@ class HelpFiles(unittest.TestCase):
     def test_entries_topics_and_text(self):
         self.assertEqual(kwndx.build(self.message), 3)
         with kwndx.open(self.message) as h:
-            self.assertEqual([tuple(e) for e in h], [(b"INTRO", 45, b"Getting started", True),
-                                                     (b"FILES", 97, b"Files and names", True),
-                                                     (b"EXIT", 135, b"", True)])
+            self.assertEqual([tuple(e)[:4] for e in h.entries()], [("INTRO", 45, "Getting started", True),
+                                                                   ("FILES", 97, "Files and names", True),
+                                                                   ("EXIT", 135, "", True)])
+            self.assertEqual(list(h), ["INTRO", "FILES", "EXIT"])
             self.assertEqual(len(h), 3)
             self.assertIn("FILES", h)
             self.assertIn(b"EXIT", h)
@@ -45,7 +46,7 @@ class HelpFiles(unittest.TestCase):
             self.assertEqual(h.topic(b"FILES"), b"kwndx HELP reads HELP.MSG.\r\n\r\n")
             self.assertEqual(h.text(b"FILES"), "kwndx HELP reads HELP.MSG.\n\n")
             self.assertEqual(h.range(b"EXIT"), (135, len(SAMPLE)))
-            self.assertEqual(h.lookup(b"INTRO").title, b"Getting started")
+            self.assertEqual(h.lookup(b"INTRO").title, "Getting started")
         with self.assertRaises(ValueError):
             len(h)
 
@@ -99,8 +100,8 @@ class HelpFiles(unittest.TestCase):
                 self.assertIsInstance(caught.exception, kwndx.Error)
                 self.assertIn("out of date", str(caught.exception))
             # Gone through to its end, each stale entry marked.
-            self.assertEqual([(e.keyword, e.in_place) for e in h],
-                             [(b"INTRO", False), (b"FILES", False), (b"EXIT", False)])
+            self.assertEqual([(e.keyword, e.in_place) for e in h.entries()],
+                             [("INTRO", False), ("FILES", False), ("EXIT", False)])
         # The scan-open serves today's entries.
         with kwndx.open(self.message, scan=True) as h:
             self.assertEqual(h.scanned, "stale")
@@ -192,16 +193,16 @@ class HelpFiles(unittest.TestCase):
         message = os.path.join(self.folder, "L.MSG")
         kwndx.build(message)
         with kwndx.open(message) as h:
-            self.assertEqual(h.find("printer").keyword, b"PRINTER")
-            self.assertEqual(h.find(b"col").keyword, b"COLOURS")
+            self.assertEqual(h.find("printer").keyword, "PRINTER")
+            self.assertEqual(h.find(b"col").keyword, "COLOURS")
             with self.assertRaises(kwndx.Ambiguous) as caught:
                 h.find("pr")
-            self.assertEqual([e.keyword for e in caught.exception.candidates], [b"PRINT", b"PRINTER"])
+            self.assertEqual([e.keyword for e in caught.exception.candidates], ["PRINT", "PRINTER"])
             with self.assertRaises(kwndx.NotFound):
                 h.find("nothing")
             self.assertEqual(list(h.search("NEEDLE")),
-                             [kwndx.Match(1, 0, None, b"Preface needle", "preface"),
-                              kwndx.Match(3, 25, b"PRINT", b"the needle", "text")])
+                             [kwndx.Match(1, 0, None, "Preface needle", "preface", line_bytes=b"Preface needle"),
+                              kwndx.Match(3, 25, "PRINT", "the needle", "text", line_bytes=b"the needle")])
 
     def test_a_character_set_for_keywords_and_text(self):
         self.write("CP.MSG", b"@@CAF\x82\r\n'Caf\x82\r\ncaf\x82 au lait\r\n")
@@ -209,11 +210,11 @@ class HelpFiles(unittest.TestCase):
         kwndx.build(message)
         with kwndx.open(message, charset="CP437") as h:
             self.assertEqual(h.text("CAF\u00e9"), "caf\u00e9 au lait\n")
-            self.assertEqual(h.find("caf\u00e9").keyword, b"CAF\x82")
+            self.assertEqual(h.find("caf\u00e9").keyword, "CAF\u00e9")
             # Bytes are the file's own, in its set: converted for the library.
-            self.assertEqual(h.find(b"caf\x82").keyword, b"CAF\x82")
-            self.assertEqual([m.keyword for m in h.search(b"CAF\x82 AU")], [b"CAF\x82"])
-            self.assertEqual([e.title for e in h], ["Caf\u00e9".encode()])
+            self.assertEqual(h.find(b"caf\x82").keyword_bytes, b"CAF\x82")
+            self.assertEqual([m.keyword for m in h.search(b"CAF\x82 AU")], ["CAF\u00e9"])
+            self.assertEqual([e.title for e in h.entries()], ["Caf\u00e9"])
         # Without one, undecodable bytes come back as surrogates, as the
         # JSON output keeps them.
         with kwndx.open(message) as h:
@@ -227,6 +228,72 @@ class HelpFiles(unittest.TestCase):
                 self.assertEqual(h.text("CAF\u00e9"), "caf\u00e9 au lait\n")
         finally:
             del os.environ["KWNDX_CHARSET"]
+
+    def test_the_mapping_agrees_with_itself_in_every_state(self):
+        # (state, scan, keys, in_place, FILES's position, its text or None
+        # where reading it raises StaleIndex)
+        cases = [("up to date", False, True, 97, "kwndx HELP reads HELP.MSG.\n\n"),
+                 ("stale", False, False, 97, None),
+                 ("stale, scanned", True, True, 112, "kwndx HELP reads HELP.MSG.\n\n")]
+        for state, scan, in_place, position, text in cases:
+            self.write("HELP.MSG", SAMPLE)
+            kwndx.build(self.message)
+            if state != "up to date":
+                self.write("HELP.MSG", b"One line more\r\n" + SAMPLE)
+            with self.subTest(state), kwndx.open(self.message, scan=scan) as h:
+                keys = ["INTRO", "FILES", "EXIT"]
+                self.assertEqual(list(h), keys)
+                self.assertEqual(list(h.keys()), keys)
+                self.assertEqual(len(h), 3)
+                self.assertTrue(all(k in h for k in keys))
+                self.assertEqual([k for k, _ in h.items()], keys)
+                self.assertEqual(list(h.values()), [h[k] for k in keys])
+                self.assertEqual([h.get(k) for k in keys], [h[k] for k in keys])
+                self.assertEqual([e.in_place for e in h.values()], [in_place] * 3)
+                self.assertEqual(h["FILES"].position, position)
+                self.assertEqual(h["FILES"].title, "Files and names" if in_place else "")
+                self.assertEqual(h.entries(), list(h.values()))
+                self.assertNotIn("NOSUCH", h)
+                self.assertIsNone(h.get("NOSUCH"))
+                self.assertEqual(h.get("NOSUCH", 1), 1)
+                with self.assertRaises(KeyError):
+                    h["NOSUCH"]  # pylint: disable=pointless-statement
+                if text is None:
+                    with self.assertRaises(LookupError) as caught:
+                        h.text("FILES")
+                    self.assertIsInstance(caught.exception, kwndx.StaleIndex)
+                else:
+                    self.assertEqual(h.text("FILES"), text)
+
+    def test_a_keyword_given_twice_is_one_key(self):
+        self.write("D.MSG", b"@@ONE\ntext\n@@TWO\nmore\n@@ONE\nagain\n")
+        message = os.path.join(self.folder, "D.MSG")
+        kwndx.build(message)
+        with kwndx.open(message) as h:
+            self.assertEqual(list(h), ["ONE", "TWO"])
+            self.assertEqual(len(h), 2)
+            self.assertEqual([e.keyword for e in h.entries()], ["ONE", "TWO", "ONE"])
+            self.assertEqual(h["ONE"], h.entries()[0])
+
+    def test_every_text_field_is_str(self):
+        # (charset, keyword, title, the search line's text)
+        self.write("CP.MSG", b"@@CAF\x82\r\n'Caf\x82 \x01\r\ncaf\x82 au lait\r\n")
+        message = os.path.join(self.folder, "CP.MSG")
+        kwndx.build(message)
+        cases = [("CP437", "CAF\u00e9", "Caf\u00e9 \u263a", "caf\u00e9 au lait"),
+                 (None, "CAF\udc82", "Caf\udc82 \x01", "caf\udc82 au lait")]
+        for charset, keyword, title, line in cases:
+            with self.subTest(charset), kwndx.open(message, charset=charset) as h:
+                entry = h[keyword]
+                self.assertEqual((entry.keyword, entry.title), (keyword, title))
+                self.assertEqual((entry.keyword_bytes, entry.title_bytes), (b"CAF\x82", b"Caf\x82 \x01"))
+                self.assertEqual(h.entries(), [entry])
+                self.assertEqual(h[b"CAF\x82"], entry)
+                self.assertEqual(list(h), [keyword])
+                match = next(iter(h.search("au lait")))
+                self.assertEqual((match.keyword, match.text, match.line_bytes),
+                                 (keyword, line, b"caf\x82 au lait"))
+                self.assertEqual(h.topic(keyword), b"caf\x82 au lait\r\n")
 
     def test_a_name_without_its_extension_is_the_message_file(self):
         # "HELP" is HELP.MSG, as every program takes it; the index beside it.
@@ -243,7 +310,7 @@ class HelpFiles(unittest.TestCase):
             kwndx.open(base + ".TXT")
 
     def test_version(self):
-        self.assertEqual(kwndx.version(), "1.3.0")
+        self.assertEqual(kwndx.version(), "1.4.0")
 
 
 if __name__ == "__main__":

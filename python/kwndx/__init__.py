@@ -1,22 +1,30 @@
 """Help files indexed by kwndx, read through libkwndx.
 
     import kwndx
-    with kwndx.open("HELP.MSG", charset="CP437") as h:
-        for entry in h:                      # every Entry, in the index's order
-            print(entry.keyword, entry.position, entry.title, entry.in_place)
+    with kwndx.open("HELP", charset="CP437") as h:   # HELP.MSG and HELP.NDX
+        for keyword, entry in h.items():    # a mapping: keyword -> Entry
+            print(keyword, entry.position, entry.title, entry.in_place)
         print(h.text("FILES"))               # str; h.topic("FILES") gives bytes
         entry = h.find("fil")                # as a person types it
         for match in h.search("printer"):    # .line, .offset, .keyword, .text
             print(match.line, match.text)
     kwndx.build("HELP.MSG", "HELP.NDX")
 
-A keyword is given as bytes, as the files hold it, or as str, encoded in
-the help file's character set (UTF-8 without one). Keywords and titles
-come back as bytes. Every failure raises kwndx.Error, with the library's
-code and words: a keyword no entry has raises NotFound (also a KeyError),
-a word several keywords answer raises Ambiguous, an index out of date with
-its message file raises StaleIndex, never the wrong text, and a help file
-that does not exist raises FileMissing (also a FileNotFoundError).
+A Help is a mapping from keyword to Entry, whatever the state of its
+index; h.entries() gives every entry, duplicates included. Every text
+comes as str, in one rule: converted from the help's character set where
+one is named, else the files' own bytes decoded as UTF-8 with
+surrogateescape, as kwndx-show's JSON output decodes them. The bytes stay
+at hand: Entry.keyword_bytes and .title_bytes, Match.line_bytes, and
+h.topic(). (Until 1.4 keywords, titles and search lines came as bytes,
+and iterating a Help gave its entries rather than its keys.)
+
+A keyword is given as str, or as the bytes the files hold. Every failure
+raises kwndx.Error, with the library's code and words: a key no entry has
+raises NotFound (also a KeyError), a word several keywords answer raises
+Ambiguous, reading the text of an entry out of date raises StaleIndex
+(also a LookupError), never the wrong text, and a help file that does not
+exist raises FileMissing (also a FileNotFoundError).
 
 KWNDX_CHARSET names the character set where open() names none, and
 KWNDX_LIBRARY the library where the system's is not the one wanted.
@@ -29,6 +37,7 @@ import ctypes
 import ctypes.util
 import os
 import threading
+from collections.abc import Mapping
 from typing import Any, Iterator, NamedTuple, Optional, Union, cast
 
 __all__ = ["CUT_AFTER", "CUT_BEFORE", "Ambiguous", "CheckWarning", "Entry", "Error", "FileMissing", "Help", "Match", "NotFound",
@@ -53,9 +62,11 @@ CUT_BEFORE = 1
 CUT_AFTER = 2
 
 _TEXT_LF = 1
+_TEXT_UNCONVERTED = 4
 _OPEN_SCAN = 1
 _MAX_ENTRIES = 200
 _MAX_TITLE = 254
+_MAX_KEYWORD = 10
 _FILE_INDEX = 2
 _STATES = {0: "up to date", 1: "stale", 2: "malformed", 3: "no index"}
 _KINDS = {0: "preface", 1: "keyword", 2: "title", 3: "text"}
@@ -105,7 +116,8 @@ class _Match(ctypes.Structure):
 class _SearchMatch(ctypes.Structure):
     _fields_ = [("size", ctypes.c_size_t), ("line", ctypes.c_int64), ("offset", ctypes.c_int64),
                 ("kind", ctypes.c_int), ("entry", ctypes.c_int), ("text", ctypes.POINTER(ctypes.c_char)),
-                ("text_length", ctypes.c_size_t), ("text_offset", ctypes.c_int64), ("cut", ctypes.c_uint)]
+                ("text_length", ctypes.c_size_t), ("text_offset", ctypes.c_int64), ("cut", ctypes.c_uint),
+                ("file_text", ctypes.POINTER(ctypes.c_char)), ("file_text_length", ctypes.c_size_t)]
 
 
 _LIST_FN = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_int, ctypes.POINTER(_Listed), ctypes.c_void_p)
@@ -126,6 +138,9 @@ def _load() -> ctypes.CDLL:
     except OSError as error:
         raise ImportError(f"kwndx: cannot load {name} ({error}): install the package libkwndx1, "
                           "or name the library in KWNDX_LIBRARY") from None
+    if not hasattr(library, "kwndx_title_bytes"):
+        raise ImportError(f"kwndx: {name} is a libkwndx older than 1.4, which this module needs: "
+                          "install the package libkwndx1, or name the library in KWNDX_LIBRARY")
     p = ctypes.POINTER
     signatures: dict[str, tuple[Any, list[Any]]] = {
         "kwndx_error_text": (ctypes.c_char_p, [ctypes.c_int]),
@@ -137,6 +152,10 @@ def _load() -> ctypes.CDLL:
         "kwndx_get_entry": (ctypes.c_int, [ctypes.c_void_p, ctypes.c_int, p(_Entry)]),
         "kwndx_title": (ctypes.c_int, [ctypes.c_void_p, ctypes.c_int, ctypes.c_char_p, ctypes.c_size_t,
                                        p(ctypes.c_size_t)]),
+        "kwndx_title_bytes": (ctypes.c_int, [ctypes.c_void_p, ctypes.c_int, ctypes.c_char_p, ctypes.c_size_t,
+                                             p(ctypes.c_size_t)]),
+        "kwndx_keyword_text": (ctypes.c_int, [ctypes.c_void_p, ctypes.c_int, ctypes.c_char_p, ctypes.c_size_t,
+                                              p(ctypes.c_size_t)]),
         "kwndx_list": (ctypes.c_int, [ctypes.c_void_p, _LIST_FN, ctypes.c_void_p]),
         "kwndx_lookup": (ctypes.c_int, [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t, p(ctypes.c_int)]),
         "kwndx_find": (ctypes.c_int, [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t, p(_Match)]),
@@ -200,7 +219,7 @@ class Error(Exception):
         return str(self.args[0])
 
 
-class StaleIndex(Error):
+class StaleIndex(Error, LookupError):
     """The index is out of date with its message file: run kwndx again."""
 
 
@@ -280,32 +299,37 @@ def _index_name(message: Path, index: Optional[Path]) -> Path:
 
 
 class Entry(NamedTuple):
-    """An entry of the index: its keyword as the index holds it (bytes), its
-    topic's position in the message file, its title (bytes as the file holds
-    them, in UTF-8 where the help has a character set), and whether the
-    position still follows its own keyword line (False in an index out of
-    date, whose title is then empty)."""
-    keyword: bytes
+    """An entry of the index: its keyword, its topic's position in the
+    message file, its title, and whether the position still follows its own
+    keyword line (False in an index out of date, whose title is then
+    empty). `keyword` and `title` are str, as the help's character set
+    reads (UTF-8 with surrogateescape without one); `keyword_bytes` and
+    `title_bytes` are the files' own bytes."""
+    keyword: str
     position: int
-    title: bytes
+    title: str
     in_place: bool = True
+    keyword_bytes: bytes = b""
+    title_bytes: bytes = b""
 
 
 class Match(NamedTuple):
     """A line the search found: its number (from 1), its byte offset, the
     keyword of the topic it falls in (None in the preface, on a keyword line
-    or in a topic the index lacks), what it is ("preface", "keyword",
-    "title", "text") and its bytes, without the line end. A line longer
+    or in a topic the index lacks), its text as str, without the line end,
+    and what it is ("preface", "keyword", "title", "text"). A line longer
     than 1 MiB is cut around its first match: `cut` then holds CUT_BEFORE
-    and CUT_AFTER for the ends cut, and `text_offset` is where `text`
-    begins in the file; a whole line has 0 and None."""
+    and CUT_AFTER for the ends cut, and `text_offset` is where the text
+    begins in the file; a whole line has 0 and None. `line_bytes` are the
+    file's own bytes of the text."""
     line: int
     offset: int
-    keyword: Optional[bytes]
-    text: bytes
+    keyword: Optional[str]
+    text: str
     kind: str
     cut: int = 0
     text_offset: Optional[int] = None
+    line_bytes: bytes = b""
 
 
 class CheckWarning(NamedTuple):
@@ -344,12 +368,26 @@ def _buffer() -> Any:
     return buffer
 
 
-class Help:
+def _text(raw: bytes) -> str:
+    """Text the library gives people: UTF-8 from the help's character set,
+    or the file's own bytes without one, which decode as the JSON output
+    keeps them (surrogateescape)."""
+    return raw.decode("utf-8", errors="surrogateescape")
+
+
+class Help(Mapping[str, Entry]):
     """An open help file: its message file and its index.
 
-    len(h), `kw in h`, h[kw] (NotFound where no entry has it), iteration
-    over every Entry. One Help may be shared by threads: close() waits for
-    the calls in flight, and a call after it raises ValueError."""
+    A mapping from keyword (str) to Entry: `kw in h`, h[kw], h.get(kw),
+    keys(), items() and values() agree, whatever the state of the index.
+    Its keys are the index's keywords, each once (the first entry of a
+    keyword given twice answers it), in the index's order; len(h) counts
+    them. An entry out of date is still in it, with in_place False, and
+    reading its text raises StaleIndex. h.entries() gives every entry,
+    duplicates included. A key may also be given as the file's own bytes.
+
+    One Help may be shared by threads: close() waits for the calls in
+    flight, and a call after it raises ValueError."""
 
     def __init__(self, message: Path, index: Optional[Path] = None, *, charset: Optional[str] = None,
                  scan: bool = False) -> None:
@@ -370,6 +408,16 @@ class Help:
             raise Error(code, self.charset)
         _raise(code, _index_name(message, index) if problem.file == _FILE_INDEX else message, problem)
         self._handle = handle
+        # The handle's entries do not change while it is open: each
+        # keyword, as text and as bytes, is taken once.
+        self._keywords: list[tuple[str, bytes]] = []
+        for number in range(_call("kwndx_count", handle)):
+            self._keywords.append((self._keyword_text(handle, number), self._entry_key(handle, number)))
+        self._numbers: dict[str, int] = {}
+        self._numbers_by_bytes: dict[bytes, int] = {}
+        for number, (text, raw) in enumerate(self._keywords):
+            self._numbers.setdefault(text, number)
+            self._numbers_by_bytes.setdefault(raw, number)
 
     @property
     def scanned(self) -> Optional[str]:
@@ -399,6 +447,10 @@ class Help:
         if getattr(self, "_handle", None):
             self.close()
 
+    # A Help is itself, as a file is: two are never equal for their items.
+    __eq__ = object.__eq__
+    __hash__ = object.__hash__
+
     @contextlib.contextmanager
     def _using(self) -> Iterator[ctypes.c_void_p]:
         """The handle, held open for the call: close() waits for it."""
@@ -416,11 +468,15 @@ class Help:
                     self._idle.notify_all()
 
     def _bytes(self, keyword: Keyword) -> bytes:
-        """A keyword as the file's bytes: a str in the help's set."""
+        """A keyword as the file's bytes: a key as the index holds it, else
+        a str in the help's set."""
         if isinstance(keyword, bytes):
             return keyword
         if not isinstance(keyword, str):
             raise TypeError(f"a keyword is str or bytes, not {type(keyword).__name__}")
+        number = self._numbers.get(keyword)
+        if number is not None:
+            return self._keywords[number][1]
         try:
             return keyword.encode(self.charset or "utf-8", errors="surrogateescape")
         except (LookupError, UnicodeEncodeError):
@@ -440,40 +496,86 @@ class Help:
         except (LookupError, UnicodeDecodeError):
             return word
 
-    def __len__(self) -> int:
-        with self._using() as handle:
-            return _call("kwndx_count", handle)
+    def _key_number(self, keyword: object) -> Optional[int]:
+        """The first entry whose keyword is `keyword` (a key, or its bytes)."""
+        if isinstance(keyword, str):
+            return self._numbers.get(keyword)
+        if isinstance(keyword, bytes):
+            return self._numbers_by_bytes.get(keyword)
+        return None
 
-    def __iter__(self) -> Iterator[Entry]:
-        """Every entry, in the index's order; an index out of date is gone
-        through to its end, its stale entries with in_place False."""
+    def __len__(self) -> int:
+        with self._using():
+            return len(self._numbers)
+
+    def __iter__(self) -> Iterator[str]:
+        """The keys: each keyword once, in the index's order."""
+        with self._using():
+            return iter(list(self._numbers))
+
+    def __contains__(self, keyword: object) -> bool:
+        with self._using():
+            return self._key_number(keyword) is not None
+
+    def __getitem__(self, keyword: Keyword) -> Entry:
+        """The entry of the key `keyword`; NotFound (a KeyError) where the
+        index has none. An entry out of date comes with in_place False."""
+        number = self._key_number(keyword)
+        if number is None:
+            if not isinstance(keyword, (str, bytes)):
+                raise TypeError(f"a keyword is str or bytes, not {type(keyword).__name__}")
+            shown = keyword if isinstance(keyword, str) else keyword.decode(errors="replace")
+            raise NotFound(ERROR_NOT_FOUND, shown)
+        with self._using() as handle:
+            return self._entry_on(handle, number, checked=False)
+
+    def entries(self) -> list[Entry]:
+        """Every entry, in the index's order, duplicates included; an index
+        out of date is gone through to its end, its stale entries with
+        in_place False."""
         entries: list[Entry] = []
 
-        def take(_number: int, listed: Any, _context: Any) -> int:
+        def take(number: int, listed: Any, _context: Any) -> int:
             record = listed.contents
             title = ctypes.string_at(record.title, record.title_length) if record.title_length else b""
-            entries.append(Entry(ctypes.string_at(record.entry.keyword, record.entry.keyword_length),
-                                 record.entry.position, title, bool(record.in_place)))
+            text, raw = self._keywords[number]
+            entries.append(Entry(text, record.entry.position, _text(title), bool(record.in_place), raw, title))
             return 0
 
         with self._using() as handle:
             _raise(_call("kwndx_list", handle, _LIST_FN(take), None), self.message)
-        return iter(entries)
+            if self.charset:
+                entries = [entry._replace(title_bytes=self._title(handle, number, "kwndx_title_bytes")[0])
+                           if entry.in_place and entry.title_bytes else entry
+                           for number, entry in enumerate(entries)]
+        return entries
 
-    def _entry_on(self, handle: ctypes.c_void_p, number: int) -> Entry:
-        if not 0 <= number < _call("kwndx_count", handle):
+    def _title(self, handle: ctypes.c_void_p, number: int, function: str = "kwndx_title") -> tuple[bytes, bool]:
+        """The entry's title as `function` gives it, and whether the entry
+        is in place (its title is then empty where it is not)."""
+        title = ctypes.create_string_buffer(4 * _MAX_TITLE + 1)
+        length = ctypes.c_size_t()
+        code = _call(function, handle, number, title, len(title), ctypes.byref(length))
+        if code == ERROR_STALE:
+            return b"", False
+        _raise(code, self.message)
+        return title.raw[:length.value], True
+
+    def _entry_on(self, handle: ctypes.c_void_p, number: int, checked: bool = True) -> Entry:
+        if not 0 <= number < len(self._keywords):
             raise IndexError("entry out of range")
         entry = _Entry()
         _raise(_call("kwndx_get_entry", handle, number, ctypes.byref(entry)))
-        title = ctypes.create_string_buffer(4 * _MAX_TITLE + 1)
-        length = ctypes.c_size_t()
-        _raise(_call("kwndx_title", handle, number, title, len(title), ctypes.byref(length)), self.message)
-        return Entry(ctypes.string_at(entry.keyword, entry.keyword_length), entry.position,
-                     title.raw[:length.value], True)
+        title, in_place = self._title(handle, number)
+        if checked and not in_place:
+            raise StaleIndex(ERROR_STALE, self.message)
+        title_bytes = self._title(handle, number, "kwndx_title_bytes")[0] if self.charset and title else title
+        text, raw = self._keywords[number]
+        return Entry(text, entry.position, _text(title), in_place, raw, title_bytes)
 
     def _entry(self, number: int) -> Entry:
         with self._using() as handle:
-            return self._entry_on(handle, number)
+            return self._entry_on(handle, number, checked=False)
 
     def _number(self, handle: ctypes.c_void_p, keyword: Keyword) -> int:
         wanted = self._bytes(keyword)
@@ -482,22 +584,9 @@ class Help:
                wanted.decode(errors="replace"))
         return number.value
 
-    def __contains__(self, keyword: object) -> bool:
-        if not isinstance(keyword, (str, bytes)):
-            return False
-        try:
-            with self._using() as handle:
-                self._number(handle, keyword)
-        except (NotFound, StaleIndex):
-            return False
-        return True
-
-    def __getitem__(self, keyword: Keyword) -> Entry:
-        """The entry a viewer finds for `keyword`; NotFound where none."""
-        return self.lookup(keyword)
-
     def lookup(self, keyword: Keyword) -> Entry:
-        """The entry that a viewer finds for `keyword`, checked: StaleIndex
+        """The entry that a viewer finds for `keyword` (a keyword longer than
+        ten bytes finds the keyword it begins with), checked: StaleIndex
         where it no longer follows its keyword line."""
         with self._using() as handle:
             return self._entry_on(handle, self._number(handle, keyword))
@@ -512,7 +601,8 @@ class Help:
         with self._using() as handle:
             code = _call("kwndx_find", handle, wanted, len(wanted), ctypes.byref(match))
             if code == ERROR_AMBIGUOUS:
-                found = [self._entry_on(handle, candidates[i]) for i in range(min(match.count, _MAX_ENTRIES))]
+                found = [self._entry_on(handle, candidates[i], checked=False)
+                         for i in range(min(match.count, _MAX_ENTRIES))]
                 raise Ambiguous(code, wanted.decode(errors="replace"), found)
             _raise(code, wanted.decode(errors="replace"))
             return self._entry_on(handle, match.entry)
@@ -522,17 +612,17 @@ class Help:
         in either case), in the file's order."""
         wanted = self._word(word)
         found: list[Match] = []
+
+        def take(record: Any, _context: Any) -> int:
+            m = record.contents
+            text = ctypes.string_at(m.text, m.text_length) if m.text_length else b""
+            raw = ctypes.string_at(m.file_text, m.file_text_length) if m.file_text_length else b""
+            keyword = self._keywords[m.entry][0] if 0 <= m.entry < len(self._keywords) else None
+            found.append(Match(m.line, m.offset, keyword, _text(text), _KINDS.get(m.kind, "text"), m.cut,
+                               m.text_offset if m.cut else None, raw))
+            return 0
+
         with self._using() as handle:
-            keywords = [self._entry_key(handle, i) for i in range(_call("kwndx_count", handle))]
-
-            def take(record: Any, _context: Any) -> int:
-                m = record.contents
-                text = ctypes.string_at(m.text, m.text_length) if m.text_length else b""
-                keyword = keywords[m.entry] if m.entry >= 0 else None
-                found.append(Match(m.line, m.offset, keyword, text, _KINDS.get(m.kind, "text"), m.cut,
-                                   m.text_offset if m.cut else None))
-                return 0
-
             _raise(_call("kwndx_search", handle, wanted, len(wanted), _SEARCH_FN(take), None), self.message)
         return iter(found)
 
@@ -541,6 +631,13 @@ class Help:
         entry = _Entry()
         _raise(_call("kwndx_get_entry", handle, number, ctypes.byref(entry)))
         return ctypes.string_at(entry.keyword, entry.keyword_length)
+
+    @staticmethod
+    def _keyword_text(handle: ctypes.c_void_p, number: int) -> str:
+        text = ctypes.create_string_buffer(4 * _MAX_KEYWORD + 1)
+        length = ctypes.c_size_t()
+        _raise(_call("kwndx_keyword_text", handle, number, text, len(text), ctypes.byref(length)))
+        return _text(text.raw[:length.value])
 
     def _read(self, keyword: Keyword, flags: int, charset: Optional[str] = None) -> bytes:
         with self._using() as handle:
@@ -569,8 +666,9 @@ class Help:
             _lib.kwndx_text_close(text)
 
     def topic(self, keyword: Keyword) -> bytes:
-        """The topic's bytes, as they stand in the message file."""
-        return self._read(keyword, 0)
+        """The topic's bytes, as they stand in the message file, whatever
+        the help's character set."""
+        return self._read(keyword, _TEXT_UNCONVERTED)
 
     def text(self, keyword: Keyword, charset: Optional[str] = None) -> str:
         """The topic's text as str, with LF line ends: converted from
@@ -635,6 +733,6 @@ def check(message: Path, index: Optional[Path] = None) -> tuple[Verdict, list[Ch
 
 
 def version() -> str:
-    """The library's version, "1.3.0"."""
+    """The library's version, "1.4.0"."""
     return cast(bytes, _lib.kwndx_version()).decode()
 
