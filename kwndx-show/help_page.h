@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "kwndx-show/help_list.h"
+#include "readers/help_list.h"
 #include "platform/printer.h"
 
 // The id of entry `entry` of the index.

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "kwndx-show/help_list.h"
+#include "readers/help_list.h"
 #include "platform/text_stream.h"
 
 // Receives each entry that a tags file cannot hold: an empty keyword, one

@@ -1,6 +1,6 @@
 #include "kwndx-show/topic_search.h"
 
-#include "kwndx-show/show_writer.h"
+#include "readers/show_writer.h"
 
 namespace {
 

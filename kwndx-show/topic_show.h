@@ -9,15 +9,6 @@
 // command line.
 #pragma once
 
-constexpr int SHOW_FOUND = 0;
-constexpr int SHOW_NO_TOPIC = 1;
-constexpr int SHOW_OUT_OF_DATE = 1; // shown all the same, from a stale index
-constexpr int SHOW_TROUBLE = 2;
+#include "readers/help_text.h" // the statuses, SHOW_FOUND to SHOW_TROUBLE
 
 int run_show(int argument_count, char** argument_list);
-
-struct ShowRequest;
-// What the command line asked, shown on standard output with `program`
-// naming the diagnostics: the status to end with. Standard output's
-// descriptor is open.
-int show_request(const char* program, const ShowRequest& request);

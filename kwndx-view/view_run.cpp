@@ -7,11 +7,10 @@
 #include "console/console.h"
 #include "console/diagnostics.h"
 #include "console/signals.h"
-#include "kwndx-show/show_request.h"
-#include "kwndx-show/topic_show.h"
 #include "kwndx-view/terminal.h"
 #include "kwndx-view/view_request.h"
 #include "kwndx-view/viewer.h"
+#include "readers/help_text.h"
 #include "readers/library_reason.h"
 
 namespace {
@@ -26,11 +25,11 @@ int trouble(const std::string& name, const char* reason) {
 // Not on a terminal: what kwndx-show prints for the same names, so that
 // a pipe or a script gets the text itself.
 int print_as_text(const ViewRequest& request) {
-    ShowRequest show;
-    show.files = request.files;
-    show.charset = request.charset;
-    show.keyword = request.keyword;
-    return show_request(PROGRAM, show);
+    TextRequest text;
+    text.files = request.files;
+    text.charset = request.charset;
+    text.keyword = request.keyword;
+    return show_as_text(PROGRAM, text);
 }
 
 int view_on_terminal(const ViewRequest& request) {

@@ -9,7 +9,7 @@
 
 #include <kwndx.h>
 
-#include "kwndx-show/help_list.h"
+#include "readers/help_list.h"
 #include "platform/printer.h"
 
 // Where the records go, and the help file's name they carry.

@@ -1,4 +1,4 @@
-#include "kwndx-show/show_writer.h"
+#include "readers/show_writer.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "kwndx-show/help_list.h"
+#include "readers/help_list.h"
 
 #include <cstring>
 
