@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/diagnostics.h"
 #include "kwndx-check/index_check.h"
@@ -17,27 +18,18 @@ namespace {
 
 constexpr char PROGRAM[] = "kwndx-check";
 
-constexpr char HELP_TEXT[] =
+constexpr char USAGE_TEXT[] =
     "usage: kwndx-check [--strict] [--ignore KIND] [--max-warnings=N] [--format=json] [--verbose]\n"
     "                   filename[.msg] [filename[.ndx]]\n"
-    "       kwndx-check --against OTHER.MSG filename[.msg]\n"
+    "       kwndx-check --against OTHER filename[.msg]\n"
     "Scans the message file as kwndx does, names the same two files as kwndx,\n"
     "  and tells whether the index file holds exactly what kwndx would write now.\n"
-    "Warns, as NAME:LINE:COLUMN: warning: WHAT, of what the format does silently.\n"
-    "--strict           any warning makes the index count as not up to date\n"
-    "--ignore KIND      no warning of this kind (as each warning names it in\n"
-    "                   its brackets: duplicate-keyword, ...); again for more\n"
-    "--max-warnings=N   show at most N warning lines (100; 0 shows all)\n"
-    "--format=json      each warning, difference and verdict a JSON object\n"
-    "--verbose          every topic that moved on a line of its own, where all\n"
-    "                   from some line on moved alike and one line says so\n"
-    "--against FILE     compare the keywords and titles with another message\n"
-    "                   file of the same help (in another language)\n"
-    "Exit status: 0 when the index is up to date; 1 when it is missing,\n"
-    "  malformed or stale, or with --strict on any warning, or with --against\n"
-    "  when the two differ; 2 when a file\n"
-    "  cannot be opened or read, or for a bad command line.\n"
-    "See kwndx-check(1).\n";
+    "Warns, as NAME:LINE:COLUMN: warning: WHAT, of what the format does silently.\n";
+constexpr char STATUS_TEXT[] = "Exit status: 0 when the index is up to date; 1 when it is missing,\n"
+                               "  malformed or stale, or with --strict on any warning, or with --against\n"
+                               "  when the two differ; 2 when a file\n"
+                               "  cannot be opened or read, or for a bad command line.\n"
+                               "See kwndx-check(1).\n";
 constexpr char VERSION_TEXT[] = "kwndx-check " KWNDX_VERSION "\n";
 
 enum {
@@ -50,15 +42,28 @@ enum {
     OPTION_HELP,
     OPTION_VERSION
 };
-const struct option OPTIONS[] = {{"strict", no_argument, nullptr, OPTION_STRICT},
-                                 {"verbose", no_argument, nullptr, OPTION_VERBOSE},
-                                 {"ignore", required_argument, nullptr, OPTION_IGNORE},
-                                 {"max-warnings", required_argument, nullptr, OPTION_MAX_WARNINGS},
-                                 {"against", required_argument, nullptr, OPTION_AGAINST},
-                                 {"format", required_argument, nullptr, OPTION_FORMAT},
-                                 {"help", no_argument, nullptr, OPTION_HELP},
-                                 {"version", no_argument, nullptr, OPTION_VERSION},
-                                 {nullptr, 0, nullptr, 0}};
+// The kinds of warnings, as the library names them: what --ignore takes.
+constexpr char KIND_WORDS[] = "blank-keyword case-keyword control-keyword cut-keyword duplicate-keyword "
+                              "empty-keyword empty-topic long-keyword-line long-title-line marker-keyword "
+                              "past-limit text-marker title-marker unseen-marker";
+constexpr ProgramOption OPTIONS[] = {
+    {"strict", 0, nullptr, false, OPTION_STRICT, "any warning makes the index count as not up to date", nullptr},
+    {"ignore", 0, "KIND", false, OPTION_IGNORE,
+     "no warning of this kind (as each warning names it in\nits brackets: duplicate-keyword, ...); again for more",
+     KIND_WORDS},
+    {"max-warnings", 0, "N", true, OPTION_MAX_WARNINGS, "show at most N warning lines (100; 0 shows all)", ""},
+    {"format", 0, "json", true, OPTION_FORMAT, "each warning, difference and verdict a JSON object", "text json"},
+    {"verbose", 0, nullptr, false, OPTION_VERBOSE,
+     "every topic that moved on a line of its own, where all\nfrom some line on moved alike and one line says so",
+     nullptr},
+    {"against", 0, "OTHER", false, OPTION_AGAINST,
+     "compare the keywords and titles with another message\nfile of the same help (in another language)", "message"},
+    {"help", 0, nullptr, false, OPTION_HELP, "this text", nullptr},
+    {"version", 0, nullptr, false, OPTION_VERSION, "the version", nullptr},
+};
+constexpr std::size_t OPTION_COUNT = sizeof OPTIONS / sizeof OPTIONS[0];
+
+std::string help_text() { return USAGE_TEXT + options_help(OPTIONS, OPTION_COUNT) + STATUS_TEXT; }
 
 int bad_command_line(const char* reason = "expected one or two file names (see kwndx-check --help)") {
     print_diagnostic(PROGRAM, nullptr, reason);
@@ -86,20 +91,18 @@ bool take_format(const char* format, CheckRequest& names) {
     return false;
 }
 
-// The kinds of warnings, as the library names them.
-constexpr const char* KINDS[] = {"blank-keyword",     "case-keyword",   "control-keyword", "cut-keyword",
-                                 "duplicate-keyword", "empty-keyword",  "empty-topic",     "long-keyword-line",
-                                 "long-title-line",   "marker-keyword", "past-limit",      "text-marker",
-                                 "title-marker",      "unseen-marker"};
-
 bool take_kind(const char* kind, CheckRequest& names) {
-    for (const char* known : KINDS) {
-        if (std::strcmp(known, kind) != 0) continue;
-        names.ignored.push_back(known);
+    // `kind`, whole, among the words of KIND_WORDS: the command line's own
+    // bytes are kept, which live as long as the run.
+    std::size_t length = std::strlen(kind);
+    for (const char* known = KIND_WORDS; length > 0 && (known = std::strstr(known, kind)) != nullptr; ++known) {
+        bool starts = known == KIND_WORDS || known[-1] == ' ';
+        bool ends = known[length] == ' ' || known[length] == '\0';
+        if (!starts || !ends) continue;
+        names.ignored.push_back(kind);
         return true;
     }
-    std::string reason = "not a kind of warning:";
-    for (const char* known : KINDS) reason += std::string(" ") + known;
+    std::string reason = std::string("not a kind of warning: ") + KIND_WORDS;
     print_diagnostic(PROGRAM, kind, reason.c_str());
     return false;
 }
@@ -109,22 +112,24 @@ bool take_kind(const char* kind, CheckRequest& names) {
 // Parses the command line into `names`; returns -1 to go on, or the
 // status to end with.
 int parse_check_command_line(int argument_count, char** argument_list, CheckRequest& names) {
-    const char* answer = nullptr;
-    for (int code; (code = next_option(PROGRAM, argument_count, argument_list, OPTIONS)) != -1;) {
+    std::string answer;
+    const std::vector<struct option> options = getopt_table(OPTIONS, OPTION_COUNT);
+    for (int code; (code = next_option(PROGRAM, argument_count, argument_list, options.data())) != -1;) {
         if (code == 0) return CHECK_TROUBLE;
         if (code == OPTION_STRICT) names.strict = true;
         if (code == OPTION_VERBOSE) names.verbose = true;
         if (code == OPTION_IGNORE && !take_kind(optarg, names)) return CHECK_TROUBLE;
         if (code == OPTION_AGAINST) names.against = optarg;
         if (code == OPTION_FORMAT && !take_format(optarg, names)) return CHECK_TROUBLE;
-        if (code == OPTION_HELP) answer = HELP_TEXT;
+        if (code == OPTION_HELP) answer = help_text();
         if (code == OPTION_VERSION) answer = VERSION_TEXT;
+        if (code == OPTION_COMPLETION) answer = completion_rows(OPTIONS, OPTION_COUNT);
         if (code == OPTION_MAX_WARNINGS && !parse_count(optarg, names.max_warnings)) {
             print_diagnostic(PROGRAM, optarg, "not a count of warnings (see kwndx-check --help)");
             return CHECK_TROUBLE;
         }
     }
-    if (answer != nullptr) return answer_alone(PROGRAM, argument_count, answer, CHECK_TROUBLE);
+    if (!answer.empty()) return answer_alone(PROGRAM, argument_count, answer.c_str(), CHECK_TROUBLE);
     int first = optind;
     int files = argument_count - first;
     if (files < 1 || files > 2) return bad_command_line();

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "console/diagnostics.h"
 #include "kwndx-show/topic_show.h"
@@ -16,21 +18,15 @@ namespace {
 
 constexpr char PROGRAM[] = "kwndx-show";
 
-constexpr char HELP_TEXT[] =
-    "usage: kwndx-show [--index FILE] [--charset NAME] filename[.msg] [KEYWORD]\n"
+constexpr char USAGE_TEXT[] =
+    "usage: kwndx-show [--index FILE] [--charset NAME] [--format=json] filename[.msg] [KEYWORD]\n"
     "       kwndx-show [--index FILE] [--charset NAME] --html [--title TEXT] filename[.msg]\n"
-    "       kwndx-show [--index FILE] [--charset NAME] --search WORD filename[.msg]\n"
+    "       kwndx-show [--index FILE] [--charset NAME] [--format=json] --search WORD filename[.msg]\n"
     "       kwndx-show [--index FILE] --tags filename[.msg] > tags\n"
     "Shows what a help viewer shows, from the offsets in the index: without a\n"
     "  keyword, each entry's keyword, position and title, separated by tabs;\n"
-    "  with one, that topic's text.\n"
-    "--html writes the whole help as one HTML page; --title TEXT names it.\n"
-    "--search WORD lists the lines of titles and topics that hold WORD.\n"
-    "--tags writes a vi tags file: vim -t KEYWORD opens the topic.\n"
-    "--format=json writes the list or the search as JSON Lines.\n"
-    "The index is filename.NDX by kwndx's naming rule, or --index FILE.\n"
-    "--charset NAME converts the text from that character set (as CP437) to UTF-8;\n"
-    "  without it, the set that KWNDX_CHARSET names, if any.\n"
+    "  with one, that topic's text.\n";
+constexpr char STATUS_TEXT[] =
     "Exit status: 0 when shown (or found); 1 when the index has no such topic\n"
     "  (or no line holds WORD), or is out of date; 2 when a file cannot be opened or read, the\n"
     "  index is malformed or points past the message file, or for a bad\n"
@@ -49,12 +45,22 @@ enum {
     OPTION_HELP,
     OPTION_VERSION
 };
-const struct option OPTIONS[] = {
-    {"index", required_argument, nullptr, OPTION_INDEX}, {"charset", required_argument, nullptr, OPTION_CHARSET},
-    {"html", no_argument, nullptr, OPTION_HTML},         {"search", required_argument, nullptr, OPTION_SEARCH},
-    {"tags", no_argument, nullptr, OPTION_TAGS},         {"format", required_argument, nullptr, OPTION_FORMAT},
-    {"title", required_argument, nullptr, OPTION_TITLE}, {"help", no_argument, nullptr, OPTION_HELP},
-    {"version", no_argument, nullptr, OPTION_VERSION},   {nullptr, 0, nullptr, 0}};
+constexpr ProgramOption OPTIONS[] = {
+    {"index", 0, "FILE", false, OPTION_INDEX, "the index file, not filename.NDX by kwndx's naming rule", "index"},
+    {"charset", 0, "NAME", false, OPTION_CHARSET,
+     "the help's character set (as CP437), shown in UTF-8; without it,\nthe set that KWNDX_CHARSET names, if any",
+     "charset"},
+    {"html", 0, nullptr, false, OPTION_HTML, "the whole help as one HTML page", nullptr},
+    {"title", 0, "TEXT", false, OPTION_TITLE, "the page's title, in place of the file's name", ""},
+    {"search", 0, "WORD", false, OPTION_SEARCH, "the lines of titles and topics that hold WORD", ""},
+    {"tags", 0, nullptr, false, OPTION_TAGS, "a vi tags file: vim -t KEYWORD opens the topic", nullptr},
+    {"format", 0, "json", true, OPTION_FORMAT, "the list or the search as JSON Lines", "text json"},
+    {"help", 0, nullptr, false, OPTION_HELP, "this text", nullptr},
+    {"version", 0, nullptr, false, OPTION_VERSION, "the version", nullptr},
+};
+constexpr std::size_t OPTION_COUNT = sizeof OPTIONS / sizeof OPTIONS[0];
+
+std::string help_text() { return USAGE_TEXT + options_help(OPTIONS, OPTION_COUNT) + STATUS_TEXT; }
 
 int usage_trouble(const char* reason) {
     print_diagnostic(PROGRAM, nullptr, reason);
@@ -65,8 +71,9 @@ int usage_trouble(const char* reason) {
 
 int parse_show_command_line(int argument_count, char** argument_list, ShowRequest& request) {
     const char* index = nullptr;
-    const char* answer = nullptr;
-    for (int code; (code = next_option(PROGRAM, argument_count, argument_list, OPTIONS)) != -1;) {
+    std::string answer;
+    const std::vector<struct option> options = getopt_table(OPTIONS, OPTION_COUNT);
+    for (int code; (code = next_option(PROGRAM, argument_count, argument_list, options.data())) != -1;) {
         if (code == 0) return SHOW_TROUBLE;
         if (code == OPTION_INDEX) index = optarg;
         if (code == OPTION_CHARSET) request.charset = optarg;
@@ -81,10 +88,11 @@ int parse_show_command_line(int argument_count, char** argument_list, ShowReques
             }
             request.json = std::strcmp(optarg, "json") == 0;
         }
-        if (code == OPTION_HELP) answer = HELP_TEXT;
+        if (code == OPTION_HELP) answer = help_text();
         if (code == OPTION_VERSION) answer = VERSION_TEXT;
+        if (code == OPTION_COMPLETION) answer = completion_rows(OPTIONS, OPTION_COUNT);
     }
-    if (answer != nullptr) return answer_alone(PROGRAM, argument_count, answer, SHOW_TROUBLE);
+    if (!answer.empty()) return answer_alone(PROGRAM, argument_count, answer.c_str(), SHOW_TROUBLE);
     // The help's set for every run of an author who works in one.
     const char* environment_charset = std::getenv("KWNDX_CHARSET");
     if (request.charset == nullptr && environment_charset != nullptr && environment_charset[0] != '\0')

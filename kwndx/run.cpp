@@ -3,9 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <kwndx.h>
+#include <string>
 
 #include "console/console.h"
 #include "console/diagnostics.h"
+#include "console/option_table.h"
 #include "console/screen.h"
 #include "console/signals.h"
 #include "kwndx/progress.h"
@@ -37,18 +39,35 @@ constexpr char INDEX_IS_MESSAGE[] = "is the message file itself";
 constexpr char OPTIONS_TAKEN[] = "kwndx takes --quiet (-q), and --help or --version alone; "
                                  "name a file that begins with '-' as ./-x, or after --";
 
-constexpr char HELP_TEXT[] = "usage: kwndx [--quiet] filename[.msg] [filename[.ndx]]\n"
-                             "Reads the message file: the first name, with .MSG appended when its last\n"
-                             "  component has no '.'.\n"
-                             "Writes the index file: the second name, with .NDX appended when its last\n"
-                             "  component has no '.'; without one, the first name cut at the first '.'\n"
-                             "  of its last component, with .NDX appended.\n"
-                             "--quiet, -q: no clearing of the terminal, no banner, no progress, for\n"
-                             "  builds; failures are told as always.\n"
-                             "Exit status: 0 when the index was written; 254 when the index file cannot\n"
-                             "  be created or written; 255 for a bad command line, or a message file\n"
-                             "  that cannot be opened or read.\n"
-                             "See kwndx(1).\n";
+constexpr char USAGE_TEXT[] = "usage: kwndx [--quiet] filename[.msg] [filename[.ndx]]\n"
+                              "Reads the message file: the first name, with .MSG appended when its last\n"
+                              "  component has no '.'.\n"
+                              "Writes the index file: the second name, with .NDX appended when its last\n"
+                              "  component has no '.'; without one, the first name cut at the first '.'\n"
+                              "  of its last component, with .NDX appended.\n";
+constexpr char STATUS_TEXT[] = "Exit status: 0 when the index was written; 254 when the index file cannot\n"
+                               "  be created or written; 255 for a bad command line, or a message file\n"
+                               "  that cannot be opened or read.\n"
+                               "See kwndx(1).\n";
+enum { OPTION_QUIET = 1, OPTION_HELP, OPTION_VERSION };
+constexpr ProgramOption OPTIONS[] = {
+    {"quiet", 'q', nullptr, false, OPTION_QUIET,
+     "no clearing of the terminal, no banner, no progress, for\nbuilds; failures are told as always", nullptr},
+    {"help", 0, nullptr, false, OPTION_HELP, "this text", nullptr},
+    {"version", 0, nullptr, false, OPTION_VERSION, "the version", nullptr},
+};
+constexpr std::size_t OPTION_COUNT = sizeof OPTIONS / sizeof OPTIONS[0];
+
+// The option of the table that `argument` is, long or short: its code, or 0.
+int option_code(const char* argument) {
+    for (const ProgramOption& option : OPTIONS) {
+        if (std::strncmp(argument, "--", 2) == 0 && std::strcmp(argument + 2, option.name) == 0) return option.code;
+        if (option.letter != 0 && argument[0] == '-' && argument[1] == option.letter && argument[2] == '\0')
+            return option.code;
+    }
+    return 0;
+}
+
 constexpr char VERSION_TEXT[] = "kwndx " KWNDX_VERSION "\n";
 
 [[noreturn]] void end_process(int status) {
@@ -81,11 +100,12 @@ bool take_options(IndexerRun& run, int argument_count, char** argument_list, std
                 options_end = true;
                 continue;
             }
-            if (std::strcmp(argument, "-q") == 0 || std::strcmp(argument, "--quiet") == 0) {
+            int code = option_code(argument);
+            if (code == OPTION_QUIET) {
                 run.progress.quiet = true;
                 continue;
             }
-            bool alone_only = std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "--version") == 0;
+            bool alone_only = code == OPTION_HELP || code == OPTION_VERSION;
             reason = std::string(argument) + (alone_only ? ": takes no other argument (" : ": unknown option (");
             reason += OPTIONS_TAKEN;
             reason += ")";
@@ -170,7 +190,15 @@ void run_indexer(int argument_count, char** argument_list) {
     ignore_broken_pipe();
     ignore_file_size_limit();
     // --help and --version: plain lines, nothing cleared, nothing opened.
-    if (answer_help_or_version(argument_count, argument_list, HELP_TEXT, VERSION_TEXT)) std::exit(STATUS_SUCCESS);
+    const std::string help = USAGE_TEXT + options_help(OPTIONS, OPTION_COUNT) + STATUS_TEXT;
+    if (answer_help_or_version(argument_count, argument_list, help.c_str(), VERSION_TEXT)) std::exit(STATUS_SUCCESS);
+    // The shell's completion asks for the table, alone as --help is.
+    if (argument_count == 2 && std::strncmp(argument_list[1], "--", 2) == 0 &&
+        std::strcmp(argument_list[1] + 2, COMPLETION_OPTION) == 0) {
+        std::string rows = completion_rows(OPTIONS, OPTION_COUNT);
+        write_fully(1, reinterpret_cast<const unsigned char*>(rows.data()), rows.size());
+        std::exit(STATUS_SUCCESS);
+    }
     text_stream_attach(console, 1);
     IndexerRun run;
     std::string option_reason;

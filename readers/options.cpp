@@ -7,6 +7,17 @@
 #include "console/diagnostics.h"
 #include "platform/text_stream.h"
 
+std::vector<struct option> getopt_table(const ProgramOption* options, std::size_t count) {
+    std::vector<struct option> table;
+    for (std::size_t i = 0; i < count; ++i) {
+        table.push_back(
+            {options[i].name, options[i].value != nullptr ? required_argument : no_argument, nullptr, options[i].code});
+    }
+    table.push_back({COMPLETION_OPTION, no_argument, nullptr, OPTION_COMPLETION});
+    table.push_back({nullptr, 0, nullptr, 0});
+    return table;
+}
+
 int next_option(const char* program, int argument_count, char** argument_list, const struct option* options) {
     opterr = 0; // the mistakes are reported here, terminal-safe
     // A leading ':' tells a missing value from an unknown option.

@@ -4,7 +4,18 @@
 // the options.
 #pragma once
 
+#include <cstddef>
 #include <getopt.h>
+#include <vector>
+
+#include "console/option_table.h"
+
+// The code next_option() gives for --complete-options.
+constexpr int OPTION_COMPLETION = 1000;
+
+// getopt_long()'s array for a program's table, with --complete-options,
+// ended as getopt_long() needs.
+std::vector<struct option> getopt_table(const ProgramOption* options, std::size_t count);
 
 // The code of the next option, or -1 after the last one, when optind is
 // the first name. A mistake (an unknown option, a value missing or given

@@ -90,7 +90,7 @@ mkfifo pipe.NDX
 expect kwndx-show --index pipe.NDX HELP "" --
 # The viewer: its options, then the keywords after the help file.
 if [ -e "$completions/kwndx-view" ]; then
-    expect kwndx-view - -- --index --charset --help --version
+    expect kwndx-view - -- --charset --index --help --version
     expect kwndx-view --charset CP43 -- CP437
     expect kwndx-view oth -- other.msg
     expect kwndx-view HELP M -- 'MY\ TOPIC'
