@@ -1,66 +1,52 @@
 #include "kwndx-view/keys_screen.h"
 
 #include <curses.h>
-#include <iterator>
 
+#include "kwndx-view/key_table.h"
 #include "kwndx-view/screen_draw.h"
 
 namespace {
 
-constexpr const char* KEYS[][2] = {
-    {"", "In a topic"},
-    {"Down, j, Enter", "one line down (Enter follows the chosen link)"},
-    {"Up, k", "one line up"},
-    {"Space, PgDn, f", "one screen down"},
-    {"b, PgUp", "one screen up"},
-    {"d, u", "half a screen down, up"},
-    {"g, Home, <", "the topic's start"},
-    {"G, End, >", "the topic's end"},
-    {"/", "find a word in the topic: every match is marked"},
-    {"n, N", "the next match, the one before"},
-    {"Tab, Shift-Tab", "choose the next link, the one before"},
-    {"Enter", "follow the chosen link"},
-    {"Backspace, l, Left", "back to the topic seen before"},
-    {"L, Right", "forward again"},
-    {"s", "search every topic: the lines that hold a word"},
-    {"t", "the list of topics"},
-    {"c", "chop long lines, or wrap them again"},
-    {"Ctrl-L", "draw the screen again"},
-    {"?, F1", "these keys"},
-    {"q", "quit"},
-    {"mouse", "the wheel scrolls; a click follows a link"},
-    {"", ""},
-    {"", "In the list of topics"},
-    {"letters", "narrow the list: keywords that begin so, in any case"},
-    {"Up, Down, PgUp, PgDn", "choose"},
-    {"Enter, click", "open the topic"},
-    {"Esc", "leave the list"},
-    {"", ""},
-    {"", "In a search of every topic"},
-    {"Up, Down, PgUp, PgDn", "choose"},
-    {"Enter, click", "open the topic at the line"},
-    {"Esc, q", "leave the search"},
-};
+// The column the words begin in.
+constexpr int WORDS_COLUMN = 30;
 
 } // namespace
 
-int key_rows() { return static_cast<int>(std::size(KEYS)); }
+std::vector<KeyLine> key_lines() {
+    std::vector<KeyLine> lines;
+    bool any = false;
+    Screen heading = Screen::KEYS;
+    for (const KeyRow* row = key_rows_begin(); row != key_rows_end(); ++row) {
+        if (row->words == nullptr) continue;
+        if (!any || row->screen != heading) {
+            if (any) lines.push_back(KeyLine{});
+            lines.push_back(KeyLine{"", screen_heading(row->screen)});
+            heading = row->screen;
+            any = true;
+        }
+        lines.push_back(KeyLine{key_names(*row), row->words});
+    }
+    return lines;
+}
 
-void draw_keys(int first) {
+int key_list_rows() { return static_cast<int>(key_lines().size()); }
+
+void draw_keys(int first, const ScreenSize& size) {
+    std::vector<KeyLine> lines = key_lines();
     erase();
     curs_set(0);
     fill_row(0, A_REVERSE);
-    draw_text(0, 1, "kwndx-view: keys", A_REVERSE | A_BOLD, COLS - 1);
-    for (int row = 1; row < LINES - 1 && first + row - 1 < key_rows(); ++row) {
-        const char* const* line = KEYS[first + row - 1];
-        if (line[0][0] == '\0') {
-            draw_text(row, 1, line[1], A_BOLD, COLS - 1);
+    draw_text(0, 1, "kwndx-view: keys", A_REVERSE | A_BOLD, size.columns - 1);
+    for (int row = 1; row < size.rows - 1 && first + row - 1 < static_cast<int>(lines.size()); ++row) {
+        const KeyLine& line = lines[static_cast<std::size_t>(first + row - 1)];
+        if (line.keys.empty()) {
+            draw_text(row, 1, line.words, A_BOLD, size.columns - 1);
             continue;
         }
-        draw_text(row, 3, line[0], A_NORMAL, 22);
-        draw_text(row, 26, line[1], A_NORMAL, COLS - 26);
+        draw_text(row, 3, line.keys, A_NORMAL, WORDS_COLUMN - 4);
+        draw_text(row, WORDS_COLUMN, line.words, A_NORMAL, size.columns - WORDS_COLUMN);
     }
-    fill_row(LINES - 1, A_NORMAL);
-    draw_text(LINES - 1, 0, "q or Esc leaves; Up and Down scroll", A_DIM, COLS);
+    fill_row(size.rows - 1, A_NORMAL);
+    draw_text(size.rows - 1, 0, "q or Esc leaves; Up and Down scroll", A_DIM, size.columns);
     refresh();
 }

@@ -82,3 +82,5 @@ bool prompt_word(const char* prompt, std::string& word) {
         if (!is_key) append_typed(word, key);
     }
 }
+
+void redraw_whole_screen() { clearok(curscr, TRUE); }

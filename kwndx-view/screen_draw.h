@@ -44,3 +44,7 @@ void remove_last_character(std::string& word);
 // Reads a word on the last line after `prompt`: true with Enter, false
 // with Esc (or an empty word, or a signal that ends the viewer).
 bool prompt_word(const char* prompt, std::string& word);
+
+// The whole screen drawn afresh at the next refresh, whatever curses
+// believes is on it (Ctrl-L).
+void redraw_whole_screen();

@@ -2,16 +2,11 @@
 
 #include <algorithm>
 
-#include "kwndx-view/screen_draw.h"
 #include "kwndx-view/text_marks.h"
-#include "kwndx-view/topic_list.h"
 #include "platform/utf8.h"
 
 namespace {
 
-// Lines listed at most: a word found on every line of a huge file does
-// not fill memory with them.
-constexpr std::int64_t MOST_LINES = 100000;
 // Bytes of a long line read for its row.
 constexpr std::int64_t SHOWN_BYTES = 1024;
 // Bytes of a long line's row shown before its match.
@@ -30,7 +25,7 @@ int take_line(const kwndx_search_match* match, void* context) {
     // Lines of no topic (before the first keyword line) are not listed.
     if (match->entry < 0 || match->kind == KWNDX_LINE_PREFACE) return 0;
     ++results.lines;
-    if (results.lines > MOST_LINES) return 0;
+    if (results.lines > MOST_LINES_LISTED) return 0;
     if (results.rows.empty() || results.rows.back().entry != match->entry) {
         ResultRow heading;
         heading.entry = match->entry;
@@ -56,6 +51,8 @@ int take_line(const kwndx_search_match* match, void* context) {
 // search cut (it is longer than the library hands on) is shown from a
 // little before the match, in the middle of the part handed on, with a
 // mark where bytes of the line are left out.
+} // namespace
+
 void make_shown(ResultRow& row, const ViewHelp& help, const std::string& word) {
     row.made = true;
     if (row.kind == KWNDX_LINE_TITLE) {
@@ -94,9 +91,7 @@ void make_shown(ResultRow& row, const ViewHelp& help, const std::string& word) {
     if (cut_before) row.shown.insert(0, CUT_MARK);
 }
 
-} // namespace
-
-int search_all_topics(SearchResults& results, const ViewHelp& help, const std::string& word) {
+int search_all_topics(SearchResults& results, const ViewHelp& help, const std::string& word, int rows) {
     results = SearchResults{};
     results.word = word;
     Gathering gathering{&results, {}};
@@ -106,59 +101,14 @@ int search_all_topics(SearchResults& results, const ViewHelp& help, const std::s
         gathering.topic_start[i] = entry.position;
     }
     int code = kwndx_search(help.help, word.data(), word.size(), take_line, &gathering);
-    set_cursor_count(results.cursor, static_cast<int>(results.rows.size()), list_rows());
+    set_cursor_count(results.cursor, static_cast<int>(results.rows.size()), rows);
     // The first line found is chosen, under its heading.
-    move_cursor(results.cursor, 1, list_rows());
+    move_cursor(results.cursor, 1, rows);
     return code;
 }
 
-void draw_search_results(SearchResults& results, const ViewHelp& help, const std::string& note) {
-    erase();
-    curs_set(0);
-    fill_row(0, A_REVERSE);
-    std::string count = std::to_string(results.lines) + (results.lines == 1 ? " line in " : " lines in ") +
-                        std::to_string(results.topics) + (results.topics == 1 ? " topic " : " topics ");
-    int right = text_columns(count);
-    int used = draw_text(0, 1, help.file_name, A_REVERSE, COLS - right - 2);
-    used += draw_text(0, 1 + used, ": ", A_REVERSE, COLS - right - 2 - used);
-    draw_text(0, 1 + used, results.word, A_REVERSE | A_BOLD, COLS - right - 2 - used);
-    if (right < COLS) draw_text(0, COLS - right, count, A_REVERSE, right);
-    set_cursor_count(results.cursor, static_cast<int>(results.rows.size()), list_rows());
-    for (int screen_row = 0; screen_row < list_rows(); ++screen_row) {
-        int index = results.cursor.first + screen_row;
-        if (index >= static_cast<int>(results.rows.size())) break;
-        ResultRow& row = results.rows[static_cast<std::size_t>(index)];
-        attr_t chosen = index == results.cursor.chosen ? A_REVERSE : A_NORMAL;
-        if (chosen != A_NORMAL) fill_row(screen_row + 1, chosen);
-        if (row.heading) {
-            int at = draw_text(screen_row + 1, 1, help.keyword[row.entry], chosen | A_BOLD, COLS - 1);
-            draw_text(screen_row + 1, at + 3, help.title[row.entry], chosen, COLS - at - 3);
-            continue;
-        }
-        if (!row.made) make_shown(row, help, results.word);
-        std::string number = std::to_string(row.line) + ": ";
-        int at = 3 + draw_text(screen_row + 1, 3, number, chosen | A_DIM, COLS - 3);
-        std::vector<Cell> cells;
-        text_cells(row.shown, cells);
-        std::vector<TextMark> marks = words_found(row.shown, results.word);
-        draw_cells(screen_row + 1, at, cells, 0, cells.size(), [&](std::size_t cell) -> attr_t {
-            return is_marked(marks, cells[cell].byte) ? chosen ^ A_REVERSE : chosen;
-        });
-    }
-    fill_row(LINES - 1, A_NORMAL);
-    std::string words = note;
-    if (words.empty() && results.lines > MOST_LINES)
-        words = "the first " + std::to_string(MOST_LINES) + " lines are listed";
-    if (words.empty()) {
-        words = results.rows.empty() ? "no topic holds the word; Esc leaves"
-                                     : "Enter opens the topic at the line, Esc leaves";
-    }
-    draw_text(LINES - 1, 0, words, note.empty() ? A_DIM : A_BOLD, COLS);
-    refresh();
-}
-
-int result_at(const SearchResults& results, int row) {
+int result_at(const SearchResults& results, int row, int rows) {
     int index = results.cursor.first + row - 1;
-    if (row < 1 || row > list_rows() || index < 0 || index >= static_cast<int>(results.rows.size())) return -1;
+    if (row < 1 || row > rows || index < 0 || index >= static_cast<int>(results.rows.size())) return -1;
     return index;
 }

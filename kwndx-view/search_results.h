@@ -9,6 +9,10 @@
 #include "kwndx-view/list_cursor.h"
 #include "kwndx-view/view_help.h"
 
+// Lines listed at most: a word found on every line of a huge file does
+// not fill memory with them.
+constexpr std::int64_t MOST_LINES_LISTED = 100000;
+
 // A row of the list: a topic's heading, or a line of it.
 struct ResultRow {
     int entry = -1;
@@ -35,9 +39,11 @@ struct SearchResults {
 };
 
 // The lines that hold `word`. A code of the library.
-int search_all_topics(SearchResults& results, const ViewHelp& help, const std::string& word);
+// `rows`: the list's rows on the screen.
+int search_all_topics(SearchResults& results, const ViewHelp& help, const std::string& word, int rows);
 
-void draw_search_results(SearchResults& results, const ViewHelp& help, const std::string& note);
+// The row's line as the screen shows it (`shown`), made once.
+void make_shown(ResultRow& row, const ViewHelp& help, const std::string& word);
 
 // The row on the screen's row `row`, or -1.
-int result_at(const SearchResults& results, int row);
+int result_at(const SearchResults& results, int row, int rows);

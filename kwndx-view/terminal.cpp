@@ -174,3 +174,16 @@ bool next_key(wint_t& key, bool& is_key) {
         }
     }
 }
+
+ScreenSize terminal_size() { return ScreenSize{LINES, COLS}; }
+
+bool read_mouse(Mouse& mouse) {
+    MEVENT event{};
+    if (getmouse(&event) != OK) return false;
+    if ((event.bstate & BUTTON4_PRESSED) != 0) mouse.wheel = -1;
+    if ((event.bstate & BUTTON5_PRESSED) != 0) mouse.wheel = 1;
+    mouse.click = (event.bstate & (BUTTON1_CLICKED | BUTTON1_PRESSED)) != 0;
+    mouse.row = event.y;
+    mouse.column = event.x;
+    return true;
+}

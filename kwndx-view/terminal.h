@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cwchar>
 
+#include "kwndx-view/screen_size.h"
+
 // Whether standard output is a terminal that a full screen can be drawn
 // on: one that terminfo knows, and that can move its cursor.
 bool terminal_can_show();
@@ -27,3 +29,18 @@ int ending_signal();
 // The next key: a character or a curses key code (KEY_RESIZE, KEY_MOUSE,
 // ...); `is_key` tells which. False when a signal asks the viewer to end.
 bool next_key(wint_t& key, bool& is_key);
+
+// The terminal's rows and columns, as curses has them now.
+ScreenSize terminal_size();
+
+// What the mouse did, as the viewer takes it: the wheel (-1 up, 1 down),
+// or a click of the first button at a cell.
+struct Mouse {
+    int wheel = 0;
+    bool click = false;
+    int row = -1;
+    int column = -1;
+};
+
+// The mouse event that KEY_MOUSE announced; false where curses has none.
+bool read_mouse(Mouse& mouse);

@@ -16,14 +16,7 @@ struct TopicList {
 
 // The entries `filter` lets through, the choice on `entry` where it is
 // one of them. A code of the library.
-int filter_topics(TopicList& list, const ViewHelp& help, int entry);
-
-// Draws the list, with `note` (what the lookup found, a warning) on the
-// status line.
-void draw_topic_list(TopicList& list, const ViewHelp& help, const std::string& note);
+int filter_topics(TopicList& list, const ViewHelp& help, int entry, int rows);
 
 // The entry on the screen's row `row`, or -1.
-int listed_at(const TopicList& list, int row);
-
-// Rows of the list in view.
-int list_rows();
+int listed_at(const TopicList& list, int row, int rows);

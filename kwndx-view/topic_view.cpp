@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kwndx-view/screen_draw.h"
+#include "kwndx-view/screen_text.h"
 #include "kwndx-view/text_marks.h"
 
 namespace {
@@ -13,7 +13,7 @@ namespace {
 constexpr std::int64_t LINK_REACH = 10000;
 
 const CachedLine* cached(TopicView& view, std::int64_t line) {
-    if (view.width != COLS) forget_rows(view);
+    if (view.width != view.size.columns) forget_rows(view);
     if (line < 0) return nullptr;
     CachedLine& slot = view.cache[static_cast<std::size_t>(line) % LINES_CACHED];
     if (slot.line == line) return &slot;
@@ -21,7 +21,7 @@ const CachedLine* cached(TopicView& view, std::int64_t line) {
     if (!line_text(view.lines, line, slot.text)) return nullptr;
     std::vector<Cell> cells;
     text_cells(slot.text, cells);
-    wrap_cells(cells, COLS, view.chop, slot.rows);
+    wrap_cells(cells, view.size.columns, view.chop, slot.rows);
     slot.line = line;
     return &slot;
 }
@@ -66,7 +66,7 @@ int rows_below(TopicView& view, TextPlace place, int limit) {
 // The view never shows less than a screenful where the text has one: its
 // end stays at the bottom.
 void keep_screen_full(TopicView& view) {
-    int rows = body_rows();
+    int rows = body_rows(view.size);
     int below = rows_below(view, view.top, rows);
     while (below < rows && previous_row(view, view.top)) ++below;
 }
@@ -88,9 +88,11 @@ void show_place(TopicView& view, std::int64_t line, std::uint32_t byte) {
     keep_screen_full(view);
 }
 
+} // namespace
+
 std::string position_words(TopicView& view) {
     if (view.lines.length == 0) return "empty";
-    int rows = body_rows();
+    int rows = body_rows(view.size);
     bool at_start = view.top.line == 0 && view.top.row == 0;
     bool at_end = rows_below(view, view.top, rows + 1) <= rows;
     if (at_start && at_end) return "All";
@@ -102,89 +104,12 @@ std::string position_words(TopicView& view) {
     return std::to_string(start * 100 / view.lines.length) + "%";
 }
 
-void draw_header(const TopicView& view) {
-    const ViewHelp& help = *view.help;
-    fill_row(0, A_REVERSE);
-    std::string place = "topic " + std::to_string(view.entry + 1) + " of " + std::to_string(help.count) + " ";
-    int right = text_columns(place);
-    int room = COLS - right - 1;
-    int used = draw_text(0, 1, help.file_name, A_REVERSE, room);
-    used += draw_text(0, 1 + used, "  ", A_REVERSE, room - used);
-    used += draw_text(0, 1 + used, help.keyword[view.entry], A_REVERSE | A_BOLD, room - used);
-    if (!help.title[view.entry].empty()) {
-        used += draw_text(0, 1 + used, "  ", A_REVERSE, room - used);
-        draw_text(0, 1 + used, help.title[view.entry], A_REVERSE, room - used);
-    }
-    if (right < COLS) draw_text(0, COLS - right, place, A_REVERSE, right);
-}
-
-void draw_status(TopicView& view, const std::string& note) {
-    fill_row(LINES - 1, A_NORMAL);
-    std::string position = position_words(view);
-    int right = text_columns(position) + 1;
-    const char* hint = "q quit  ? keys  / find  s search all  t topics  Tab links  Backspace back";
-    attr_t attribute = note.empty() ? A_DIM : A_BOLD;
-    draw_text(LINES - 1, 0, note.empty() ? std::string(hint) : note, attribute, COLS - right - 1);
-    if (right <= COLS) draw_text(LINES - 1, COLS - right + 1, position, A_REVERSE, right);
-}
-
-// Where each link of a row is drawn, for a click: the columns of its cells
-// among [from, to).
-void note_drawn_links(TopicView& view, const std::vector<Cell>& cells, std::size_t from, std::size_t to,
-                      const std::vector<Link>& links, int screen_row) {
-    for (const Link& link : links) {
-        int column = 0;
-        int first = -1;
-        int last = -1;
-        for (std::size_t cell = from; cell < to; ++cell) {
-            bool inside = cells[cell].byte >= link.byte && cells[cell].byte < link.byte + link.length;
-            if (inside && first < 0) first = column;
-            column += cells[cell].width;
-            if (inside) last = column;
-        }
-        if (first >= 0) view.drawn.push_back(DrawnLink{screen_row, first, last, link});
-    }
-}
-
-// Draws the rows of one line from row `first`, at the screen's row `at`;
-// returns the screen rows used.
-int draw_line(TopicView& view, const CachedLine& line, int first, int at, int last_screen_row) {
-    std::vector<Cell> cells;
-    text_cells(line.text, cells);
-    std::vector<TextMark> marks = words_found(line.text, view.search);
-    std::vector<Link> links = links_in(*view.help, line.text, line.line);
-    auto attributes = [&](std::size_t cell) -> attr_t {
-        attr_t attribute = A_NORMAL;
-        std::uint32_t byte = cells[cell].byte;
-        for (const Link& link : links) {
-            if (byte < link.byte || byte >= link.byte + link.length) continue;
-            attribute |= A_UNDERLINE;
-            if (view.selected.line == link.line && view.selected.byte == link.byte) attribute |= A_BOLD | A_REVERSE;
-        }
-        if (is_marked(marks, byte)) attribute |= A_REVERSE;
-        return attribute;
-    };
-    int used = 0;
-    for (int row = first; row < static_cast<int>(line.rows.size()) && at + used <= last_screen_row; ++row, ++used) {
-        std::size_t from = line.rows[static_cast<std::size_t>(row)];
-        std::size_t to = static_cast<std::size_t>(row) + 1 < line.rows.size()
-                             ? line.rows[static_cast<std::size_t>(row) + 1]
-                             : cells.size();
-        draw_cells(at + used, 0, cells, from, to, attributes);
-        note_drawn_links(view, cells, from, to, links, at + used);
-    }
-    return used;
-}
-
-} // namespace
-
 int open_topic(TopicView& view, const ViewHelp& help, int entry) {
     close_topic(view);
     view.help = &help;
     int code = kwndx_topic_range(help.help, entry, &view.start, &view.end);
     if (code == KWNDX_OK) code = topic_lines_open(view.lines, help.help, entry, help.charset == nullptr);
     view.match_line = -1;
-    view.last_line_drawn = -1;
     if (code != KWNDX_OK) return code;
     view.entry = entry;
     view.top = TextPlace{};
@@ -199,27 +124,6 @@ void close_topic(TopicView& view) {
     topic_lines_close(view.lines);
     view.entry = -1;
     forget_rows(view);
-}
-
-int body_rows() { return std::max(1, LINES - 2); }
-
-void draw_topic(TopicView& view, const std::string& note) {
-    erase();
-    view.drawn.clear();
-    draw_header(view);
-    int last = LINES - 2;
-    TextPlace place = view.top;
-    view.last_line_drawn = -1;
-    for (int at = 1; at <= last;) {
-        const CachedLine* line = cached(view, place.line);
-        if (line == nullptr) break;
-        at += draw_line(view, *line, place.row, at, last);
-        view.last_line_drawn = place.line;
-        ++place.line;
-        place.row = 0;
-    }
-    draw_status(view, note);
-    refresh();
 }
 
 void scroll_topic(TopicView& view, std::int64_t rows) {
@@ -267,7 +171,8 @@ int search_topic(TopicView& view, const std::string& word) {
 bool next_match(TopicView& view, bool forward, bool from_top) {
     // From the match last shown while it is on the screen (the end of the
     // text may keep it below the top), else from the screen's top.
-    bool on_screen = view.match_line >= view.top.line && view.match_line <= view.last_line_drawn;
+    std::int64_t last = last_line_shown(view);
+    bool on_screen = view.match_line >= view.top.line && view.match_line <= last;
     std::int64_t from = on_screen ? view.match_line : view.top.line;
     if (from_top && !on_screen) --from;
     std::int64_t found = -1;
@@ -287,7 +192,7 @@ bool next_match(TopicView& view, bool forward, bool from_top) {
     }
     if (found < 0) return false;
     view.match_line = found;
-    if (found < view.top.line || found > view.last_line_drawn || view.last_line_drawn < 0) show_line(view, found);
+    if (found < view.top.line || found > last || last < 0) show_line(view, found);
     return true;
 }
 
@@ -295,7 +200,7 @@ bool next_link(TopicView& view, bool forward) {
     bool chosen = view.selected.entry >= 0;
     // Without a link chosen: the first from the screen's top, or the last
     // from its bottom.
-    std::int64_t line = chosen ? view.selected.line : forward ? view.top.line : view.last_line_drawn;
+    std::int64_t line = chosen ? view.selected.line : forward ? view.top.line : last_line_shown(view);
     std::uint32_t after = chosen ? view.selected.byte : 0;
     for (std::int64_t step = 0; step < LINK_REACH && line >= 0; ++step, line += forward ? 1 : -1) {
         const CachedLine* got = cached(view, line);
@@ -311,18 +216,35 @@ bool next_link(TopicView& view, bool forward) {
                 if (row < view.top.row) continue;
             }
             view.selected = link;
-            if (!is_link_drawn(view, link)) show_place(view, link.line, link.byte);
+            if (!is_link_shown(view, link)) show_place(view, link.line, link.byte);
             return true;
         }
     }
     return false;
 }
 
-bool is_link_drawn(const TopicView& view, const Link& link) {
-    return std::any_of(view.drawn.begin(), view.drawn.end(), [&](const DrawnLink& drawn) {
-        return drawn.link.line == link.line && drawn.link.byte == link.byte;
-    });
+std::int64_t last_line_shown(TopicView& view) {
+    if (rows_of(view, view.top.line) == 0) return -1;
+    TextPlace place = view.top;
+    for (int row = 1; row < body_rows(view.size) && next_row(view, place); ++row) {
+    }
+    return place.line;
 }
+
+bool is_link_shown(TopicView& view, const Link& link) {
+    const CachedLine* got = cached(view, link.line);
+    if (got == nullptr) return false;
+    TextPlace at{link.line, row_holding(*got, link.byte)};
+    if (at.line < view.top.line || (at.line == view.top.line && at.row < view.top.row)) return false;
+    TextPlace place = view.top;
+    for (int row = 0; row < body_rows(view.size); ++row) {
+        if (place.line == at.line && place.row == at.row) return true;
+        if (!next_row(view, place)) return false;
+    }
+    return false;
+}
+
+const CachedLine* topic_line(TopicView& view, std::int64_t line) { return cached(view, line); }
 
 Link link_at(const TopicView& view, int row, int column) {
     auto drawn = std::find_if(view.drawn.begin(), view.drawn.end(), [&](const DrawnLink& link) {
@@ -333,5 +255,5 @@ Link link_at(const TopicView& view, int row, int column) {
 
 void forget_rows(TopicView& view) {
     for (CachedLine& line : view.cache) line.line = -1;
-    view.width = COLS;
+    view.width = view.size.columns;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kwndx-view/screen_size.h"
 #include "kwndx-view/topic_lines.h"
 #include "kwndx-view/view_help.h"
 
@@ -48,27 +49,20 @@ struct TopicView {
     std::int64_t start = 0; // the topic's place in the message file
     std::int64_t end = 0;
     TextPlace top;
+    ScreenSize size; // the window's, as the viewer was last told it
     bool chop = false;
     int width = 0; // the rows in the cache were made for it
     CachedLine cache[LINES_CACHED];
     std::string search;                // the word found with / and n, highlighted
     std::vector<std::int64_t> matches; // where the lines that hold it begin, in the topic
     std::int64_t match_line = -1;      // the line of the match last shown
-    std::int64_t last_line_drawn = -1; // the screen's last line, as last drawn
     Link selected;                     // the link Tab chose, or none
-    std::vector<DrawnLink> drawn;
+    std::vector<DrawnLink> drawn;      // the links as last drawn, for the mouse
 };
 
 // Opens entry `entry` at its start. A code of the library.
 int open_topic(TopicView& view, const ViewHelp& help, int entry);
 void close_topic(TopicView& view);
-
-// Rows the text has beneath the header and above the status line.
-int body_rows();
-
-// Draws the whole screen, with `note` (a message, a warning) on the status
-// line in place of the hint of keys.
-void draw_topic(TopicView& view, const std::string& note);
 
 // Moves the view by `rows` (negative: up), no further than the text goes.
 void scroll_topic(TopicView& view, std::int64_t rows);
@@ -88,10 +82,19 @@ bool next_match(TopicView& view, bool forward, bool from_top);
 // Selects the next link (or the one before), scrolling to it; false where
 // there is none.
 bool next_link(TopicView& view, bool forward);
-// Whether the link is on the screen, as last drawn.
-bool is_link_drawn(const TopicView& view, const Link& link);
+// Whether the link is on the screen: its row among the view's.
+bool is_link_shown(TopicView& view, const Link& link);
+// The last line the view shows (part of it, maybe), or -1 for none.
+std::int64_t last_line_shown(TopicView& view);
 // The link drawn at that cell of the screen, or none.
 Link link_at(const TopicView& view, int row, int column);
+
+// Line `line` of the text with its rows for the view's width; null past
+// the end.
+const CachedLine* topic_line(TopicView& view, std::int64_t line);
+// Where the view is, as the status line tells it: "Top", "End", "All",
+// "empty" or a percentage.
+std::string position_words(TopicView& view);
 
 // The view's text was made for another width: made again.
 void forget_rows(TopicView& view);

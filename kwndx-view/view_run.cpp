@@ -42,6 +42,7 @@ int view_on_terminal(const ViewRequest& request) {
         close_view_help(viewer.help);
         return trouble("standard output", "cannot be used as a terminal");
     }
+    set_viewer_size(viewer, terminal_size());
     start_viewer(viewer, request.keyword);
     if (!viewer.quit) run_viewer(viewer);
     stop_terminal();

@@ -3,28 +3,24 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <curses.h>
 
+#include "kwndx-view/key_table.h"
 #include "kwndx-view/keys_screen.h"
+#include "kwndx-view/list_screens.h"
 #include "kwndx-view/screen_draw.h"
 #include "kwndx-view/step_keys.h"
 #include "kwndx-view/terminal.h"
+#include "kwndx-view/topic_screen.h"
 #include "kwndx-view/viewer_reopen.h"
 #include "readers/help_names.h"
 #include "readers/typed_word.h"
 
 namespace {
 
-constexpr wint_t ESCAPE = 27;
-constexpr wint_t TAB = 9;
 constexpr int WHEEL_ROWS = 3;
 // A file that changes each time it is opened again (a rewrite that goes
 // on) ends the viewer after these many openings with no key between.
 constexpr int MOST_REOPENS_UNREAD = 3;
-
-bool is_enter(wint_t key, bool is_key) { return is_key ? key == KEY_ENTER : key == L'\n' || key == L'\r'; }
-
-bool is_backspace(wint_t key, bool is_key) { return is_key ? key == KEY_BACKSPACE : key == 127 || key == 8; }
 
 // What the status line tells where no message is due: the index's state,
 // else the hint that the help is not UTF-8.
@@ -84,7 +80,7 @@ void go_through_history(Viewer& viewer, int step) {
 
 void open_list(Viewer& viewer, const std::string& filter, int entry) {
     viewer.list.filter = filter;
-    int code = filter_topics(viewer.list, viewer.help, entry);
+    int code = filter_topics(viewer.list, viewer.help, entry, list_rows(viewer.size));
     if (code != KWNDX_OK) return fail(viewer, code);
     viewer.screen = Screen::LIST;
 }
@@ -114,7 +110,7 @@ void search_every_topic(Viewer& viewer) {
     std::string word;
     if (!prompt_word("Search all topics: ", word)) return;
     word = typed(viewer, word);
-    int code = search_all_topics(viewer.results, viewer.help, word);
+    int code = search_all_topics(viewer.results, viewer.help, word, list_rows(viewer.size));
     if (code != KWNDX_OK) return fail(viewer, code);
     viewer.screen = Screen::RESULTS;
 }
@@ -125,25 +121,25 @@ void follow(Viewer& viewer, const Link& link) {
 }
 
 void topic_mouse(Viewer& viewer) {
-    MEVENT event{};
-    if (getmouse(&event) != OK) return;
-    if ((event.bstate & BUTTON4_PRESSED) != 0) return scroll_topic(viewer.topic, -WHEEL_ROWS);
-    if ((event.bstate & BUTTON5_PRESSED) != 0) return scroll_topic(viewer.topic, WHEEL_ROWS);
-    if ((event.bstate & (BUTTON1_CLICKED | BUTTON1_PRESSED)) != 0)
-        follow(viewer, link_at(viewer.topic, event.y, event.x));
+    Mouse event{};
+    if (!read_mouse(event)) return;
+    if (event.wheel != 0) return scroll_topic(viewer.topic, event.wheel * WHEEL_ROWS);
+    if (event.click) follow(viewer, link_at(viewer.topic, event.row, event.column));
 }
 
-// The keys that move the view through the text: whether `key` was one.
-// (End is the topic's own: it finds the lines first.)
-bool scroll_key(TopicView& topic, wint_t key, bool is_key) {
-    Step step{};
-    if (!step_for_key(key, is_key, true, step) || step == Step::END) return false;
-    if (step == Step::START) {
-        topic_home(topic);
-    } else {
-        scroll_topic(topic, step_rows(step, body_rows(), 0));
+// The moves of the table as the steps less takes.
+bool step_of(Action action, Step& step) {
+    switch (action) {
+    case Action::LINE_DOWN: step = Step::LINE_DOWN; return true;
+    case Action::LINE_UP: step = Step::LINE_UP; return true;
+    case Action::HALF_DOWN: step = Step::HALF_DOWN; return true;
+    case Action::HALF_UP: step = Step::HALF_UP; return true;
+    case Action::PAGE_DOWN: step = Step::PAGE_DOWN; return true;
+    case Action::PAGE_UP: step = Step::PAGE_UP; return true;
+    case Action::START: step = Step::START; return true;
+    case Action::END: step = Step::END; return true;
+    default: return false;
     }
-    return true;
 }
 
 void go_to_end(Viewer& viewer) {
@@ -153,43 +149,38 @@ void go_to_end(Viewer& viewer) {
     topic_end(viewer.topic);
 }
 
-void topic_key(Viewer& viewer, wint_t key, bool is_key) {
+void topic_key(Viewer& viewer, Action action) {
     TopicView& topic = viewer.topic;
-    if (scroll_key(topic, key, is_key)) return;
     Step step{};
-    if (step_for_key(key, is_key, true, step) && step == Step::END) return go_to_end(viewer);
-    if (is_enter(key, is_key)) {
-        if (topic.selected.entry >= 0 && is_link_drawn(topic, topic.selected)) return follow(viewer, topic.selected);
+    if (action == Action::END) return go_to_end(viewer);
+    if (action == Action::START) return topic_home(topic);
+    if (step_of(action, step)) return scroll_topic(topic, step_rows(step, body_rows(topic.size), 0));
+    switch (action) {
+    case Action::ENTER:
+        if (topic.selected.entry >= 0 && is_link_shown(topic, topic.selected)) return follow(viewer, topic.selected);
         return scroll_topic(topic, 1);
-    }
-    if (is_backspace(key, is_key) || (is_key && key == KEY_LEFT) || (!is_key && key == L'l'))
-        return go_through_history(viewer, -1);
-    if ((is_key && key == KEY_RIGHT) || (!is_key && key == L'L')) return go_through_history(viewer, 1);
-    if (!is_key && key == TAB) {
-        if (!next_link(topic, true)) viewer.note = "no link further on";
+    case Action::BACK: return go_through_history(viewer, -1);
+    case Action::FORWARD: return go_through_history(viewer, 1);
+    case Action::NEXT_LINK:
+    case Action::PREVIOUS_LINK:
+        if (!next_link(topic, action == Action::NEXT_LINK))
+            viewer.note = action == Action::NEXT_LINK ? "no link further on" : "no link before";
         return;
-    }
-    if (is_key && key == KEY_BTAB) {
-        if (!next_link(topic, false)) viewer.note = "no link before";
-        return;
-    }
-    if (is_key && key == KEY_MOUSE) return topic_mouse(viewer);
-    if (is_key && key == KEY_RESIZE) return forget_rows(topic), scroll_topic(topic, 0);
-    if (is_key && key == KEY_F(1)) return show_keys(viewer);
-    if (is_key) return;
-    switch (key) {
-    case L'q': return void(viewer.quit = true);
-    case L'?': return show_keys(viewer);
-    case L'/': return find_in_topic(viewer);
-    case L'n':
-    case L'N':
+    case Action::MOUSE: return topic_mouse(viewer);
+    case Action::RESIZE: return forget_rows(topic), scroll_topic(topic, 0);
+    case Action::KEYS: return show_keys(viewer);
+    case Action::QUIT: return void(viewer.quit = true);
+    case Action::FIND: return find_in_topic(viewer);
+    case Action::NEXT_MATCH:
+    case Action::PREVIOUS_MATCH: {
+        bool forward = action == Action::NEXT_MATCH;
         if (topic.search.empty()) return void(viewer.note = "no word to find: / finds one");
-        if (!next_match(topic, key == L'n', false))
-            viewer.note = key == L'n' ? "no match further on" : "no match before";
+        if (!next_match(topic, forward, false)) viewer.note = forward ? "no match further on" : "no match before";
         return;
-    case L's': return search_every_topic(viewer);
-    case L't': return open_list(viewer, "", topic.entry);
-    case L'c':
+    }
+    case Action::SEARCH_ALL: return search_every_topic(viewer);
+    case Action::TOPIC_LIST: return open_list(viewer, "", topic.entry);
+    case Action::CHOP:
         topic.chop = !topic.chop;
         forget_rows(topic);
         return scroll_topic(topic, 0);
@@ -211,46 +202,47 @@ void leave_list(Viewer& viewer) {
     }
 }
 
-// Keys that move a list's choice: whether `key` was one. `letters`: j, k,
-// Space and the like are moves, not a filter's letters.
-bool cursor_key(ListCursor& cursor, wint_t key, bool is_key, bool letters) {
+// The moves of the table that move a list's choice: whether `action` was one.
+bool cursor_key(ListCursor& cursor, Action action, int rows) {
     Step step{};
-    if (!step_for_key(key, is_key, letters, step)) return false;
-    move_cursor(cursor, static_cast<int>(step_rows(step, list_rows(), cursor.count)), list_rows());
+    if (!step_of(action, step)) return false;
+    move_cursor(cursor, static_cast<int>(step_rows(step, rows, cursor.count)), rows);
     return true;
 }
 
 // A list's mouse: the wheel moves the choice, a click chooses and opens.
 // The screen row clicked, or -1.
-int list_mouse(ListCursor& cursor) {
-    MEVENT event{};
-    if (getmouse(&event) != OK) return -1;
-    if ((event.bstate & BUTTON4_PRESSED) != 0) move_cursor(cursor, -WHEEL_ROWS, list_rows());
-    if ((event.bstate & BUTTON5_PRESSED) != 0) move_cursor(cursor, WHEEL_ROWS, list_rows());
-    if ((event.bstate & (BUTTON1_CLICKED | BUTTON1_PRESSED)) != 0) return event.y;
+int list_mouse(ListCursor& cursor, int rows) {
+    Mouse event{};
+    if (!read_mouse(event)) return -1;
+    if (event.wheel != 0) move_cursor(cursor, event.wheel * WHEEL_ROWS, rows);
+    if (event.click) return event.row;
     return -1;
 }
 
-void list_key(Viewer& viewer, wint_t key, bool is_key) {
+void list_key(Viewer& viewer, Action action, wint_t key) {
     TopicList& list = viewer.list;
-    if (cursor_key(list.cursor, key, is_key, false)) return;
-    if (is_enter(key, is_key)) return list_choose(viewer);
-    if (!is_key && key == ESCAPE) return leave_list(viewer);
-    if (is_key && key == KEY_F(1)) return show_keys(viewer);
-    if (is_key && key == KEY_MOUSE) {
-        int row = list_mouse(list.cursor);
-        int entry = listed_at(list, row);
+    int rows = list_rows(viewer.size);
+    if (cursor_key(list.cursor, action, rows)) return;
+    if (action == Action::ENTER) return list_choose(viewer);
+    if (action == Action::LEAVE) return leave_list(viewer);
+    if (action == Action::KEYS) return show_keys(viewer);
+    if (action == Action::RESIZE) return set_cursor_count(list.cursor, list.cursor.count, rows);
+    if (action == Action::MOUSE) {
+        int row = list_mouse(list.cursor, rows);
+        int entry = listed_at(list, row, rows);
         if (entry >= 0) visit(viewer, entry, 0);
         return;
     }
+    if (action != Action::TAKE_BACK && action != Action::FILTER) return;
     int chosen = list.cursor.chosen < static_cast<int>(list.entries.size())
                      ? list.entries[static_cast<std::size_t>(list.cursor.chosen)]
                      : -1;
     std::string before = list.filter;
-    if (is_backspace(key, is_key)) remove_last_character(list.filter);
-    if (!is_key && !is_backspace(key, is_key)) append_typed(list.filter, key);
+    if (action == Action::TAKE_BACK) remove_last_character(list.filter);
+    if (action == Action::FILTER) append_typed(list.filter, key);
     if (list.filter == before) return;
-    int code = filter_topics(list, viewer.help, chosen);
+    int code = filter_topics(list, viewer.help, chosen, rows);
     if (code != KWNDX_OK) fail(viewer, code);
 }
 
@@ -277,33 +269,34 @@ void leave_results(Viewer& viewer) {
     }
 }
 
-void results_key(Viewer& viewer, wint_t key, bool is_key) {
+void results_key(Viewer& viewer, Action action) {
     SearchResults& results = viewer.results;
-    if (cursor_key(results.cursor, key, is_key, true)) return;
-    if (is_enter(key, is_key)) return open_result(viewer, results.cursor.chosen);
-    if (!is_key && (key == ESCAPE || key == L'q')) return leave_results(viewer);
-    if ((is_key && key == KEY_F(1)) || (!is_key && key == L'?')) return show_keys(viewer);
-    if (is_key && key == KEY_MOUSE) {
-        int index = result_at(results, list_mouse(results.cursor));
+    int rows = list_rows(viewer.size);
+    if (cursor_key(results.cursor, action, rows)) return;
+    if (action == Action::ENTER) return open_result(viewer, results.cursor.chosen);
+    if (action == Action::LEAVE) return leave_results(viewer);
+    if (action == Action::KEYS) return show_keys(viewer);
+    if (action == Action::RESIZE) return set_cursor_count(results.cursor, results.cursor.count, rows);
+    if (action == Action::MOUSE) {
+        int index = result_at(results, list_mouse(results.cursor, rows), rows);
         if (index >= 0) open_result(viewer, index);
     }
 }
 
-void keys_key(Viewer& viewer, wint_t key, bool is_key) {
-    int most = std::max(0, key_rows() - (LINES - 2));
-    if (is_key && key == KEY_DOWN) return void(viewer.keys_first = std::min(most, viewer.keys_first + 1));
-    if (is_key && key == KEY_UP) return void(viewer.keys_first = std::max(0, viewer.keys_first - 1));
-    if (is_key && (key == KEY_RESIZE || key == KEY_MOUSE)) return;
-    viewer.screen = viewer.before_keys;
+void keys_key(Viewer& viewer, Action action) {
+    int most = std::max(0, key_list_rows() - list_rows(viewer.size));
+    if (action == Action::LINE_DOWN) return void(viewer.keys_first = std::min(most, viewer.keys_first + 1));
+    if (action == Action::LINE_UP) return void(viewer.keys_first = std::max(0, viewer.keys_first - 1));
+    if (action == Action::LEAVE) viewer.screen = viewer.before_keys;
 }
 
 void draw(Viewer& viewer) {
     std::string note = take_note(viewer);
     switch (viewer.screen) {
-    case Screen::TOPIC: curs_set(0); return draw_topic(viewer.topic, note);
-    case Screen::LIST: return draw_topic_list(viewer.list, viewer.help, note);
-    case Screen::RESULTS: return draw_search_results(viewer.results, viewer.help, note);
-    case Screen::KEYS: return draw_keys(viewer.keys_first);
+    case Screen::TOPIC: return draw_topic(viewer.topic, note);
+    case Screen::LIST: return draw_topic_list(viewer.list, viewer.help, note, viewer.size);
+    case Screen::RESULTS: return draw_search_results(viewer.results, viewer.help, note, viewer.size);
+    case Screen::KEYS: return draw_keys(viewer.keys_first, viewer.size);
     }
 }
 
@@ -323,7 +316,13 @@ bool reopen_help(Viewer& viewer) {
 
 } // namespace
 
+void set_viewer_size(Viewer& viewer, const ScreenSize& size) {
+    viewer.size = size;
+    viewer.topic.size = size;
+}
+
 void start_viewer(Viewer& viewer, const char* keyword) {
+    viewer.topic.size = viewer.size;
     if (keyword == nullptr) return open_list(viewer, "", -1);
     int candidates[KWNDX_MAX_ENTRIES];
     kwndx_match match{};
@@ -370,15 +369,17 @@ void run_viewer(Viewer& viewer) {
         bool is_key = false;
         if (!next_key(key, is_key)) return;
         viewer.reopened_unread = 0;
-        if (!is_key && key == control('l')) {
-            clearok(curscr, TRUE);
+        Action action = key_action(viewer.screen, key, is_key);
+        if (action == Action::RESIZE) set_viewer_size(viewer, terminal_size());
+        if (action == Action::REDRAW) {
+            redraw_whole_screen();
             continue;
         }
         switch (viewer.screen) {
-        case Screen::TOPIC: topic_key(viewer, key, is_key); break;
-        case Screen::LIST: list_key(viewer, key, is_key); break;
-        case Screen::RESULTS: results_key(viewer, key, is_key); break;
-        case Screen::KEYS: keys_key(viewer, key, is_key); break;
+        case Screen::TOPIC: topic_key(viewer, action); break;
+        case Screen::LIST: list_key(viewer, action, key); break;
+        case Screen::RESULTS: results_key(viewer, action); break;
+        case Screen::KEYS: keys_key(viewer, action); break;
         }
     }
 }

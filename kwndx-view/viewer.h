@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "kwndx-view/key_table.h"
+#include "kwndx-view/screen_size.h"
 #include "kwndx-view/search_results.h"
 #include "kwndx-view/topic_list.h"
 #include "kwndx-view/topic_view.h"
 #include "kwndx-view/view_help.h"
 #include "kwndx-view/view_request.h"
-
-enum class Screen { TOPIC, LIST, RESULTS, KEYS };
 
 // A topic visited, and where in it the view was.
 struct Visit {
@@ -22,6 +22,7 @@ struct Visit {
 struct Viewer {
     ViewHelp help;
     const ViewRequest* request = nullptr;
+    ScreenSize size; // the terminal's, set at the start and on a resize
     Screen screen = Screen::LIST;
     Screen before_keys = Screen::LIST;
     int keys_first = 0;
@@ -39,6 +40,9 @@ struct Viewer {
     bool reopen = false;
     int reopened_unread = 0; // times in a row, with no key between
 };
+
+// The terminal's size, at the start (before start_viewer()) and on a resize.
+void set_viewer_size(Viewer& viewer, const ScreenSize& size);
 
 // Opens the topic that `keyword` names loosely, else the list of topics
 // narrowed by it (null: the whole list).

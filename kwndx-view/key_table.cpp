@@ -1,0 +1,177 @@
+#include "kwndx-view/key_table.h"
+
+#include <curses.h>
+#include <iterator>
+
+#include "kwndx-view/step_keys.h"
+
+namespace {
+
+constexpr wint_t ESCAPE = 27;
+constexpr wint_t TAB = 9;
+
+constexpr KeyCode key(int code) { return {true, static_cast<wint_t>(code)}; }
+constexpr KeyCode character(wint_t code) { return {false, code}; }
+constexpr KeyCode ctrl(char letter) { return {false, control(letter)}; }
+
+// Each screen's rows in the order the ? screen lists them. The moves are
+// less's keys; in the list, letters are the filter's, not moves.
+const KeyRow KEY_ROWS[] = {
+    {Screen::TOPIC, Action::LINE_DOWN, {key(KEY_DOWN), character(L'j'), ctrl('n'), ctrl('e')}, "one line down"},
+    {Screen::TOPIC, Action::LINE_UP, {key(KEY_UP), character(L'k'), ctrl('p'), ctrl('y')}, "one line up"},
+    {Screen::TOPIC,
+     Action::PAGE_DOWN,
+     {character(L' '), key(KEY_NPAGE), character(L'f'), ctrl('f'), ctrl('v')},
+     "one screen down"},
+    {Screen::TOPIC, Action::PAGE_UP, {character(L'b'), key(KEY_PPAGE), ctrl('b')}, "one screen up"},
+    {Screen::TOPIC, Action::HALF_DOWN, {character(L'd'), ctrl('d')}, "half a screen down"},
+    {Screen::TOPIC, Action::HALF_UP, {character(L'u'), ctrl('u')}, "half a screen up"},
+    {Screen::TOPIC, Action::START, {character(L'g'), key(KEY_HOME), character(L'<')}, "the topic's start"},
+    {Screen::TOPIC, Action::END, {character(L'G'), key(KEY_END), character(L'>')}, "the topic's end"},
+    {Screen::TOPIC, Action::FIND, {character(L'/')}, "find a word in the topic: every match is marked"},
+    {Screen::TOPIC, Action::NEXT_MATCH, {character(L'n')}, "the next match"},
+    {Screen::TOPIC, Action::PREVIOUS_MATCH, {character(L'N')}, "the match before"},
+    {Screen::TOPIC, Action::NEXT_LINK, {character(TAB)}, "choose the next link"},
+    {Screen::TOPIC, Action::PREVIOUS_LINK, {key(KEY_BTAB)}, "choose the link before"},
+    {Screen::TOPIC,
+     Action::ENTER,
+     {character(L'\n'), character(L'\r'), key(KEY_ENTER)},
+     "follow the chosen link (with none chosen, one line down)"},
+    {Screen::TOPIC,
+     Action::BACK,
+     {key(KEY_BACKSPACE), character(127), character(8), character(L'l'), key(KEY_LEFT)},
+     "back to the topic seen before, where the view was"},
+    {Screen::TOPIC, Action::FORWARD, {character(L'L'), key(KEY_RIGHT)}, "forward again"},
+    {Screen::TOPIC, Action::SEARCH_ALL, {character(L's')}, "search every topic: the lines that hold a word"},
+    {Screen::TOPIC, Action::TOPIC_LIST, {character(L't')}, "the list of topics"},
+    {Screen::TOPIC, Action::CHOP, {character(L'c')}, "chop long lines at the window's edge, or wrap them again"},
+    {Screen::TOPIC, Action::REDRAW, {ctrl('l')}, "draw the screen again"},
+    {Screen::TOPIC, Action::KEYS, {character(L'?'), key(KEY_F(1))}, "these keys"},
+    {Screen::TOPIC, Action::QUIT, {character(L'q')}, "quit"},
+    {Screen::TOPIC, Action::MOUSE, {key(KEY_MOUSE)}, "the wheel scrolls; a click on a link follows it"},
+    {Screen::TOPIC, Action::RESIZE, {key(KEY_RESIZE)}, nullptr},
+
+    {Screen::LIST, Action::LINE_DOWN, {key(KEY_DOWN), ctrl('n'), ctrl('e')}, "choose the next topic"},
+    {Screen::LIST, Action::LINE_UP, {key(KEY_UP), ctrl('p'), ctrl('y')}, "choose the topic before"},
+    {Screen::LIST, Action::PAGE_DOWN, {key(KEY_NPAGE), ctrl('f'), ctrl('v')}, "one screen down"},
+    {Screen::LIST, Action::PAGE_UP, {key(KEY_PPAGE), ctrl('b')}, "one screen up"},
+    {Screen::LIST, Action::HALF_DOWN, {ctrl('d')}, "half a screen down"},
+    {Screen::LIST, Action::HALF_UP, {ctrl('u')}, "half a screen up"},
+    {Screen::LIST, Action::START, {key(KEY_HOME)}, "the first topic"},
+    {Screen::LIST, Action::END, {key(KEY_END)}, "the last topic"},
+    {Screen::LIST, Action::ENTER, {character(L'\n'), character(L'\r'), key(KEY_ENTER)}, "open the topic chosen"},
+    {Screen::LIST, Action::LEAVE, {character(ESCAPE)}, "leave the list (and the viewer, where no topic was opened)"},
+    {Screen::LIST, Action::TAKE_BACK, {key(KEY_BACKSPACE), character(127), character(8)}, "take a character back"},
+    {Screen::LIST, Action::REDRAW, {ctrl('l')}, "draw the screen again"},
+    {Screen::LIST, Action::KEYS, {key(KEY_F(1))}, "these keys"},
+    {Screen::LIST, Action::MOUSE, {key(KEY_MOUSE)}, "the wheel moves the choice; a click opens a topic"},
+    {Screen::LIST, Action::RESIZE, {key(KEY_RESIZE)}, nullptr},
+    {Screen::LIST,
+     Action::FILTER,
+     {character(ANY_KEY)},
+     "narrow the list by the lookup's rules: the keywords that are the word, or begin with it, in any case"},
+
+    {Screen::RESULTS, Action::LINE_DOWN, {key(KEY_DOWN), character(L'j'), ctrl('n'), ctrl('e')}, "the next line"},
+    {Screen::RESULTS, Action::LINE_UP, {key(KEY_UP), character(L'k'), ctrl('p'), ctrl('y')}, "the line before"},
+    {Screen::RESULTS,
+     Action::PAGE_DOWN,
+     {key(KEY_NPAGE), character(L' '), character(L'f'), ctrl('f'), ctrl('v')},
+     "one screen down"},
+    {Screen::RESULTS, Action::PAGE_UP, {key(KEY_PPAGE), character(L'b'), ctrl('b')}, "one screen up"},
+    {Screen::RESULTS, Action::HALF_DOWN, {character(L'd'), ctrl('d')}, "half a screen down"},
+    {Screen::RESULTS, Action::HALF_UP, {character(L'u'), ctrl('u')}, "half a screen up"},
+    {Screen::RESULTS, Action::START, {character(L'g'), key(KEY_HOME), character(L'<')}, "the first line"},
+    {Screen::RESULTS, Action::END, {character(L'G'), key(KEY_END), character(L'>')}, "the last line"},
+    {Screen::RESULTS,
+     Action::ENTER,
+     {character(L'\n'), character(L'\r'), key(KEY_ENTER)},
+     "open the topic at the line, the word marked"},
+    {Screen::RESULTS, Action::LEAVE, {character(ESCAPE), character(L'q')}, "leave the search"},
+    {Screen::RESULTS, Action::REDRAW, {ctrl('l')}, "draw the screen again"},
+    {Screen::RESULTS, Action::KEYS, {character(L'?'), key(KEY_F(1))}, "these keys"},
+    {Screen::RESULTS, Action::MOUSE, {key(KEY_MOUSE)}, "the wheel moves the choice; a click opens a line"},
+    {Screen::RESULTS, Action::RESIZE, {key(KEY_RESIZE)}, nullptr},
+
+    // The ? screen's own keys, which its last line tells.
+    {Screen::KEYS, Action::LINE_DOWN, {key(KEY_DOWN)}, nullptr},
+    {Screen::KEYS, Action::LINE_UP, {key(KEY_UP)}, nullptr},
+    {Screen::KEYS, Action::REDRAW, {ctrl('l')}, nullptr},
+    {Screen::KEYS, Action::RESIZE, {key(KEY_RESIZE)}, nullptr},
+    {Screen::KEYS, Action::NONE, {key(KEY_MOUSE)}, nullptr},
+    {Screen::KEYS, Action::LEAVE, {character(ANY_KEY), key(ANY_KEY)}, nullptr},
+};
+
+bool row_has(const KeyRow& row, wint_t code, bool is_key) {
+    for (const KeyCode& known : row.keys) {
+        if (known.code == 0 && !known.is_key) break;
+        if (known.is_key == is_key && (known.code == code || known.code == ANY_KEY)) return true;
+    }
+    return false;
+}
+
+// A key's name, or "" for one that another name of its row stands for.
+std::string name_of(const KeyCode& key) {
+    if (key.is_key) {
+        switch (key.code) {
+        case KEY_DOWN: return "Down";
+        case KEY_UP: return "Up";
+        case KEY_LEFT: return "Left";
+        case KEY_RIGHT: return "Right";
+        case KEY_NPAGE: return "PgDn";
+        case KEY_PPAGE: return "PgUp";
+        case KEY_HOME: return "Home";
+        case KEY_END: return "End";
+        case KEY_ENTER: return "Enter";
+        case KEY_BACKSPACE: return "Backspace";
+        case KEY_BTAB: return "Shift-Tab";
+        case KEY_F(1): return "F1";
+        case KEY_MOUSE: return "mouse";
+        default: return "";
+        }
+    }
+    switch (key.code) {
+    case L'\n':
+    case L'\r': return "Enter";
+    case 127:
+    case 8: return "Backspace";
+    case L' ': return "Space";
+    case TAB: return "Tab";
+    case ESCAPE: return "Esc";
+    case ANY_KEY: return "letters";
+    default: break;
+    }
+    if (key.code < 32) return std::string("Ctrl-") + static_cast<char>('A' + key.code - 1);
+    return std::string(1, static_cast<char>(key.code));
+}
+
+} // namespace
+
+const KeyRow* key_rows_begin() { return std::begin(KEY_ROWS); }
+const KeyRow* key_rows_end() { return std::end(KEY_ROWS); }
+
+Action key_action(Screen screen, wint_t key, bool is_key) {
+    for (const KeyRow& row : KEY_ROWS)
+        if (row.screen == screen && row_has(row, key, is_key)) return row.action;
+    return Action::NONE;
+}
+
+std::string key_names(const KeyRow& row) {
+    std::string names;
+    for (const KeyCode& key : row.keys) {
+        if (key.code == 0 && !key.is_key) break;
+        std::string name = name_of(key);
+        if (name.empty() || (", " + names + ", ").find(", " + name + ", ") != std::string::npos) continue;
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    return names;
+}
+
+const char* screen_heading(Screen screen) {
+    switch (screen) {
+    case Screen::TOPIC: return "In a topic";
+    case Screen::LIST: return "In the list of topics";
+    case Screen::RESULTS: return "In a search of every topic";
+    case Screen::KEYS: return "In this list of keys";
+    }
+    return "";
+}
