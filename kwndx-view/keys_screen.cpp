@@ -8,7 +8,7 @@
 namespace {
 
 // The column the words begin in.
-constexpr int WORDS_COLUMN = 30;
+constexpr int WORDS_COLUMN = 34;
 
 } // namespace
 

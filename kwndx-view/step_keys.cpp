@@ -13,3 +13,17 @@ std::int64_t step_rows(Step step, std::int64_t page, std::int64_t all) {
     }
     return 0;
 }
+
+bool step_of(Action action, Step& step) {
+    switch (action) {
+    case Action::LINE_DOWN: step = Step::LINE_DOWN; return true;
+    case Action::LINE_UP: step = Step::LINE_UP; return true;
+    case Action::HALF_DOWN: step = Step::HALF_DOWN; return true;
+    case Action::HALF_UP: step = Step::HALF_UP; return true;
+    case Action::PAGE_DOWN: step = Step::PAGE_DOWN; return true;
+    case Action::PAGE_UP: step = Step::PAGE_UP; return true;
+    case Action::START: step = Step::START; return true;
+    case Action::END: step = Step::END; return true;
+    default: return false;
+    }
+}

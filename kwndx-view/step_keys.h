@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cwchar>
 
+#include "kwndx-view/key_table.h"
+
 // The character a control key gives: control('l') for Ctrl-L.
 constexpr wint_t control(char letter) { return static_cast<wint_t>(letter - 'a' + 1); }
 
@@ -13,3 +15,6 @@ enum class Step { LINE_DOWN, LINE_UP, HALF_DOWN, HALF_UP, PAGE_DOWN, PAGE_UP, ST
 
 // The rows a step moves by in a view `page` rows high over `all` rows.
 std::int64_t step_rows(Step step, std::int64_t page, std::int64_t all);
+
+// The step an action of the key table takes; false for one that is none.
+bool step_of(Action action, Step& step);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kwndx-view/screen_text.h"
+#include "kwndx-view/step_keys.h"
 #include "kwndx-view/text_marks.h"
 
 namespace {
@@ -256,4 +257,38 @@ Link link_at(const TopicView& view, int row, int column) {
 void forget_rows(TopicView& view) {
     for (CachedLine& line : view.cache) line.line = -1;
     view.width = view.size.columns;
+}
+
+bool move_topic(TopicView& view, Action action, std::string& note) {
+    Step step{};
+    if (action != Action::START && action != Action::END && step_of(action, step)) {
+        scroll_topic(view, step_rows(step, body_rows(view.size), 0));
+        return true;
+    }
+    switch (action) {
+    case Action::START: topic_home(view); return true;
+    case Action::END: topic_end(view); return true;
+    case Action::NEXT_LINK:
+    case Action::PREVIOUS_LINK: {
+        bool forward = action == Action::NEXT_LINK;
+        if (!next_link(view, forward)) note = forward ? "no link further on" : "no link before";
+        return true;
+    }
+    case Action::NEXT_MATCH:
+    case Action::PREVIOUS_MATCH: {
+        bool forward = action == Action::NEXT_MATCH;
+        if (view.search.empty()) {
+            note = "no word to find: / finds one";
+        } else if (!next_match(view, forward, false)) {
+            note = forward ? "no match further on" : "no match before";
+        }
+        return true;
+    }
+    case Action::CHOP: view.chop = !view.chop; [[fallthrough]];
+    case Action::RESIZE:
+        forget_rows(view);
+        scroll_topic(view, 0);
+        return true;
+    default: return false;
+    }
 }

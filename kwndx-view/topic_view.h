@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kwndx-view/key_table.h"
 #include "kwndx-view/screen_size.h"
 #include "kwndx-view/topic_lines.h"
 #include "kwndx-view/view_help.h"
@@ -98,3 +99,9 @@ std::string position_words(TopicView& view);
 
 // The view's text was made for another width: made again.
 void forget_rows(TopicView& view);
+
+// What the action of a key does to the view alone: the moves, the end,
+// the links, the matches, chopping, a new size. `note` gets what the
+// status line must tell ("no link further on"). False for an action that
+// is not the view's own.
+bool move_topic(TopicView& view, Action action, std::string& note);

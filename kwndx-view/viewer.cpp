@@ -127,63 +127,24 @@ void topic_mouse(Viewer& viewer) {
     if (event.click) follow(viewer, link_at(viewer.topic, event.row, event.column));
 }
 
-// The moves of the table as the steps less takes.
-bool step_of(Action action, Step& step) {
-    switch (action) {
-    case Action::LINE_DOWN: step = Step::LINE_DOWN; return true;
-    case Action::LINE_UP: step = Step::LINE_UP; return true;
-    case Action::HALF_DOWN: step = Step::HALF_DOWN; return true;
-    case Action::HALF_UP: step = Step::HALF_UP; return true;
-    case Action::PAGE_DOWN: step = Step::PAGE_DOWN; return true;
-    case Action::PAGE_UP: step = Step::PAGE_UP; return true;
-    case Action::START: step = Step::START; return true;
-    case Action::END: step = Step::END; return true;
-    default: return false;
-    }
-}
-
-void go_to_end(Viewer& viewer) {
-    // One pass over the rest of a huge topic: the status line says so
-    // while it runs.
-    if (!viewer.topic.lines.complete) draw_topic(viewer.topic, "finding the end of the topic...");
-    topic_end(viewer.topic);
-}
-
 void topic_key(Viewer& viewer, Action action) {
     TopicView& topic = viewer.topic;
-    Step step{};
-    if (action == Action::END) return go_to_end(viewer);
-    if (action == Action::START) return topic_home(topic);
-    if (step_of(action, step)) return scroll_topic(topic, step_rows(step, body_rows(topic.size), 0));
+    // One pass over the rest of a huge topic: the status line says so
+    // while it runs.
+    if (action == Action::END && !topic.lines.complete) draw_topic(topic, "finding the end of the topic...");
+    if (move_topic(topic, action, viewer.note)) return;
     switch (action) {
     case Action::ENTER:
         if (topic.selected.entry >= 0 && is_link_shown(topic, topic.selected)) return follow(viewer, topic.selected);
         return scroll_topic(topic, 1);
     case Action::BACK: return go_through_history(viewer, -1);
     case Action::FORWARD: return go_through_history(viewer, 1);
-    case Action::NEXT_LINK:
-    case Action::PREVIOUS_LINK:
-        if (!next_link(topic, action == Action::NEXT_LINK))
-            viewer.note = action == Action::NEXT_LINK ? "no link further on" : "no link before";
-        return;
     case Action::MOUSE: return topic_mouse(viewer);
-    case Action::RESIZE: return forget_rows(topic), scroll_topic(topic, 0);
     case Action::KEYS: return show_keys(viewer);
     case Action::QUIT: return void(viewer.quit = true);
     case Action::FIND: return find_in_topic(viewer);
-    case Action::NEXT_MATCH:
-    case Action::PREVIOUS_MATCH: {
-        bool forward = action == Action::NEXT_MATCH;
-        if (topic.search.empty()) return void(viewer.note = "no word to find: / finds one");
-        if (!next_match(topic, forward, false)) viewer.note = forward ? "no match further on" : "no match before";
-        return;
-    }
     case Action::SEARCH_ALL: return search_every_topic(viewer);
     case Action::TOPIC_LIST: return open_list(viewer, "", topic.entry);
-    case Action::CHOP:
-        topic.chop = !topic.chop;
-        forget_rows(topic);
-        return scroll_topic(topic, 0);
     default: return;
     }
 }

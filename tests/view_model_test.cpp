@@ -1,0 +1,196 @@
+// The viewer's model without a terminal: its key table, the ? screen and
+// kwndx-view(1) made from it, and what the keys of a topic do to the view
+// (scrolling, the topic's end, the next match, the next link) at a given
+// width and height.
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <kwndx.h>
+
+#include "kwndx-view/key_table.h"
+#include "kwndx-view/keys_screen.h"
+#include "kwndx-view/topic_view.h"
+#include "kwndx-view/view_help.h"
+#include "test_support.h"
+
+namespace {
+
+// No key does two things on one screen: the first row that has it would
+// hide the other.
+TEST(ViewerKeys, EachKeyHasOneActionOnEachScreen) {
+    std::set<std::pair<int, std::pair<bool, wint_t>>> seen;
+    for (const KeyRow* row = key_rows_begin(); row != key_rows_end(); ++row) {
+        for (const KeyCode& key : row->keys) {
+            if (key.code == 0 && !key.is_key) break;
+            bool fresh = seen.insert({static_cast<int>(row->screen), {key.is_key, key.code}}).second;
+            EXPECT_TRUE(fresh) << key_names(*row) << " twice on screen " << static_cast<int>(row->screen);
+        }
+    }
+}
+
+// Every row the ? screen lists names its keys and says what they do.
+TEST(ViewerKeys, TheKeysScreenListsEveryRowWithWords) {
+    std::vector<KeyLine> lines = key_lines();
+    std::size_t rows = 0;
+    for (const KeyRow* row = key_rows_begin(); row != key_rows_end(); ++row) rows += row->words != nullptr ? 1 : 0;
+    std::size_t listed = 0;
+    for (const KeyLine& line : lines) listed += line.keys.empty() ? 0 : 1;
+    EXPECT_EQ(listed, rows);
+    EXPECT_EQ(lines.front().words, "In a topic");
+    EXPECT_EQ(lines[1].keys, "Down, j, Ctrl-N, Ctrl-E");
+}
+
+// The page's list of keys, as the table makes it.
+std::string page_keys() {
+    std::string page;
+    for (const KeyLine& line : key_lines()) {
+        if (line.keys.empty() && line.words.empty()) continue;
+        if (line.keys.empty()) {
+            page += (page.empty() ? "" : ".PP\n") + line.words + ":\n.TP 24\n";
+            continue;
+        }
+        const std::string first = ".TP 24\n";
+        if (page.size() < first.size() || page.compare(page.size() - first.size(), first.size(), first) != 0)
+            page += ".TP\n";
+        page += ".B \"" + line.keys + "\"\n" + line.words + "\n";
+    }
+    return page;
+}
+
+constexpr char PAGE_BEGIN[] = ".\\\" The keys, made from the viewer's key table (tests/view_model_test.cpp).\n";
+constexpr char PAGE_END[] = ".\\\" End of the keys.\n";
+
+// kwndx-view(1) lists the keys as the table has them, in its order. With
+// KWNDX_WRITE_PAGE set in its environment, the test writes the list there.
+TEST(ViewerKeys, TheManualPageListsTheTable) {
+    const std::string name = KWNDX_SOURCE_DIR "/man/kwndx-view.1";
+    std::string page = read_file(name);
+    std::size_t begin = page.find(PAGE_BEGIN);
+    std::size_t end = page.find(PAGE_END);
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    begin += std::string(PAGE_BEGIN).size();
+    if (std::getenv("KWNDX_WRITE_PAGE") != nullptr) write_file(name, page.replace(begin, end - begin, page_keys()));
+    EXPECT_EQ(read_file(name).substr(begin, page_keys().size()), page_keys());
+}
+
+// Three topics; the second 60 lines long, a word found on two of its
+// lines, and a link (the keyword FIRST) on its last row.
+std::string fixture() {
+    std::string text = "@@FIRST\r\n'The first\r\nA short topic.\r\n@@LONG\r\n'The long one\r\n";
+    for (int i = 1; i <= 60; ++i) {
+        char line[64];
+        const char* words = i == 21 || i == 41 ? "has the needle in it"
+                            : i == 60          ? "of the text: see FIRST"
+                                               : "of the long text";
+        std::snprintf(line, sizeof line, "Line %02d %s\r\n", i, words);
+        text += line;
+    }
+    return text + "@@THIRD\r\nThe third, after LONG.\r\n";
+}
+
+struct OpenedTopic {
+    std::string folder = make_scratch_folder();
+    ViewHelp help;
+    ViewRequest request;
+    TopicView view;
+
+    OpenedTopic(int width, int height) {
+        write_file(folder + "/H.MSG", fixture());
+        request.files = name_help_files((folder + "/H.MSG").c_str(), nullptr, true);
+        kwndx_build(request.files.message.c_str(), nullptr, nullptr, nullptr);
+        std::string name;
+        std::string reason;
+        EXPECT_EQ(open_view_help(help, request, name, reason), KWNDX_OK) << reason;
+        view.size = ScreenSize{height, width};
+        EXPECT_EQ(open_topic(view, help, 1), KWNDX_OK);
+    }
+    ~OpenedTopic() {
+        close_topic(view);
+        close_view_help(help);
+        remove_scratch_folder(folder);
+    }
+    OpenedTopic(const OpenedTopic&) = delete;
+    OpenedTopic& operator=(const OpenedTopic&) = delete;
+};
+
+// Keys as a person types them: characters, and curses' key codes by name.
+std::vector<KeyCode> typed(const std::vector<std::string>& keys) {
+    std::vector<KeyCode> codes;
+    for (const std::string& key : keys) {
+        if (key == "End") {
+            codes.push_back({true, 0550}); // KEY_END
+        } else if (key == "Tab") {
+            codes.push_back({false, 9});
+        } else if (key == "Shift-Tab") {
+            codes.push_back({true, 0541}); // KEY_BTAB
+        } else {
+            for (char c : key) codes.push_back({false, static_cast<wint_t>(c)});
+        }
+    }
+    return codes;
+}
+
+struct MoveCase {
+    int width;
+    int height;
+    const char* find; // the word / found, or null
+    std::vector<std::string> keys;
+    std::int64_t top;  // the first line shown
+    std::int64_t link; // the chosen link's line, or -1
+    std::string note;  // what the status line tells
+};
+
+class ViewerModel : public testing::TestWithParam<MoveCase> {
+protected:
+    void SetUp() override { ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr); }
+    void TearDown() override { std::setlocale(LC_ALL, "C"); }
+};
+
+TEST_P(ViewerModel, KeysMoveTheView) {
+    const MoveCase& c = GetParam();
+    OpenedTopic topic(c.width, c.height);
+    if (c.find != nullptr) {
+        ASSERT_EQ(search_topic(topic.view, c.find), KWNDX_OK);
+    }
+    std::string note;
+    for (const KeyCode& key : typed(c.keys)) {
+        Action action = key_action(Screen::TOPIC, key.code, key.is_key);
+        EXPECT_TRUE(move_topic(topic.view, action, note)) << "not a move: " << key.code;
+    }
+    EXPECT_EQ(topic.view.top.line, c.top);
+    EXPECT_EQ(topic.view.selected.entry >= 0 ? topic.view.selected.line : -1, c.link);
+    EXPECT_EQ(note, c.note);
+}
+
+// At 80 columns each line is a row; at 20 each wraps into two. Ten rows
+// of text at a height of 12.
+INSTANTIATE_TEST_SUITE_P(
+    ThreeTopics, ViewerModel,
+    testing::Values(MoveCase{80, 12, nullptr, {}, 0, -1, ""}, MoveCase{80, 12, nullptr, {"j"}, 1, -1, ""},
+                    MoveCase{80, 12, nullptr, {"jjk"}, 1, -1, ""}, MoveCase{80, 12, nullptr, {" "}, 10, -1, ""},
+                    MoveCase{80, 12, nullptr, {"  b"}, 10, -1, ""}, MoveCase{80, 12, nullptr, {"d"}, 5, -1, ""},
+                    MoveCase{80, 12, nullptr, {"G"}, 50, -1, ""}, MoveCase{80, 12, nullptr, {"End"}, 50, -1, ""},
+                    MoveCase{80, 12, nullptr, {"Gj"}, 50, -1, ""}, MoveCase{80, 12, nullptr, {"Gg"}, 0, -1, ""},
+                    MoveCase{80, 12, nullptr, {"k"}, 0, -1, ""}, MoveCase{80, 12, nullptr, {"Tab"}, 50, 59, ""},
+                    MoveCase{80, 12, nullptr, {"Tab", "Tab"}, 50, 59, "no link further on"},
+                    MoveCase{80, 12, nullptr, {"Shift-Tab"}, 0, -1, "no link before"},
+                    MoveCase{80, 12, "needle", {"n"}, 20, -1, ""}, MoveCase{80, 12, "needle", {"nn"}, 40, -1, ""},
+                    MoveCase{80, 12, "needle", {"nnn"}, 40, -1, "no match further on"},
+                    MoveCase{80, 12, "needle", {"nnN"}, 20, -1, ""},
+                    MoveCase{80, 12, "needle", {"N"}, 0, -1, "no match before"},
+                    MoveCase{80, 12, nullptr, {"n"}, 0, -1, "no word to find: / finds one"},
+                    MoveCase{20, 12, nullptr, {"j"}, 0, -1, ""}, MoveCase{20, 12, nullptr, {"jj"}, 1, -1, ""},
+                    MoveCase{20, 12, nullptr, {" "}, 5, -1, ""}, MoveCase{20, 12, nullptr, {"G"}, 55, -1, ""},
+                    MoveCase{20, 12, nullptr, {"Tab"}, 55, 59, ""}, MoveCase{20, 12, "needle", {"n"}, 20, -1, ""},
+                    MoveCase{20, 4, nullptr, {"G"}, 59, -1, ""}, MoveCase{20, 4, nullptr, {"Tab"}, 59, 59, ""},
+                    MoveCase{80, 12, nullptr, {"c"}, 0, -1, ""}));
+
+} // namespace
