@@ -57,20 +57,22 @@ INSTANTIATE_TEST_SUITE_P(
         // Names far longer than the old 73-character room are kept whole.
         NamingCase{{std::string(300, 'n')}, std::string(300, 'n') + ".MSG", std::string(300, 'n') + ".NDX"}));
 
-// The README's table and kwndx(1)'s, as rows of three fields.
+// kwndx(1)'s table, and the README's examples, as rows of three fields:
+// the arguments, the message file read, the index file written.
 using Rows = std::vector<std::vector<std::string>>;
 
-Rows readme_table(const std::string& text) {
+// The README's lines "kwndx ARGUMENTS # reads MESSAGE, writes INDEX".
+Rows readme_examples(const std::string& text) {
     Rows rows;
-    std::istringstream lines(text.substr(text.find("| Arguments ")));
-    for (std::string line; std::getline(lines, line) && line.rfind("|", 0) == 0;) {
-        std::vector<std::string> fields;
-        for (std::size_t open = line.find('`'); open != std::string::npos; open = line.find('`', open + 1)) {
-            std::size_t close = line.find('`', open + 1);
-            fields.push_back(line.substr(open + 1, close - open - 1));
-            open = close;
-        }
-        if (!fields.empty()) rows.push_back(fields);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t reads = line.find("# reads ");
+        std::size_t writes = line.find(", writes ");
+        if (line.rfind("kwndx ", 0) != 0 || reads == std::string::npos || writes == std::string::npos) continue;
+        std::string arguments = line.substr(6, reads - 6);
+        arguments.erase(arguments.find_last_not_of(' ') + 1);
+        if (arguments.rfind("--", 0) == 0) continue; // an option's example, not a name's
+        rows.push_back({arguments, line.substr(reads + 8, writes - reads - 8), line.substr(writes + 9)});
     }
     return rows;
 }
@@ -108,13 +110,10 @@ Rows manual_table(const std::string& text) {
     return rows;
 }
 
-TEST(DocumentedNames, TheReadmeAndTheManualHoldOneTableThatTheToolFollows) {
-    Rows readme = readme_table(read_file(KWNDX_SOURCE_DIR "/README.md"));
-    Rows manual = manual_table(read_file(KWNDX_SOURCE_DIR "/man/kwndx.1"));
-    ASSERT_GT(readme.size(), 10U);
-    EXPECT_EQ(readme, manual);
-    for (const std::vector<std::string>& row : readme) {
-        ASSERT_EQ(row.size(), 3U);
+// What the tool derives from each row's arguments.
+void expect_derived(const Rows& rows, const char* where) {
+    for (const std::vector<std::string>& row : rows) {
+        ASSERT_EQ(row.size(), 3U) << where;
         std::vector<std::string> storage = {"kwndx"};
         std::istringstream words(row[0]);
         for (std::string word; words >> word;) storage.push_back(word);
@@ -122,9 +121,18 @@ TEST(DocumentedNames, TheReadmeAndTheManualHoldOneTableThatTheToolFollows) {
         for (std::string& word : storage) argv.push_back(word.data());
         argv.push_back(nullptr);
         DerivedNames names = derive_file_names(static_cast<int>(storage.size()), argv.data());
-        EXPECT_EQ(names.input, row[1]) << row[0];
-        EXPECT_EQ(names.output, row[2]) << row[0];
+        EXPECT_EQ(names.input, row[1]) << where << ": " << row[0];
+        EXPECT_EQ(names.output, row[2]) << where << ": " << row[0];
     }
+}
+
+TEST(DocumentedNames, TheManualsTableAndTheReadmesExamplesAreWhatTheToolDoes) {
+    Rows manual = manual_table(read_file(KWNDX_SOURCE_DIR "/man/kwndx.1"));
+    ASSERT_GT(manual.size(), 10U);
+    expect_derived(manual, "kwndx(1)");
+    Rows readme = readme_examples(read_file(KWNDX_SOURCE_DIR "/README.md"));
+    ASSERT_GE(readme.size(), 3U);
+    expect_derived(readme, "README.md");
 }
 
 } // namespace
