@@ -97,9 +97,13 @@ ended() {
 expect() { # NAME PATTERN: the screen shows it
   wait_for "$2" || { fail "$1: the screen does not show /$2/"; screen | sed 's/^/    | /'; }
 }
-expect_not() {
-  sleep 0.2
-  if screen | grep -Eq -- "$2"; then fail "$1: the screen shows /$2/"; fi
+expect_not() { # NAME PATTERN: the screen comes to show it no more
+  local tries=0
+  while screen | grep -Eq -- "$2"; do
+    tries=$((tries + 1))
+    [ $tries -gt 100 ] && { fail "$1: the screen shows /$2/"; return; }
+    sleep 0.1
+  done
 }
 # The first row of the screen that holds TEXT, with its attributes.
 row_with() {
@@ -108,10 +112,25 @@ row_with() {
   [ -n "$number" ] && tmux_ capture-pane -p -e -t view | sed -n "${number}p"
 }
 # NAME TEXT SHOWN: the row that holds TEXT shows SHOWN, attributes and all.
+# Waits up to 10 s for it, as wait_for does.
 expect_shown() {
-  local shown
+  local shown tries=0
   shown=$(row_with "$2")
-  [[ $shown == *"$3"* ]] || fail "$1: $(printf %q "$3") is not in the row: $(printf %q "$shown")"
+  until [[ $shown == *"$3"* ]]; do
+    tries=$((tries + 1))
+    [ $tries -gt 100 ] && { fail "$1: $(printf %q "$3") is not in the row: $(printf %q "$shown")"; return; }
+    sleep 0.1
+    shown=$(row_with "$2")
+  done
+}
+# Waits up to 10 s for a file the session's shell writes.
+written() {
+  local tries=0
+  until [ -s "$1" ]; do
+    tries=$((tries + 1))
+    [ $tries -gt 100 ] && return 1
+    sleep 0.1
+  done
 }
 
 # Open at a topic: its header and where the view is.
@@ -228,8 +247,11 @@ if [ "$valgrind" != --valgrind ]; then
   expect "before Ctrl-Z" '^ V.MSG  FILES'
   keys C-z
   expect "Ctrl-Z" 'Stopped'
-  cmp -s stty.before <(tmux_ send-keys -t view 'stty -g >stty.stopped' Enter; sleep 0.5; cat stty.stopped) ||
+  rm -f stty.stopped
+  tmux_ send-keys -t view 'stty -g >stty.stopped' Enter
+  if ! written stty.stopped || ! cmp -s stty.before stty.stopped; then
     fail "Ctrl-Z: the shell's terminal is not as it was"
+  fi
   keys 'fg' Enter
   expect "fg" '^ V.MSG  FILES  Files and names'
   keys q
@@ -419,7 +441,7 @@ for signal in TERM HUP INT; do
   # A shell ends its command line at a job ended by SIGINT: the settings
   # are read by hand then.
   if [ $signal = INT ]; then
-    sleep 0.5
+    wait_for '^\$ ?$' || fail "SIGINT: no prompt after the viewer"
     tmux_ send-keys -t view 'stty -g >stty.after; echo done >status' Enter
   fi
   ended || fail "SIG$signal: the viewer did not end"
