@@ -208,7 +208,7 @@ int read_index_first(CheckRun& run) {
     default: break;
     }
     const std::string& name = problem.file == KWNDX_FILE_MESSAGE ? names.files.message : names.files.index;
-    return trouble_because(name, library_reason(code, problem.system_error));
+    return trouble_because(name, library_reason(code, problem.system_error).c_str());
 }
 
 // The library's one pass: the warnings on the message file as they are
@@ -229,7 +229,7 @@ long long check(CheckRun& run, kwndx_verdict& verdict) {
     if (code == KWNDX_OK) print_differences(checking, verdict);
     if (code == KWNDX_OK) return checking.warnings.warnings;
     const std::string& name = problem.file == KWNDX_FILE_INDEX ? names.files.index : names.files.message;
-    trouble_because(name, library_reason(problem.code, problem.system_error));
+    trouble_because(name, library_reason(problem.code, problem.system_error).c_str());
     return -1;
 }
 

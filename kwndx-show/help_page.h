@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "readers/help_list.h"
 #include "platform/printer.h"
+#include "readers/help_list.h"
 
 // The id of entry `entry` of the index.
 std::string topic_id(const HelpList& index, int entry);

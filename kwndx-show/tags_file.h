@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "readers/help_list.h"
 #include "platform/text_stream.h"
+#include "readers/help_list.h"
 
 // Receives each entry that a tags file cannot hold: an empty keyword, one
 // with a tab in it, or one that begins as a tags file's own lines do (!_).

@@ -1,5 +1,6 @@
 #include "kwndx-view/key_table.h"
 
+#include <algorithm>
 #include <curses.h>
 #include <iterator>
 
@@ -147,9 +148,10 @@ const KeyRow* key_rows_begin() { return std::begin(KEY_ROWS); }
 const KeyRow* key_rows_end() { return std::end(KEY_ROWS); }
 
 Action key_action(Screen screen, wint_t key, bool is_key) {
-    for (const KeyRow& row : KEY_ROWS)
-        if (row.screen == screen && row_has(row, key, is_key)) return row.action;
-    return Action::NONE;
+    const KeyRow* row = std::find_if(std::begin(KEY_ROWS), std::end(KEY_ROWS), [&](const KeyRow& known) {
+        return known.screen == screen && row_has(known, key, is_key);
+    });
+    return row == std::end(KEY_ROWS) ? Action::NONE : row->action;
 }
 
 std::string key_names(const KeyRow& row) {

@@ -15,9 +15,8 @@
 
 namespace {
 
+// Set by the signal handler: the one state a handler may touch.
 volatile std::sig_atomic_t ending = 0;
-SCREEN* viewer_screen = nullptr;
-FILE* keys = nullptr; // the terminal opened for keys, where standard input is not one
 
 void note_ending(int signal) { ending = signal; }
 
@@ -49,17 +48,17 @@ bool terminal_can_show() {
     return can;
 }
 
-bool start_terminal() {
+bool start_terminal(Terminal& terminal) {
     std::setlocale(LC_ALL, "");
     catch_ending_signals();
     FILE* input = stdin;
     if (isatty(0) != 1) {
-        keys = std::fopen("/dev/tty", "r");
-        if (keys == nullptr) return false;
-        input = keys;
+        terminal.keys = std::fopen("/dev/tty", "r");
+        if (terminal.keys == nullptr) return false;
+        input = terminal.keys;
     }
-    viewer_screen = newterm(nullptr, stdout, input);
-    if (viewer_screen == nullptr) return false;
+    terminal.screen = newterm(nullptr, stdout, input);
+    if (terminal.screen == nullptr) return false;
     cbreak();
     noecho();
     nonl();
@@ -74,13 +73,13 @@ bool start_terminal() {
     return true;
 }
 
-void stop_terminal() {
-    if (viewer_screen == nullptr) return;
+void stop_terminal(Terminal& terminal) {
+    if (terminal.screen == nullptr) return;
     endwin();
-    delscreen(viewer_screen);
-    viewer_screen = nullptr;
-    if (keys != nullptr) std::fclose(keys);
-    keys = nullptr;
+    delscreen(static_cast<SCREEN*>(terminal.screen));
+    terminal.screen = nullptr;
+    if (terminal.keys != nullptr) std::fclose(terminal.keys);
+    terminal.keys = nullptr;
 }
 
 int ending_signal() { return ending; }

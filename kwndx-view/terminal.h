@@ -4,6 +4,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstdio>
 #include <cwchar>
 
 #include "kwndx-view/screen_size.h"
@@ -12,13 +13,19 @@
 // on: one that terminfo knows, and that can move its cursor.
 bool terminal_can_show();
 
+// The terminal as the viewer holds it: curses' screen, and the terminal
+// opened for keys where standard input is not one.
+struct Terminal {
+    void* screen = nullptr; // curses' SCREEN
+    std::FILE* keys = nullptr;
+};
+
 // Takes the terminal over: output to standard output, keys from standard
 // input (or the process's terminal where standard input is not one).
 // False where curses cannot (told on standard error by the caller).
-bool start_terminal();
-
+bool start_terminal(Terminal& terminal);
 // Gives the terminal back as it was.
-void stop_terminal();
+void stop_terminal(Terminal& terminal);
 
 // The signal (SIGINT, SIGTERM or SIGHUP) that asked the viewer to end, or
 // 0. Once the terminal is given back, end_by_signal() ends the process by

@@ -43,10 +43,18 @@ std::int64_t read_raw(TopicLines& lines, std::int64_t from, unsigned char* into,
     return static_cast<std::int64_t>(all);
 }
 
+// Room for a chunk, or for a block's longest lines and the byte after the
+// last, made once for the topic's lines.
+unsigned char* read_room(TopicLines& lines) {
+    constexpr auto ROOM = static_cast<std::size_t>(std::max(CHUNK, (LINES_PER_MARK + 1) * LONGEST_LINE));
+    if (lines.chunk.size() < ROOM) lines.chunk.resize(ROOM);
+    return lines.chunk.data();
+}
+
 // Finds the lines of the next chunk: false at the end, or on a failure.
 bool scan_chunk(TopicLines& lines) {
     if (lines.complete || lines.error != KWNDX_OK) return false;
-    static unsigned char chunk[CHUNK];
+    unsigned char* chunk = read_room(lines);
     std::int64_t got = read_raw(lines, lines.scanned, chunk, CHUNK);
     if (got < 0) return false;
     bool at_end = lines.scanned + got >= lines.length;
@@ -67,8 +75,7 @@ bool scan_chunk(TopicLines& lines) {
 // Where the lines of block `block` begin, from `size` bytes read at its
 // mark: false where they hold fewer lines than the block has.
 bool split_block(TopicLines& lines, std::int64_t block, std::int64_t size, std::vector<std::int64_t>& starts) {
-    // Room for the block's longest lines and the byte after the last.
-    static unsigned char bytes[(LINES_PER_MARK + 1) * LONGEST_LINE];
+    unsigned char* bytes = read_room(lines);
     std::int64_t from = lines.marks[static_cast<std::size_t>(block)];
     std::int64_t got = read_raw(lines, from, bytes, size);
     if (got < 0) return true;

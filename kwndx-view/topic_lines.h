@@ -33,6 +33,8 @@ struct TopicLines {
     bool check_utf8 = false; // no set given: the bytes should be UTF-8
     bool not_utf8 = false;   // ... and some line found is not
     int error = KWNDX_OK;    // the first failure of the library's reading
+    // The bytes read to find lines, held from one read to the next.
+    std::vector<unsigned char> chunk;
 };
 
 // Opens the text of `entry`, for the screen in the handle's set.

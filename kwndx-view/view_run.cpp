@@ -1,6 +1,7 @@
 #include "kwndx-view/view_run.h"
 
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -33,24 +34,26 @@ int print_as_text(const ViewRequest& request) {
 }
 
 int view_on_terminal(const ViewRequest& request) {
-    static Viewer viewer;
+    auto held = std::make_unique<Viewer>();
+    Viewer& viewer = *held;
     viewer.request = &request;
+    Terminal terminal;
     std::string name;
     std::string reason;
     if (open_view_help(viewer.help, request, name, reason) != KWNDX_OK) return trouble(name, reason.c_str());
-    if (!start_terminal()) {
+    if (!start_terminal(terminal)) {
         close_view_help(viewer.help);
         return trouble("standard output", "cannot be used as a terminal");
     }
     set_viewer_size(viewer, terminal_size());
     start_viewer(viewer, request.keyword);
     if (!viewer.quit) run_viewer(viewer);
-    stop_terminal();
+    stop_terminal(terminal);
     close_topic(viewer.topic);
     close_view_help(viewer.help);
     if (ending_signal() != 0) end_by_signal(ending_signal());
     if (viewer.failure != KWNDX_OK)
-        return trouble(request.files.message, library_reason(viewer.failure, viewer.failure_errno));
+        return trouble(request.files.message, library_reason(viewer.failure, viewer.failure_errno).c_str());
     return VIEW_QUIT;
 }
 

@@ -26,7 +26,7 @@ int text_trouble(const TextRun& r, const std::string& name, const char* reason) 
 }
 
 int text_library_trouble(const TextRun& r, const std::string& name, int code) {
-    return text_trouble(r, name, library_reason(code, errno));
+    return text_trouble(r, name, library_reason(code, errno).c_str());
 }
 
 // Every entry with its title, as the list, the page, the tags and the
@@ -218,7 +218,7 @@ int read_index_for(TextRun& r, const TextRequest& request) {
         std::string reason = "byte " + std::to_string(problem.offset) + ": " + problem.expected;
         return text_trouble(r, name, reason.c_str());
     }
-    if (code != KWNDX_OK) return text_trouble(r, name, library_reason(code, problem.system_error));
+    if (code != KWNDX_OK) return text_trouble(r, name, library_reason(code, problem.system_error).c_str());
     // The help's set, known since the start: from here on the library
     // gives keywords, titles, lines and text in it.
     if (request.charset != nullptr) kwndx_set_charset(r.help, request.charset);

@@ -2,7 +2,7 @@
 
 #include <kwndx.h>
 
-const char* library_reason(int code, int system_error) {
+std::string library_reason(int code, int system_error) {
     // The readers ask whether an entry is in place before they read its
     // text, and tell a stale index in words of their own: the stale error
     // of a read or a walk is a file that changed under it, as the
@@ -10,7 +10,7 @@ const char* library_reason(int code, int system_error) {
     kwndx_problem problem{};
     problem.code = code;
     problem.system_error = system_error;
-    thread_local char reason[256];
+    char reason[256];
     kwndx_problem_text(&problem, reason, sizeof reason, nullptr);
     return reason;
 }

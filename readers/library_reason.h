@@ -3,4 +3,6 @@
 // for the stale error of a read, else the library's own.
 #pragma once
 
-const char* library_reason(int code, int system_error);
+#include <string>
+
+std::string library_reason(int code, int system_error);

@@ -9,8 +9,8 @@
 
 #include <kwndx.h>
 
-#include "readers/help_list.h"
 #include "platform/printer.h"
+#include "readers/help_list.h"
 
 // Where the records go, and the help file's name they carry.
 struct ShowOutput {
