@@ -83,7 +83,8 @@ start() {
   rm -f status stty.before stty.after
   local command
   command=$(printf '%q ' "${viewer[@]}" "$@")
-  tmux_ send-keys -t view "stty -g >stty.before; clear; $command; echo \$? >status; stty -g >stty.after" Enter
+  # The settings are written before the status, which the test waits for.
+  tmux_ send-keys -t view "stty -g >stty.before; clear; $command; s=\$?; stty -g >stty.after; echo \$s >status" Enter
 }
 keys() { tmux_ send-keys -t view "$@"; sleep 0.2; }
 ended() {
