@@ -123,7 +123,7 @@ void follow(Viewer& viewer, const Link& link) {
 void topic_mouse(Viewer& viewer) {
     Mouse event{};
     if (!read_mouse(event)) return;
-    if (event.wheel != 0) return scroll_topic(viewer.topic, event.wheel * WHEEL_ROWS);
+    if (event.wheel != 0) return scroll_topic(viewer.topic, static_cast<std::int64_t>(event.wheel) * WHEEL_ROWS);
     if (event.click) follow(viewer, link_at(viewer.topic, event.row, event.column));
 }
 
