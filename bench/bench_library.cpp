@@ -186,6 +186,23 @@ double hand_lookups(const std::vector<HandEntry>& entries, char keywords[][16]) 
     return now() - start;
 }
 
+// One loose lookup of `word`, `times` over: the time of one.
+double library_finds_of(kwndx_help* help, const char* word, int times) {
+    int candidates[KWNDX_MAX_ENTRIES];
+    double start = now();
+    std::size_t total = 0;
+    for (int i = 0; i < times; ++i) {
+        kwndx_match match{};
+        match.size = sizeof match;
+        match.candidates = candidates;
+        match.room = KWNDX_MAX_ENTRIES;
+        int code = kwndx_find(help, word, std::strlen(word), &match);
+        total += static_cast<std::size_t>(code) + static_cast<std::size_t>(match.count);
+    }
+    sink = total;
+    return (now() - start) / times;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -230,6 +247,18 @@ int main(int argc, char** argv) {
         library_finds.push_back(library_lookups(help, keywords));
         hand_finds.push_back(hand_lookups(entries, keywords));
     }
+    // The loose lookup in each of its modes: the word itself, the word in
+    // other case, a word several keywords begin, a word none answers (the
+    // message file is walked for it once, then asked of what it found).
+    struct FindMode {
+        const char* name;
+        const char* word;
+        std::vector<double> times;
+    };
+    FindMode modes[] = {
+        {"exact", "TOPIC77", {}}, {"case", "topic77", {}}, {"prefix", "topic19", {}}, {"absent", "NOSUCH", {}}};
+    for (int round = 0; round < rounds / 10 + 1; ++round)
+        for (FindMode& mode : modes) mode.times.push_back(library_finds_of(help, mode.word, 200));
     kwndx_close(help);
     double lf = median(library_finds), hf = median(hand_finds);
     double lt = median(library_topics), ht = median(hand_topics);
@@ -242,5 +271,8 @@ int main(int argc, char** argv) {
                 lf * 1e6, hf * 1e6, lf / hf);
     std::printf("the list of 200 with titles      library %8.1f us  by hand %8.1f us  ratio %.2f (goal 2)\n", ll * 1e6,
                 hl * 1e6, ll / hl);
+    for (FindMode& mode : modes)
+        std::printf("kwndx_find, %-7s              %8.2f us a call (goal: a few)\n", mode.name,
+                    median(mode.times) * 1e6);
     return 0;
 }

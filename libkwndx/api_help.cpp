@@ -34,33 +34,59 @@ bool keyword_answers(const char* held, const char* keyword, std::size_t length) 
     return held_length == KEPT && length > KEPT && std::memcmp(held, keyword, KEPT) == 0;
 }
 
-struct WantedKeyword {
-    const char* keyword;
-    std::size_t length;
-    bool found;
-};
-
-bool look_for_keyword(const KeywordLine& line, void* context) {
-    auto& wanted = *static_cast<WantedKeyword*>(context);
-    wanted.found = keyword_answers(line.keyword, wanted.keyword, wanted.length);
-    return !wanted.found;
+bool keep_keyword(const KeywordLine& line, void* keywords) {
+    static_cast<std::vector<std::string>*>(keywords)->emplace_back(line.keyword);
+    return true;
 }
 
-// Whether the message file as it is now has a keyword line for `keyword`,
-// which the index lacks: one pass, on a miss only. KWNDX_ERROR_STALE when
-// it has, KWNDX_ERROR_NOT_FOUND when not, or why it cannot be read.
-int miss_or_stale(const kwndx_help& help, const char* keyword, std::size_t length) {
+// Whether the message file, as `now` finds it, is as the last whole walk
+// found it.
+bool walked_as_now(const FileKeywords& walked, const struct stat& now) {
+    return walked.walked && walked.file_size == static_cast<std::int64_t>(now.st_size) &&
+           walked.file_seconds == static_cast<std::int64_t>(now.st_mtim.tv_sec) &&
+           walked.file_nanoseconds == now.st_mtim.tv_nsec;
+}
+
+// Walks the whole message file for its keywords, kept with the file as
+// the walk found it where it did not change meanwhile. A kwndx_code.
+int walk_file_keywords(const kwndx_help& help, const struct stat& before) {
     std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[PASS_WINDOW_SIZE]);
     if (bytes == nullptr) return KWNDX_ERROR_NO_MEMORY;
-    WantedKeyword wanted{keyword, length, false};
+    FileKeywords found;
     ByteReader reader;
     byte_reader_attach_at(reader, help.message_fd, 0, bytes.get(), PASS_WINDOW_SIZE);
-    walk_keyword_lines(reader, look_for_keyword, nullptr, &wanted);
+    walk_keyword_lines(reader, keep_keyword, nullptr, &found.keywords);
     if (reader.error != 0) {
         errno = reader.error;
         return code_from_errno();
     }
-    return wanted.found ? KWNDX_ERROR_STALE : KWNDX_ERROR_NOT_FOUND;
+    struct stat after {};
+    if (fstat(help.message_fd, &after) != 0) return code_from_errno();
+    found.walked = true;
+    found.file_size = static_cast<std::int64_t>(before.st_size);
+    found.file_seconds = static_cast<std::int64_t>(before.st_mtim.tv_sec);
+    found.file_nanoseconds = before.st_mtim.tv_nsec;
+    // A file that changed during the walk is walked again next time.
+    if (!walked_as_now(found, after)) found.walked = false;
+    help.file_keywords = std::move(found);
+    return KWNDX_OK;
+}
+
+// Whether the message file as it is now has a keyword line for `keyword`,
+// which the index lacks: one pass on the first miss, and again only where
+// the file has changed since. KWNDX_ERROR_STALE when it has,
+// KWNDX_ERROR_NOT_FOUND when not, or why it cannot be read.
+int miss_or_stale(const kwndx_help& help, const char* keyword, std::size_t length) {
+    struct stat now {};
+    if (fstat(help.message_fd, &now) != 0) return code_from_errno();
+    std::lock_guard<std::mutex> hold(help.loose_lock);
+    if (!walked_as_now(help.file_keywords, now)) {
+        int code = walk_file_keywords(help, now);
+        if (code != KWNDX_OK) return code;
+    }
+    for (const std::string& held : help.file_keywords.keywords)
+        if (keyword_answers(held.c_str(), keyword, length)) return KWNDX_ERROR_STALE;
+    return KWNDX_ERROR_NOT_FOUND;
 }
 
 // The entry kwndx_lookup() finds, from the entries alone: the first whose

@@ -38,14 +38,18 @@ bool converter_failed(iconv_t converter) {
 } // namespace
 
 int set_handle_charset(kwndx_help& help, const char* charset) {
+    // The loose lookup's keywords are made again in the new set.
+    std::lock_guard<std::mutex> hold(help.loose_lock);
     if (charset == nullptr || charset[0] == '\0') {
         help.charset.clear();
+        help.loose.reset();
         return KWNDX_OK;
     }
     iconv_t converter = open_converter("UTF-8", charset);
     if (converter_failed(converter)) return errno == ENOMEM ? KWNDX_ERROR_NO_MEMORY : KWNDX_ERROR_CHARSET;
     iconv_close(converter);
     help.charset = charset;
+    help.loose.reset();
     return KWNDX_OK;
 }
 

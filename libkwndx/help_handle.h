@@ -3,9 +3,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "libkwndx/index_reader.h"
 #include "libkwndx/internal.h"
@@ -29,6 +31,26 @@ struct FoundTopicEnd {
     long file_nanoseconds = 0;
 };
 
+// The entries as the loose lookup takes them, made at its first call: the
+// entries that are their keyword's first (a duplicate is one keyword), and
+// each keyword as people read it, in the handle's set.
+struct LooseKeywords {
+    bool first[MAX_KEYWORDS] = {};
+    std::string shown[MAX_KEYWORDS];
+};
+
+// The keywords of the message file's keyword lines, as the last whole
+// walk found them, and the file as it was then: a lookup that misses asks
+// them whether the file has a topic the index lacks, and walks the file
+// again only where it has changed.
+struct FileKeywords {
+    bool walked = false;
+    std::vector<std::string> keywords;
+    std::int64_t file_size = 0;
+    std::int64_t file_seconds = 0;
+    long file_nanoseconds = 0;
+};
+
 struct kwndx_help {
     int message_fd = -1;                            // closed with the handle
     struct stat message_identity {};                // the message file as it was opened
@@ -42,6 +64,10 @@ struct kwndx_help {
     mutable FoundTopicEnd found_end;
     int scanned_because = 0; // a kwndx_state: why the entries come from a scan, 0 for none
     std::string charset;     // the help file's character set, "" for none
+    // Made when first needed, under the lock: threads share the handle.
+    mutable std::mutex loose_lock;
+    mutable std::unique_ptr<LooseKeywords> loose;
+    mutable FileKeywords file_keywords;
     // The caller's own, and one for each text open on the handle: a text
     // read after kwndx_close() still reads its own file, never whatever
     // file has since taken the descriptor's number.

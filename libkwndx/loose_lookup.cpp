@@ -1,6 +1,9 @@
 #include "libkwndx/loose_lookup.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "libkwndx/charset.h"
 
@@ -9,25 +12,25 @@ namespace {
 // How an index entry answers a lookup, best first.
 enum Match { EXACT, EXACT_SHOWN, CUT, CUT_SHOWN, NO_MATCH };
 
-Match how_entry_matches(const kwndx_help& help, int entry, const std::string& wanted) {
+Match how_entry_matches(const kwndx_help& help, const LooseKeywords& loose, int entry, const std::string& wanted) {
     const char* keyword = help.index.entries[entry].keyword;
-    std::size_t length = std::strlen(keyword);
-    if (wanted == keyword) return EXACT;
+    std::size_t length = help.keyword_length[entry];
+    if (wanted.size() == length && std::memcmp(wanted.data(), keyword, length) == 0) return EXACT;
     bool converted = !help.charset.empty();
-    std::string shown = converted ? shown_keyword(help, entry) : keyword;
+    const std::string& shown = loose.shown[entry];
     if (converted && shown == wanted) return EXACT_SHOWN;
     // A keyword of 10 bytes may be the start of a longer one, cut there.
     if (length < static_cast<std::size_t>(KWNDX_MAX_KEYWORD)) return NO_MATCH;
-    if (wanted.size() > length && wanted.compare(0, length, keyword) == 0) return CUT;
+    if (wanted.size() > length && std::memcmp(wanted.data(), keyword, length) == 0) return CUT;
     if (converted && wanted.size() > shown.size() && wanted.compare(0, shown.size(), shown) == 0) return CUT_SHOWN;
     return NO_MATCH;
 }
 
-int best_entry(const kwndx_help& help, const std::string& wanted, Match& how) {
+int best_entry(const kwndx_help& help, const LooseKeywords& loose, const std::string& wanted, Match& how) {
     int best = -1;
     how = NO_MATCH;
-    for (int i = 0; i < help.index.count; ++i) {
-        Match match = how_entry_matches(help, i, wanted);
+    for (int i = 0; i < help.index.count && how != EXACT; ++i) {
+        Match match = how_entry_matches(help, loose, i, wanted);
         if (match < how) {
             how = match;
             best = i;
@@ -36,10 +39,24 @@ int best_entry(const kwndx_help& help, const std::string& wanted, Match& how) {
     return best;
 }
 
-bool named_before(const kwndx_help& help, int entry) {
-    for (int k = 0; k < entry; ++k)
-        if (std::strcmp(help.index.entries[k].keyword, help.index.entries[entry].keyword) == 0) return true;
-    return false;
+// The handle's keywords as the loose lookup takes them, made once: which
+// entry is its keyword's first, found by sorting, and every keyword as
+// people read it.
+const LooseKeywords& loose_keywords(const kwndx_help& help) {
+    std::lock_guard<std::mutex> hold(help.loose_lock);
+    if (help.loose != nullptr) return *help.loose;
+    auto made = std::make_unique<LooseKeywords>();
+    int count = help.index.count;
+    std::vector<int> order(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) order[static_cast<std::size_t>(i)] = i;
+    auto keyword = [&](int entry) { return help.index.entries[entry].keyword; };
+    // Equal keywords side by side, each run in the index's order.
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return std::strcmp(keyword(a), keyword(b)) < 0; });
+    for (std::size_t k = 0; k < order.size(); ++k)
+        made->first[order[k]] = k == 0 || std::strcmp(keyword(order[k - 1]), keyword(order[k])) != 0;
+    for (int i = 0; i < count; ++i) made->shown[i] = shown_keyword(help, i);
+    help.loose = std::move(made);
+    return *help.loose;
 }
 
 } // namespace
@@ -59,9 +76,10 @@ bool keyword_resembles(const std::string& keyword, const std::string& wanted) {
 }
 
 int find_loosely(const kwndx_help& help, const std::string& wanted, int& how, int* candidates, int room, int& count) {
+    const LooseKeywords& loose = loose_keywords(help);
     Match match = NO_MATCH;
     count = 0;
-    int found = best_entry(help, wanted, match);
+    int found = best_entry(help, loose, wanted, match);
     if (found >= 0) {
         how = match == CUT || match == CUT_SHOWN ? KWNDX_MATCH_CUT : KWNDX_MATCH_EXACT;
         count = 1;
@@ -74,8 +92,8 @@ int find_loosely(const kwndx_help& help, const std::string& wanted, int& how, in
     int equal_count = 0;
     int begins_count = 0;
     for (int i = 0; i < help.index.count; ++i) {
-        if (named_before(help, i)) continue;
-        std::string shown = shown_keyword(help, i);
+        if (!loose.first[i]) continue;
+        const std::string& shown = loose.shown[i];
         if (!keyword_resembles(shown, wanted)) continue;
         if (shown.size() == wanted.size()) equal[equal_count++] = i;
         begins[begins_count++] = i;
@@ -92,9 +110,10 @@ int find_loosely(const kwndx_help& help, const std::string& wanted, int& how, in
 }
 
 int filter_loosely(const kwndx_help& help, const std::string& wanted, int* entries, int room) {
+    const LooseKeywords& loose = loose_keywords(help);
     int count = 0;
     for (int i = 0; i < help.index.count; ++i) {
-        if (how_entry_matches(help, i, wanted) == NO_MATCH && !keyword_resembles(shown_keyword(help, i), wanted))
+        if (how_entry_matches(help, loose, i, wanted) == NO_MATCH && !keyword_resembles(loose.shown[i], wanted))
             continue;
         if (count < room) entries[count] = i;
         ++count;

@@ -8,7 +8,8 @@
 void text_stream_attach(TextStream& stream, int fd) {
     stream.fd = fd;
     stream.text_mode = true;
-    stream.interactive = isatty(fd) == 1;
+    // Memory (no descriptor) is never a terminal: no system call asks.
+    stream.interactive = fd >= 0 && isatty(fd) == 1;
     stream.failed = false;
     stream.error = 0;
     stream.used = 0;

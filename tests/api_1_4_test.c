@@ -1,7 +1,7 @@
 /* What 1.4 brought, from C: the handle's character set is the one set of
  * every text given to people (keywords, titles, search lines, topic text),
  * the file's own bytes stay at hand, and a topic can be read where the
- * index says, unchecked. */
+ * index says, unchecked; and the loose lookup, in linear time. */
 #define _DEFAULT_SOURCE /* mkdtemp */
 #include "api_harness.h"
 
@@ -93,7 +93,73 @@ static void test_as_indexed(void) {
     kwndx_close(help);
 }
 
+/* The loose lookup over duplicates and case variants: for each word, the
+ * entry, how it matched and how many keywords answer (a keyword given twice
+ * is one). */
+static void test_find_table(void) {
+    static const char TEXT[] = "@@PRINT\nx\n@@print\nx\n@@PRINTER\nx\n@@Setup\nx\n@@SETUP\nx\n@@Setup\nx\n"
+                               "@@COLOURS\nx\n@@COLOURS\nx\n@@ONLY\nx\n";
+    static const struct {
+        const char* word;
+        int code;
+        int entry;
+        int how;
+        int count;
+    } cases[] = {
+        {"PRINT", KWNDX_OK, 0, KWNDX_MATCH_EXACT, 1},
+        {"print", KWNDX_OK, 1, KWNDX_MATCH_EXACT, 1},
+        {"Print", KWNDX_ERROR_AMBIGUOUS, -1, KWNDX_MATCH_CASE, 3},
+        {"printe", KWNDX_OK, 2, KWNDX_MATCH_PREFIX, 1},
+        {"Setup", KWNDX_OK, 3, KWNDX_MATCH_EXACT, 1},
+        {"setup", KWNDX_ERROR_AMBIGUOUS, -1, KWNDX_MATCH_CASE, 2},
+        {"colours", KWNDX_OK, 6, KWNDX_MATCH_CASE, 1},
+        {"col", KWNDX_OK, 6, KWNDX_MATCH_PREFIX, 1},
+        {"only", KWNDX_OK, 8, KWNDX_MATCH_CASE, 1},
+        {"nothing", KWNDX_ERROR_NOT_FOUND, -1, KWNDX_MATCH_PREFIX, 0},
+        {"", KWNDX_ERROR_AMBIGUOUS, -1, KWNDX_MATCH_PREFIX, 7},
+    };
+    kwndx_help* help = NULL;
+    size_t i;
+    write_text(path("F.MSG"), TEXT);
+    CHECK_CODE(kwndx_build(path("F.MSG"), NULL, NULL, NULL), KWNDX_OK);
+    CHECK_CODE(kwndx_open(path("F.MSG"), NULL, &help, NULL), KWNDX_OK);
+    for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        int candidates[8];
+        kwndx_match match;
+        memset(&match, 0, sizeof match);
+        match.size = sizeof match;
+        match.candidates = candidates;
+        match.room = 8;
+        CHECK_CODE(kwndx_find(help, cases[i].word, strlen(cases[i].word), &match), cases[i].code);
+        CHECK(match.entry == cases[i].entry);
+        CHECK(match.count == cases[i].count);
+        if (cases[i].code == KWNDX_OK) CHECK(match.how == cases[i].how);
+    }
+    kwndx_close(help);
+}
+
+/* A lookup that misses remembers the file's keyword lines, and looks
+ * again once the file has changed: a topic added since is found stale. */
+static void test_miss_then_added(void) {
+    kwndx_help* help = NULL;
+    int entry = 0;
+    FILE* f;
+    write_text(path("A.MSG"), "@@ONE\nx\n");
+    CHECK_CODE(kwndx_build(path("A.MSG"), NULL, NULL, NULL), KWNDX_OK);
+    CHECK_CODE(kwndx_open(path("A.MSG"), NULL, &help, NULL), KWNDX_OK);
+    CHECK_CODE(kwndx_lookup(help, "TWO", 3, &entry), KWNDX_ERROR_NOT_FOUND);
+    CHECK_CODE(kwndx_lookup(help, "TWO", 3, &entry), KWNDX_ERROR_NOT_FOUND);
+    f = fopen(path("A.MSG"), "ab");
+    CHECK(f != NULL && fputs("@@TWO\ny\n", f) >= 0 && fclose(f) == 0);
+    CHECK_CODE(kwndx_lookup(help, "TWO", 3, &entry), KWNDX_ERROR_STALE);
+    CHECK(entry == -1);
+    CHECK_CODE(kwndx_lookup(help, "THREE", 5, &entry), KWNDX_ERROR_NOT_FOUND);
+    kwndx_close(help);
+}
+
 static const struct api_case TESTS[] = {
+    {"FindTable", test_find_table},
+    {"MissThenAdded", test_miss_then_added},
     {"OneSet", test_one_set},
     {"AsIndexed", test_as_indexed},
 };
