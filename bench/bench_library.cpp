@@ -5,7 +5,9 @@
 //
 // Writes a help file of 10 MiB with 200 topics in DATA_FOLDER and its
 // index, then times, ROUNDS times each, interleaved, in one process with
-// the page cache warm:
+// the page cache warm (and, for the topic, every tenth round cold too: both
+// files dropped from the page cache), the two sides of each pair on the
+// same topic, the one that goes first alternating:
 //   - open + look up + read one topic: kwndx_open, kwndx_lookup and the
 //     topic's text through kwndx_text_read, then kwndx_close; beside it by
 //     hand, open the index, read it, find the keyword, open the message
@@ -26,6 +28,8 @@
 #include <ctime>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -59,6 +63,15 @@ void write_help(const std::string& name) {
 }
 
 volatile std::size_t sink; // keeps what is read from being optimised away
+
+// Drops a file's pages from the page cache, for a cold read.
+void drop_from_cache(const char* name) {
+    int fd = open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) std::exit(2);
+    fdatasync(fd);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    close(fd);
+}
 
 double library_topic(const char* message, const char* keyword) {
     double start = now();
@@ -151,6 +164,24 @@ double hand_list(const char* message, const char* index) {
     return now() - start;
 }
 
+// What the library's promises cost in system calls beyond the hand
+// reader's, on files already open: the two files' descriptions (the
+// regular-file and same-file checks), the readers' lock taken and given
+// back, and the bytes before the topic that tell whether its entry is in
+// place.
+double promise_calls(int message_fd, int index_fd, long long position) {
+    double start = now();
+    struct stat identity {};
+    fstat(message_fd, &identity);
+    fstat(index_fd, &identity);
+    flock(index_fd, LOCK_SH | LOCK_NB);
+    flock(index_fd, LOCK_UN);
+    char lead[512];
+    sink =
+        static_cast<std::size_t>(pread(message_fd, lead, sizeof lead, position - static_cast<long long>(sizeof lead)));
+    return now() - start;
+}
+
 // The entries of an index read by hand, for lookups by hand.
 struct HandEntry {
     char keyword[16];
@@ -221,14 +252,43 @@ int main(int argc, char** argv) {
     write_help(message);
     int count = 0;
     if (kwndx_build(message.c_str(), index.c_str(), &count, nullptr) != KWNDX_OK || count != TOPICS) return 3;
-    std::vector<double> library_topics, hand_topics, library_lists, hand_lists;
+    std::vector<double> library_topics, hand_topics, library_cold, hand_cold, library_lists, hand_lists;
     char keyword[16];
     for (int round = 0; round < rounds; ++round) {
         std::snprintf(keyword, sizeof keyword, "TOPIC%d", round * 37 % TOPICS);
-        library_topics.push_back(library_topic(message.c_str(), keyword));
-        hand_topics.push_back(hand_topic(message.c_str(), index.c_str(), keyword));
+        // Warm: the topic read once by each first; then both timed on the
+        // same topic, the one that goes first alternating.
+        library_topic(message.c_str(), keyword);
+        hand_topic(message.c_str(), index.c_str(), keyword);
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((round + turn) % 2 == 0) {
+                library_topics.push_back(library_topic(message.c_str(), keyword));
+            } else {
+                hand_topics.push_back(hand_topic(message.c_str(), index.c_str(), keyword));
+            }
+        }
+        // Cold: both files out of the page cache before each.
+        if (round % 10 == 0) {
+            for (int turn = 0; turn < 2; ++turn) {
+                drop_from_cache(message.c_str());
+                drop_from_cache(index.c_str());
+                if ((round / 10 + turn) % 2 == 0) {
+                    library_cold.push_back(library_topic(message.c_str(), keyword));
+                } else {
+                    hand_cold.push_back(hand_topic(message.c_str(), index.c_str(), keyword));
+                }
+            }
+        }
         library_lists.push_back(library_list(message.c_str()));
         hand_lists.push_back(hand_list(message.c_str(), index.c_str()));
+    }
+    std::vector<double> promises;
+    {
+        int message_fd = open(message.c_str(), O_RDONLY | O_CLOEXEC);
+        int index_fd = open(index.c_str(), O_RDONLY | O_CLOEXEC);
+        for (int round = 0; round < rounds; ++round) promises.push_back(promise_calls(message_fd, index_fd, 4 << 20));
+        close(message_fd);
+        close(index_fd);
     }
     // Lookups on one handle, the keywords in an order of their own.
     kwndx_help* help = nullptr;
@@ -265,8 +325,13 @@ int main(int argc, char** argv) {
     double ll = median(library_lists), hl = median(hand_lists);
     std::printf("libkwndx %s, a help file of 10 MiB with %d topics, median of %d rounds\n", kwndx_version(), TOPICS,
                 rounds);
+    double lc = median(library_cold), hc = median(hand_cold);
     std::printf("open + look up + read one topic  library %8.1f us  by hand %8.1f us  ratio %.2f (goal 1.2)\n",
                 lt * 1e6, ht * 1e6, lt / ht);
+    std::printf("... its files out of the cache   library %8.1f us  by hand %8.1f us  ratio %.2f (goal 1.2)\n",
+                lc * 1e6, hc * 1e6, lc / hc);
+    std::printf("... of it, the promises' own calls (two fstat, the lock, the lead): %.1f us\n",
+                median(promises) * 1e6);
     std::printf("200 lookups on one handle        library %8.1f us  by hand %8.1f us  ratio %.2f (goal 1.2)\n",
                 lf * 1e6, hf * 1e6, lf / hf);
     std::printf("the list of 200 with titles      library %8.1f us  by hand %8.1f us  ratio %.2f (goal 2)\n", ll * 1e6,

@@ -1,8 +1,9 @@
 """The Python module beside a lean pure-Python reader: for a topic of about
-52 KiB of a 10 MiB help file with 200 topics, h.topic(kw) beside os.open,
-os.read of the index, bytes.find and os.pread, and h.text(kw) beside the
-same followed by bytes.replace and decode. Prints the medians and the
-ratios (goals 1.5 and 1.2); it passes or fails nothing.
+52 KiB of a 10 MiB help file with 200 topics, kwndx.open and h.topic(kw),
+and h.topic(kw) on a held handle, beside os.open, os.read of the index,
+bytes.find and os.pread, and h.text(kw) beside the same followed by
+bytes.replace and decode. Prints the medians and the ratios (goals 1.5,
+1.1 and 1.0); it passes or fails nothing.
 
     KWNDX_LIBRARY=build/libkwndx.so.1 PYTHONPATH=python python3 bench/bench_python.py DATA_FOLDER [ROUNDS]
 """
@@ -80,13 +81,21 @@ def main():
         assert h.text(keyword) == expected.replace(b"\r\n", b"\n").decode()
         ours_topic = timed(lambda: h.topic(keyword), rounds)
         ours_text = timed(lambda: h.text(keyword), rounds)
+
+    def opened_topic() -> bytes:
+        with kwndx.open(message, index) as opened:
+            return opened.topic(keyword)
+
+    ours_opened = timed(opened_topic, rounds)
     lean = timed(lambda: lean_topic(message, index, keyword), rounds)
     lean_text = timed(lambda: lean_topic(message, index, keyword).replace(b"\r\n", b"\n").decode(), rounds)
     print(f"kwndx {kwndx.version()}, a topic of {len(expected)} bytes of a 10 MiB help, median of {rounds} rounds")
-    print(f"h.topic(kw)  {ours_topic * 1e6:8.1f} us  lean reader {lean * 1e6:8.1f} us  ratio "
-          f"{ours_topic / lean:.2f} (goal 1.5)")
-    print(f"h.text(kw)   {ours_text * 1e6:8.1f} us  lean reader {lean_text * 1e6:8.1f} us  ratio "
-          f"{ours_text / lean_text:.2f} (goal 1.2)")
+    print(f"open, h.topic(kw)  {ours_opened * 1e6:8.1f} us  lean reader {lean * 1e6:8.1f} us  ratio "
+          f"{ours_opened / lean:.2f} (goal 1.5)")
+    print(f"h.topic(kw)        {ours_topic * 1e6:8.1f} us  lean reader {lean * 1e6:8.1f} us  ratio "
+          f"{ours_topic / lean:.2f} (goal 1.1)")
+    print(f"h.text(kw)         {ours_text * 1e6:8.1f} us  lean reader {lean_text * 1e6:8.1f} us  ratio "
+          f"{ours_text / lean_text:.2f} (goal 1.0)")
 
 
 if __name__ == "__main__":

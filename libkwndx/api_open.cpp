@@ -127,6 +127,8 @@ int serve_from_scan(kwndx_help& help, int index_code, kwndx_problem* problem) {
     if (because == KWNDX_UP_TO_DATE) because = KWNDX_STALE;
     help.index.count = now->count;
     std::memcpy(help.index.entries, now->entries, sizeof now->entries);
+    for (int i = 0; i < now->count; ++i)
+        help.index.keyword_length[i] = static_cast<std::uint8_t>(std::strlen(now->entries[i].keyword));
     help.index.well_formed = true;
     help.scanned_because = because;
     if (problem != nullptr) *problem = kwndx_problem{};
@@ -182,10 +184,9 @@ int open_on(int message_fd, const struct stat* known, const IndexSource& source,
     int code = open_index(*opened, source, identity, options, problem);
     if ((options.flags & KWNDX_OPEN_SCAN) != 0) code = serve_from_scan(*opened, code, problem);
     if (code != KWNDX_OK) return code;
-    for (int i = 0; i < opened->index.count; ++i) {
-        opened->keyword_length[i] = static_cast<std::uint8_t>(std::strlen(opened->index.entries[i].keyword));
+    std::memcpy(opened->keyword_length, opened->index.keyword_length, static_cast<std::size_t>(opened->index.count));
+    for (int i = 0; i < opened->index.count; ++i)
         opened->last_position = std::max(opened->last_position, opened->index.entries[i].position);
-    }
     *help = opened.release();
     return KWNDX_OK;
 }

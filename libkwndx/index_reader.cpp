@@ -8,6 +8,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/files.h"
 
@@ -158,7 +161,40 @@ bool header(Cursor& c, std::int64_t& count) {
     return line_end(c, "count");
 }
 
-bool entry(Cursor& c, KeywordEntry& out) {
+// The length of a well-formed keyword at `at` (its NUL within 11 bytes,
+// and no CR or LF before it) from 16 bytes at once, or -1 where the bytes
+// must be looked at one by one: fewer than 16 are left, or the keyword is
+// not well formed, which the byte loop says why.
+int quick_keyword_length(const unsigned char* at, std::size_t left) {
+#if defined(__SSE2__)
+    if (left < 16) return -1;
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    auto mask = [&](char value) {
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(value))));
+    };
+    unsigned nul = mask('\0');
+    unsigned line_end = mask('\r') | mask('\n');
+    if (nul == 0) return -1;
+    int length = __builtin_ctz(nul);
+    if (length > MAX_KEYWORD_LEN || (line_end & ((1U << length) - 1)) != 0) return -1;
+    return length;
+#else
+    (void)at;
+    (void)left;
+    return -1;
+#endif
+}
+
+bool entry(Cursor& c, KeywordEntry& out, std::uint8_t& keyword_length) {
+    int quick = quick_keyword_length(c.bytes + c.at, c.length - c.at);
+    if (quick >= 0) {
+        auto length = static_cast<std::size_t>(quick);
+        std::memcpy(out.keyword, c.bytes + c.at, length);
+        out.keyword[length] = '\0';
+        keyword_length = static_cast<std::uint8_t>(length);
+        c.at += length + 1; // the keyword and its NUL
+        return decimal(c, true, out.position, "position") && line_end(c, "position");
+    }
     std::size_t start = c.at;
     while (!at_end(c) && c.bytes[c.at] != '\0') {
         unsigned char byte = c.bytes[c.at];
@@ -170,6 +206,7 @@ bool entry(Cursor& c, KeywordEntry& out) {
     std::size_t length = c.at - start;
     std::memcpy(out.keyword, c.bytes + start, length);
     out.keyword[length] = '\0';
+    keyword_length = static_cast<std::uint8_t>(length);
     ++c.at; // the NUL
     return decimal(c, true, out.position, "position") && line_end(c, "position");
 }
@@ -190,7 +227,7 @@ bool read_index(const unsigned char* bytes, std::size_t length, std::int64_t tot
                           i == 1 ? "entry follows" : "entries follow");
             return fail(c, c.at, message);
         }
-        if (!entry(c, index.entries[i])) return false;
+        if (!entry(c, index.entries[i], index.keyword_length[i])) return false;
         index.count = i + 1;
     }
     // An unknown length is at least what was read.

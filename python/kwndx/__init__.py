@@ -408,16 +408,39 @@ class Help(Mapping[str, Entry]):
             raise Error(code, self.charset)
         _raise(code, _index_name(message, index) if problem.file == _FILE_INDEX else message, problem)
         self._handle = handle
-        # The handle's entries do not change while it is open: each
-        # keyword, as text and as bytes, is taken once.
-        self._keywords: list[tuple[str, bytes]] = []
-        for number in range(_call("kwndx_count", handle)):
-            self._keywords.append((self._keyword_text(handle, number), self._entry_key(handle, number)))
-        self._numbers: dict[str, int] = {}
-        self._numbers_by_bytes: dict[bytes, int] = {}
-        for number, (text, raw) in enumerate(self._keywords):
-            self._numbers.setdefault(text, number)
-            self._numbers_by_bytes.setdefault(raw, number)
+        # The keys, made at the first call that needs them (a Help opened
+        # for one topic never does).
+        self._made_keys: Optional[tuple[list[tuple[str, bytes]], dict[str, int], dict[bytes, int]]] = None
+
+    def _keys_made(self) -> tuple[list[tuple[str, bytes]], dict[str, int], dict[bytes, int]]:
+        """Each entry's keyword as text and as bytes, and the first entry of
+        each keyword by either: the handle's entries do not change while it
+        is open, so they are taken once."""
+        made = self._made_keys
+        if made is not None:
+            return made
+        with self._using() as handle:
+            keywords = [(self._keyword_text(handle, number), self._entry_key(handle, number))
+                        for number in range(_call("kwndx_count", handle))]
+        numbers: dict[str, int] = {}
+        numbers_by_bytes: dict[bytes, int] = {}
+        for number, (text, raw) in enumerate(keywords):
+            numbers.setdefault(text, number)
+            numbers_by_bytes.setdefault(raw, number)
+        self._made_keys = (keywords, numbers, numbers_by_bytes)
+        return self._made_keys
+
+    @property
+    def _keywords(self) -> list[tuple[str, bytes]]:
+        return self._keys_made()[0]
+
+    @property
+    def _numbers(self) -> dict[str, int]:
+        return self._keys_made()[1]
+
+    @property
+    def _numbers_by_bytes(self) -> dict[bytes, int]:
+        return self._keys_made()[2]
 
     @property
     def scanned(self) -> Optional[str]:
@@ -474,6 +497,10 @@ class Help(Mapping[str, Entry]):
             return keyword
         if not isinstance(keyword, str):
             raise TypeError(f"a keyword is str or bytes, not {type(keyword).__name__}")
+        # Without a set, a key's text is its bytes decoded with
+        # surrogateescape: encoding gives them back, with no keys made.
+        if not self.charset:
+            return keyword.encode("utf-8", errors="surrogateescape")
         number = self._numbers.get(keyword)
         if number is not None:
             return self._keywords[number][1]
