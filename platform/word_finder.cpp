@@ -99,6 +99,49 @@ __attribute__((target("sse2"))) long long anchor_sse2(const WordFinder& f, const
 }
 #endif
 
+#if KWNDX_X86
+// The next start in [from, last] whose bytes at the two anchors' places
+// are theirs, in either case, 32 starts a step; the starts near the end,
+// where 32 bytes past the later anchor cannot be loaded, one by one.
+__attribute__((target("avx2"))) long long pair_avx2(const WordFinder& f, const unsigned char* bytes, std::size_t length,
+                                                    std::size_t from, std::size_t last) {
+    const __m256i a_lower = _mm256_set1_epi8(static_cast<char>(f.anchor_lower));
+    const __m256i a_upper = _mm256_set1_epi8(static_cast<char>(f.anchor_upper));
+    const __m256i b_lower = _mm256_set1_epi8(static_cast<char>(f.second_lower));
+    const __m256i b_upper = _mm256_set1_epi8(static_cast<char>(f.second_upper));
+    const std::size_t later = std::max(f.anchor, f.second);
+    std::size_t start = from;
+    for (; start <= last && start + later + 32 <= length; start += 32) {
+        __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + start + f.anchor));
+        __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + start + f.second));
+        __m256i hx = _mm256_or_si256(_mm256_cmpeq_epi8(x, a_lower), _mm256_cmpeq_epi8(x, a_upper));
+        __m256i hy = _mm256_or_si256(_mm256_cmpeq_epi8(y, b_lower), _mm256_cmpeq_epi8(y, b_upper));
+        auto both = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(hx, hy)));
+        if (both == 0) continue;
+        std::size_t at = start + static_cast<std::size_t>(__builtin_ctz(both));
+        return at <= last ? static_cast<long long>(at) : -1;
+    }
+    auto holds = [&](std::size_t i, unsigned char low, unsigned char up) { return bytes[i] == low || bytes[i] == up; };
+    for (; start <= last; ++start) {
+        if (holds(start + f.anchor, f.anchor_lower, f.anchor_upper) &&
+            holds(start + f.second, f.second_lower, f.second_upper))
+            return static_cast<long long>(start);
+    }
+    return -1;
+}
+#endif
+
+bool pairs_here() {
+#if KWNDX_X86
+    return processor_has_avx2();
+#else
+    return false;
+#endif
+}
+
+// Chosen at load time: whether the pair's prefilter can run here.
+const bool PAIRS = pairs_here();
+
 AnchorSearch two_case_search() {
 #if KWNDX_X86
     return processor_has_avx2() ? anchor_avx2 : anchor_sse2;
@@ -124,36 +167,65 @@ void word_finder_set(WordFinder& finder, const char* word, std::size_t length) {
     }
     finder.anchor_lower = static_cast<unsigned char>(finder.word[finder.anchor]);
     finder.anchor_upper = upper(finder.anchor_lower);
+    // The second rarest, at another index; of equals, the farthest from
+    // the first, whose bytes depend least on each other.
+    finder.paired = PAIRS && length >= 2;
+    if (!finder.paired) return;
+    finder.second = finder.anchor == 0 ? 1 : 0;
+    auto distance = [&](std::size_t i) { return i > finder.anchor ? i - finder.anchor : finder.anchor - i; };
+    for (std::size_t i = 0; i < length; ++i) {
+        if (i == finder.anchor) continue;
+        int common = commonness(static_cast<unsigned char>(finder.word[i]));
+        int best = commonness(static_cast<unsigned char>(finder.word[finder.second]));
+        if (common < best || (common == best && distance(i) > distance(finder.second))) finder.second = i;
+    }
+    finder.second_lower = static_cast<unsigned char>(finder.word[finder.second]);
+    finder.second_upper = upper(finder.second_lower);
 }
+
+namespace {
+
+// The next start at or after `from`, no later than `last`, that the
+// prefilter lets through, or -1.
+long long next_candidate(const WordFinder& finder, const unsigned char* bytes, std::size_t length, std::size_t from,
+                         std::size_t last) {
+#if KWNDX_X86
+    if (finder.paired) return pair_avx2(finder, bytes, length, from, last);
+#endif
+    AnchorSearch search = finder.anchor_lower == finder.anchor_upper ? anchor_memchr : two_cases;
+    long long hit = search(finder, bytes, from + finder.anchor, last + finder.anchor + 1);
+    return hit < 0 ? -1 : hit - static_cast<long long>(finder.anchor);
+}
+
+} // namespace
 
 long long word_finder_next(const WordFinder& finder, const unsigned char* bytes, std::size_t length, std::size_t from) {
     const std::size_t size = finder.word.size();
     if (size == 0 || length < size || from > length - size) return -1;
-    AnchorSearch search = finder.anchor_lower == finder.anchor_upper ? anchor_memchr : two_cases;
-    // The anchor of a match that begins in [from, length - size].
-    std::size_t at = from + finder.anchor;
-    const std::size_t end = length - size + finder.anchor + 1;
+    // The starts a match can have: [from, last].
+    std::size_t start = from;
+    const std::size_t last = length - size;
     // The bytes compared for candidates that were no match: past a few
     // times the bytes passed over, the rest of the line (a match lies
     // within one) is searched in linear time instead.
     std::size_t compared = 0;
     std::size_t since = from;
     bool lines = finder.word.find('\n') == std::string::npos;
-    while (at < end) {
-        long long hit = search(finder, bytes, at, end);
+    while (start <= last) {
+        long long hit = next_candidate(finder, bytes, length, start, last);
         if (hit < 0) return -1;
-        std::size_t start = static_cast<std::size_t>(hit) - finder.anchor;
-        std::size_t matched = folded_match(bytes + start, finder.word);
-        if (matched == size) return static_cast<long long>(start);
-        at = static_cast<std::size_t>(hit) + 1;
+        auto candidate = static_cast<std::size_t>(hit);
+        std::size_t matched = folded_match(bytes + candidate, finder.word);
+        if (matched == size) return static_cast<long long>(candidate);
+        start = candidate + 1;
         compared += matched + 1;
-        if (compared <= 4 * (at - since) + 4 * size) continue;
-        const void* lf = lines ? std::memchr(bytes + start, '\n', length - start) : nullptr;
+        if (compared <= 4 * (start - since) + 4 * size) continue;
+        const void* lf = lines ? std::memchr(bytes + candidate, '\n', length - candidate) : nullptr;
         std::size_t stop =
             lf != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - bytes) : length;
-        long long found = linear_next(finder, bytes, start, stop);
+        long long found = linear_next(finder, bytes, candidate, stop);
         if (found >= 0 || stop == length) return found;
-        at = stop + 1 + finder.anchor;
+        start = stop + 1;
         since = stop + 1;
         compared = 0;
     }

@@ -1,8 +1,8 @@
 // Finding a word in bytes, ASCII letters in either case, at about the
 // speed memchr finds one byte: a prefilter looks for the word's rarest
-// byte (both cases of a letter at once, 32 bytes a step where the
-// processor has AVX2), and only where it is found is the whole word
-// compared.
+// byte, and with AVX2 its two rarest at their places (both cases of a
+// letter at once, 32 bytes a step), and only where they are found is the
+// whole word compared.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +13,14 @@ struct WordFinder {
     std::size_t anchor = 0; // the index of its rarest byte
     unsigned char anchor_lower = 0;
     unsigned char anchor_upper = 0;
+    // A word of two bytes or more: its second rarest byte, at another
+    // index. Where the processor has AVX2, a candidate must hold both at
+    // their places, 32 candidates a step: "the" stops at "th" and "he"
+    // together, not at every 'h'.
+    bool paired = false;
+    std::size_t second = 0;
+    unsigned char second_lower = 0;
+    unsigned char second_upper = 0;
 };
 
 // Prepares to find `word` (not empty).

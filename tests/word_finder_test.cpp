@@ -3,6 +3,7 @@
 // matching and it searches the line in linear time instead.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "platform/word_finder.h"
@@ -34,6 +35,55 @@ TEST(WordFinder, FindsTheFirstMatchInEitherCase) {
         {std::string(3000, 'x'), std::string(100, 'x') + "y", 0, -1},
     };
     for (const Case& c : cases) EXPECT_EQ(find(c.text, c.word, c.from), c.found) << c.word.substr(0, 20);
+}
+
+// The naive answer: the first start at or after `from` whose bytes are the
+// word's, ignoring ASCII case.
+long long naive(const std::string& text, const std::string& word, std::size_t from) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t start = from; start + word.size() <= text.size(); ++start) {
+        std::size_t i = 0;
+        while (i < word.size() && lower(text[start + i]) == lower(word[i])) ++i;
+        if (i == word.size()) return static_cast<long long>(start);
+    }
+    return -1;
+}
+
+// The prefilter on two bytes (AVX2) and the one on the rarest byte alone
+// give the naive answers from every place, for words of 1, 2, 3 and 40
+// bytes in mixed case, over texts whose matches fall across the 32-byte
+// steps and at their ends, as the search's reads end anywhere.
+TEST(WordFinder, BothPrefiltersGiveTheNaiveAnswers) {
+    std::uint32_t seed = 12345;
+    auto next = [&]() { return seed = seed * 1103515245U + 12345U, (seed >> 16) & 0x7FFF; };
+    const char alphabet[] = "tThHeE aAnN\n";
+    for (std::size_t size : {1U, 2U, 3U, 40U}) {
+        for (std::size_t length : {31U, 64U, 97U, 200U, 1031U}) {
+            std::string text(length, ' ');
+            for (char& c : text) c = alphabet[next() % (sizeof alphabet - 1)];
+            std::string word(size, ' ');
+            for (char& c : word) c = alphabet[next() % 6];
+            // Copies of the word, in changed case, across the steps.
+            for (std::size_t at = next() % 7; at + size <= length; at += 29 + next() % 40) {
+                for (std::size_t i = 0; i < size; ++i) {
+                    char c = word[i];
+                    text[at + i] = (next() & 1) != 0 && c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+                }
+            }
+            WordFinder paired;
+            word_finder_set(paired, word.data(), word.size());
+            WordFinder single = paired;
+            single.paired = false;
+            const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+            for (std::size_t from = 0; from <= length; ++from) {
+                long long expected = naive(text, word, from);
+                EXPECT_EQ(word_finder_next(paired, bytes, length, from), expected)
+                    << size << " " << length << " " << from;
+                EXPECT_EQ(word_finder_next(single, bytes, length, from), expected)
+                    << size << " " << length << " " << from;
+            }
+        }
+    }
 }
 
 } // namespace

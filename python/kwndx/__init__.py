@@ -32,9 +32,9 @@ KWNDX_LIBRARY the library where the system's is not the one wanted.
 
 from __future__ import annotations
 
-import contextlib
 import ctypes
 import ctypes.util
+import functools
 import os
 import threading
 from collections.abc import Mapping
@@ -276,16 +276,25 @@ def _charset_name(charset: Optional[str]) -> Optional[bytes]:
     return charset.encode()
 
 
+@functools.lru_cache(maxsize=256)
+def _message_bytes(given: bytes) -> Optional[bytes]:
+    """The library's rule for a name, which depends on the name alone: the
+    message file's name, or None where it is the name given."""
+    name = ctypes.create_string_buffer(4096)
+    if _call("kwndx_message_name", given, name, len(name), None) != OK or name.value == given:
+        return None
+    return name.value
+
+
 def _message_name(message: Path) -> Path:
     """The message file's name as every program takes it: with .MSG where
     its last component has no '.' ("HELP" is HELP.MSG)."""
     given = _path(message)
-    name = ctypes.create_string_buffer(4096)
-    if _call("kwndx_message_name", given, name, len(name), None) != OK:
+    assert given is not None
+    name = _message_bytes(given)
+    if name is None:
         return message
-    if name.value == given:
-        return message
-    return os.fsdecode(name.value) if isinstance(message, str) else name.value
+    return os.fsdecode(name) if isinstance(message, str) else name
 
 
 def _index_name(message: Path, index: Optional[Path]) -> Path:
@@ -366,6 +375,33 @@ def _buffer() -> Any:
         buffer = ctypes.create_string_buffer(_READ_SIZE)
         _buffers.buffer = buffer
     return buffer
+
+
+class _Using:
+    """A call's hold on a Help's handle (a class rather than a generator:
+    a call is short, and this is on every one)."""
+
+    __slots__ = ("_help", "_handle")
+
+    def __init__(self, help_file: Help) -> None:
+        self._help = help_file
+        self._handle: Optional[ctypes.c_void_p] = None
+
+    def __enter__(self) -> ctypes.c_void_p:
+        h = self._help
+        with h._idle:  # pylint: disable=protected-access
+            if not h._handle:  # pylint: disable=protected-access
+                raise ValueError("the help file is closed")
+            self._handle = h._handle  # pylint: disable=protected-access
+            h._calls += 1  # pylint: disable=protected-access
+        return self._handle
+
+    def __exit__(self, *exception: object) -> None:
+        h = self._help
+        with h._idle:  # pylint: disable=protected-access
+            h._calls -= 1  # pylint: disable=protected-access
+            if h._calls == 0:  # pylint: disable=protected-access
+                h._idle.notify_all()  # pylint: disable=protected-access
 
 
 def _text(raw: bytes) -> str:
@@ -474,21 +510,9 @@ class Help(Mapping[str, Entry]):
     __eq__ = object.__eq__
     __hash__ = object.__hash__
 
-    @contextlib.contextmanager
-    def _using(self) -> Iterator[ctypes.c_void_p]:
+    def _using(self) -> _Using:
         """The handle, held open for the call: close() waits for it."""
-        with self._idle:
-            if not self._handle:
-                raise ValueError("the help file is closed")
-            handle = self._handle
-            self._calls += 1
-        try:
-            yield handle
-        finally:
-            with self._idle:
-                self._calls -= 1
-                if self._calls == 0:
-                    self._idle.notify_all()
+        return _Using(self)
 
     def _bytes(self, keyword: Keyword) -> bytes:
         """A keyword as the file's bytes: a key as the index holds it, else
