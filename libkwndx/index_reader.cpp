@@ -173,10 +173,10 @@ int quick_keyword_length(const unsigned char* at, std::size_t left) {
         return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(value))));
     };
     unsigned nul = mask('\0');
-    unsigned line_end = mask('\r') | mask('\n');
+    unsigned line_ends = mask('\r') | mask('\n');
     if (nul == 0) return -1;
     int length = __builtin_ctz(nul);
-    if (length > MAX_KEYWORD_LEN || (line_end & ((1U << length) - 1)) != 0) return -1;
+    if (length > MAX_KEYWORD_LEN || (line_ends & ((1U << length) - 1)) != 0) return -1;
     return length;
 #else
     (void)at;

@@ -23,7 +23,7 @@ constexpr std::size_t INDEX_MAX_BYTES = 24 + MAX_KEYWORDS * (MAX_KEYWORD_LEN + 1
 struct IndexReading {
     KeywordEntry entries[MAX_KEYWORDS];
     std::uint8_t keyword_length[MAX_KEYWORDS]; // of each entry's keyword, as the parse found it
-    int count = 0; // entries read (all of them when well formed)
+    int count = 0;                             // entries read (all of them when well formed)
     bool well_formed = false;
     std::int64_t error_offset = 0; // where the first deviation is
     std::int64_t error_line = 0;   // ... its line, counted from 1 by LF bytes
