@@ -102,7 +102,8 @@ bool put_text_box(TextStream& out, const PagePrinters& printers, kwndx_help* hel
     text_put_string(out, "<pre>\n");
     Printer& text = entry < 0 ? *printers.preface : *printers.text;
     TopicText topic{&text, {}};
-    int code = entry < 0 ? walk_preface(help, put_text, &topic) : read_topic(help, entry, 0, put_text, &topic);
+    int code = entry < 0 ? walk_preface(help, put_text, &topic)
+                         : read_topic(help, entry, printers.converted, put_text, &topic);
     bool read = code == KWNDX_OK;
     printer_finish(text);
     text_put_string(out, "</pre>\n<a class=\"back\" href=\"#contents\">Contents</a>\n</section>\n");

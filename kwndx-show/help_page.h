@@ -28,6 +28,7 @@ struct PagePrinters {
     Printer* text;
     Printer* preface;
     Printer* name;
+    bool converted; // the help has a character set: its text is converted
 };
 bool write_help_page(TextStream& out, const PagePrinters& printers, const std::string& title, kwndx_help* help,
                      const HelpList& index, const ListedTitle titles[KWNDX_MAX_ENTRIES]);

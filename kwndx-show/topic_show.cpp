@@ -50,8 +50,8 @@ int write_page(TextRun& r, const ShowRequest& request, const TextRequest& text) 
     printer_open_plain(name, console);
     printer_set_html(name);
     std::string title = request.title != nullptr ? request.title : request.files.message;
-    bool written =
-        write_help_page(console, PagePrinters{&r.printer, &preface, &name}, title, r.help, r.index_file, r.titles);
+    bool written = write_help_page(console, PagePrinters{&r.printer, &preface, &name, request.charset != nullptr},
+                                   title, r.help, r.index_file, r.titles);
     printer_close(preface);
     if (!written) return text_trouble(r, request.files.message, reason_text(errno));
     return SHOW_FOUND;

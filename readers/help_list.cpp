@@ -46,9 +46,14 @@ int walk_preface(kwndx_help* help, kwndx_bytes_fn text, void* context) {
     return walked(kwndx_walk(help, 0, stop_at_first_line, text, context, 0));
 }
 
-int read_topic(kwndx_help* help, int entry, unsigned flags, kwndx_bytes_fn text, void* context) {
+int read_topic(kwndx_help* help, int entry, bool converted, kwndx_bytes_fn text, void* context) {
+    if (!converted) {
+        kwndx_entry found{};
+        int code = kwndx_get_entry(help, entry, &found);
+        return code == KWNDX_OK ? walked(kwndx_walk(help, found.position, stop_at_first_line, text, context, 0)) : code;
+    }
     kwndx_text* reading = nullptr;
-    int code = kwndx_text_open(help, entry, nullptr, flags, &reading);
+    int code = kwndx_text_open(help, entry, nullptr, KWNDX_TEXT_AS_INDEXED, &reading);
     char piece[16384];
     std::size_t got = 0;
     while (code == KWNDX_OK) {

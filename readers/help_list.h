@@ -31,6 +31,10 @@ int list_help(kwndx_help* help, HelpList& list, ListedTitle titles[KWNDX_MAX_ENT
 // the file holds them. A kwndx_code.
 int walk_preface(kwndx_help* help, kwndx_bytes_fn text, void* context);
 
-// Hands `text` the text of `entry` as the library reads it (in the help's
-// set, and with `flags`, KWNDX_TEXT_*). A kwndx_code.
-int read_topic(kwndx_help* help, int entry, unsigned flags, kwndx_bytes_fn text, void* context);
+// Hands `text` the text of `entry` as the library reads it, in the help's
+// set (`converted`: the handle has one), from where the index says, up to
+// the next keyword line, checking nothing against the index. With no set
+// the text is the file's own bytes, which one walk from the position
+// gives; with one, a reading converts it (KWNDX_TEXT_AS_INDEXED), which
+// walks a long topic once to find its end and reads it again. A kwndx_code.
+int read_topic(kwndx_help* help, int entry, bool converted, kwndx_bytes_fn text, void* context);

@@ -161,7 +161,7 @@ int show_topic(TextRun& r, const TextRequest& request) {
     int in_place = kwndx_title(r.help, found, title, sizeof title, nullptr);
     if (in_place != KWNDX_OK && in_place != KWNDX_ERROR_STALE)
         return text_library_trouble(r, request.files.message, in_place);
-    code = read_topic(r.help, found, KWNDX_TEXT_AS_INDEXED, put_bytes, &r.printer);
+    code = read_topic(r.help, found, request.charset != nullptr, put_bytes, &r.printer);
     printer_finish(r.printer);
     if (code != KWNDX_OK) return text_library_trouble(r, request.files.message, code);
     return in_place == KWNDX_OK ? SHOW_FOUND : out_of_date(r, request, found);
