@@ -87,12 +87,15 @@ int take_entries(ViewHelp& view, const ViewRequest& request) {
 
 } // namespace
 
-int open_view_help(ViewHelp& view, const ViewRequest& request, std::string& name, std::string& reason) {
-    // The handle takes the help's set at its open: the library gives every
-    // keyword, title, line and text in it.
+int open_view_help(ViewHelp& view, const ViewRequest& request, std::string& name, std::string& reason, bool judged) {
+    // Judged: the handle takes the help's set at its open, and its entries
+    // come from the index where that is up to date, else from the message
+    // file's own keyword lines, after one pass over the file. Not judged:
+    // from the index alone, each entry checked as it is read; the pass
+    // comes after the first screen (judge_view_help()).
     kwndx_open_options options{};
     options.size = sizeof options;
-    options.flags = KWNDX_OPEN_SCAN;
+    options.flags = judged ? KWNDX_OPEN_SCAN : 0u;
     options.charset = request.charset;
     kwndx_problem problem{};
     int code =
@@ -107,11 +110,16 @@ int open_view_help(ViewHelp& view, const ViewRequest& request, std::string& name
         reason = "not a character set that iconv knows";
         return code;
     }
+    // Without an index to trust (missing, or not as kwndx writes one), the
+    // help is judged at once.
+    if (!judged && (code == KWNDX_ERROR_NO_INDEX || code == KWNDX_ERROR_MALFORMED))
+        return open_view_help(view, request, name, reason, true);
     if (code != KWNDX_OK) {
         reason = library_reason(code, problem.system_error);
         return code;
     }
     view.charset = request.charset;
+    view.judged = judged;
     code = take_entries(view, request);
     if (code != KWNDX_OK) {
         name = request.files.message;
@@ -136,6 +144,18 @@ void close_view_help(ViewHelp& view) {
     view.file_name.clear();
     view.warning.clear();
     view.not_utf8 = false;
+    view.judged = true;
+}
+
+int judge_view_help(const ViewRequest& request, bool& up_to_date) {
+    kwndx_open_options options{};
+    options.size = sizeof options;
+    options.flags = KWNDX_OPEN_SCAN;
+    kwndx_help* scanned = nullptr;
+    int code = kwndx_open_with(request.files.message.c_str(), request.files.index.c_str(), &options, &scanned, nullptr);
+    up_to_date = code == KWNDX_OK && kwndx_scanned_because(scanned) == 0;
+    kwndx_close(scanned);
+    return code;
 }
 
 int entry_named(const ViewHelp& view, const char* text, std::size_t length) {

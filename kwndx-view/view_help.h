@@ -21,13 +21,25 @@ struct ViewHelp {
     std::string file_name;                             // the message file, as named
     std::string warning;                               // the index's state, where it is not up to date
     bool not_utf8 = false;                             // keywords or titles are not UTF-8, with no set given
+    // The entries are the ones to show: the index was judged against the
+    // message file (or they come from it). False for a help opened from
+    // its index alone, to draw a topic's first screen before the pass.
+    bool judged = true;
 };
 
 // Opens the help file that `request` names, its entries from the index or,
 // where that is missing or not up to date, from the message file's own
 // keyword lines. KWNDX_OK, or the library's code with `name` and `reason`
 // set for the diagnostic.
-int open_view_help(ViewHelp& view, const ViewRequest& request, std::string& name, std::string& reason);
+// With `judged` false, the entries come from the index alone, as long as
+// it opens; judge_view_help() tells afterwards whether they are the ones
+// to show.
+int open_view_help(ViewHelp& view, const ViewRequest& request, std::string& name, std::string& reason,
+                   bool judged = true);
+
+// Whether the index of the help `request` names is what kwndx would write
+// now: one pass over the message file. A code of the library.
+int judge_view_help(const ViewRequest& request, bool& up_to_date);
 // Closes the handle and empties `view`, which can then be opened again.
 void close_view_help(ViewHelp& view);
 

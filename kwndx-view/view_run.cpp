@@ -40,7 +40,10 @@ int view_on_terminal(const ViewRequest& request) {
     Terminal terminal;
     std::string name;
     std::string reason;
-    if (open_view_help(viewer.help, request, name, reason) != KWNDX_OK) return trouble(name, reason.c_str());
+    // A topic's first screen comes from the index and the topic alone; the
+    // list needs the whole help judged first.
+    bool judged = request.keyword == nullptr;
+    if (open_view_help(viewer.help, request, name, reason, judged) != KWNDX_OK) return trouble(name, reason.c_str());
     if (!start_terminal(terminal)) {
         close_view_help(viewer.help);
         return trouble("standard output", "cannot be used as a terminal");

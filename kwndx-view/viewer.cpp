@@ -266,13 +266,52 @@ void draw(Viewer& viewer) {
 // is gone. False where the file can no longer be opened.
 bool reopen_help(Viewer& viewer) {
     int code = KWNDX_OK;
-    switch (reopen_viewer_help(viewer, code)) {
+    // A help opened from its index alone and found stale since: the file
+    // did not change, and the status line tells the index's state.
+    bool quietly = !viewer.help.judged;
+    switch (reopen_viewer_help(viewer, code, quietly)) {
     case Reopened::CANNOT_OPEN: return false;
     case Reopened::TOPIC_GONE: open_list(viewer, "", -1); break;
     case Reopened::TOPIC_FAILED: fail(viewer, code); break;
     case Reopened::AT_TOPIC: break;
     }
     return !viewer.quit;
+}
+
+// After the first screen of a help opened from its index alone: one pass
+// over the message file tells whether the index is up to date. Where it
+// is not, the help is opened again, judged, the place kept by keyword.
+void judge(Viewer& viewer) {
+    bool up_to_date = false;
+    int code = judge_view_help(*viewer.request, up_to_date);
+    if (code == KWNDX_OK && up_to_date) {
+        viewer.help.judged = true;
+        return;
+    }
+    viewer.reopen = true;
+}
+
+// The topic `keyword` names, from a help opened from its index alone:
+// whether it is shown. Where the lookup does not find it at once, or its
+// entry is not in place, the help is judged first, as the list needs it.
+bool start_at_topic(Viewer& viewer, const char* keyword) {
+    std::string word = typed(viewer, keyword);
+    kwndx_match match{};
+    match.size = sizeof match;
+    int code = kwndx_find(viewer.help.help, word.data(), word.size(), &match);
+    if (code != KWNDX_OK) return false;
+    viewer.note = loose_match_note(match.how, viewer.help.keyword[match.entry], keyword);
+    std::string note = viewer.note;
+    visit(viewer, match.entry, 0);
+    if (viewer.reopen || viewer.quit) {
+        viewer.reopen = false;
+        viewer.quit = false;
+        viewer.failure = KWNDX_OK;
+        viewer.note.clear();
+        return false;
+    }
+    viewer.note = note;
+    return true;
 }
 
 } // namespace
@@ -284,6 +323,15 @@ void set_viewer_size(Viewer& viewer, const ScreenSize& size) {
 
 void start_viewer(Viewer& viewer, const char* keyword) {
     viewer.topic.size = viewer.size;
+    if (keyword != nullptr && !viewer.help.judged) {
+        if (start_at_topic(viewer, keyword)) return;
+        int code = KWNDX_OK;
+        if (reopen_viewer_help(viewer, code, true) == Reopened::CANNOT_OPEN) {
+            viewer.failure = KWNDX_ERROR_STALE;
+            viewer.quit = true;
+            return;
+        }
+    }
     if (keyword == nullptr) return open_list(viewer, "", -1);
     int candidates[KWNDX_MAX_ENTRIES];
     kwndx_match match{};
@@ -322,6 +370,10 @@ void run_viewer(Viewer& viewer) {
             continue;
         }
         draw(viewer);
+        if (!viewer.help.judged) {
+            judge(viewer);
+            continue;
+        }
         if (viewer.topic.lines.error != KWNDX_OK) {
             fail(viewer, viewer.topic.lines.error);
             continue;

@@ -45,7 +45,7 @@ bool keep_history(Viewer& viewer, const VisitedKeywords& visited) {
 
 } // namespace
 
-Reopened reopen_viewer_help(Viewer& viewer, int& code) {
+Reopened reopen_viewer_help(Viewer& viewer, int& code, bool quietly) {
     VisitedKeywords visited = visited_keywords(viewer);
     bool chop = viewer.topic.chop;
     close_topic(viewer.topic);
@@ -59,7 +59,7 @@ Reopened reopen_viewer_help(Viewer& viewer, int& code) {
     std::string note = viewer.help.file_name + " changed: opened again";
     if (!shown_kept) {
         if (!visited.keywords.empty()) note += "; " + visited.keywords[visited.visiting] + " is gone";
-        viewer.note = note;
+        if (!quietly) viewer.note = note;
         return Reopened::TOPIC_GONE;
     }
     const Visit& shown = viewer.history[viewer.visiting];
@@ -68,6 +68,6 @@ Reopened reopen_viewer_help(Viewer& viewer, int& code) {
     viewer.topic.top = shown.top;
     scroll_topic(viewer.topic, 0);
     viewer.screen = Screen::TOPIC;
-    viewer.note = note;
+    if (!quietly) viewer.note = note;
     return Reopened::AT_TOPIC;
 }

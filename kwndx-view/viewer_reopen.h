@@ -15,5 +15,8 @@ enum class Reopened {
 // the index is no longer up to date, the history by keyword (the topics
 // the file still has), the topic shown at the same line where it is still
 // there. The status line's note says the file changed, and, where the
-// topic shown is gone, so.
-Reopened reopen_viewer_help(Viewer& viewer, int& code);
+// topic shown is gone, so; `quietly`, for a help opened from its index
+// alone and judged since (the file did not change: its index is stale),
+// it says nothing, and the index's state is the status line's standing
+// warning.
+Reopened reopen_viewer_help(Viewer& viewer, int& code, bool quietly = false);

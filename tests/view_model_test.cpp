@@ -121,6 +121,39 @@ struct OpenedTopic {
     OpenedTopic& operator=(const OpenedTopic&) = delete;
 };
 
+// A help opened from its index alone, for a topic's first screen, is
+// judged afterwards: up to date, or not once a line goes before its topics.
+TEST(ViewerHelp, OpenedFromItsIndexAloneIsJudgedAfterwards) {
+    std::string folder = make_scratch_folder();
+    write_file(folder + "/H.MSG", fixture());
+    ViewRequest request;
+    request.files = name_help_files((folder + "/H.MSG").c_str(), nullptr, true);
+    kwndx_build(request.files.message.c_str(), nullptr, nullptr, nullptr);
+    for (bool stale : {false, true}) {
+        if (stale) write_file(folder + "/H.MSG", "A line before the topics\r\n" + fixture());
+        ViewHelp help;
+        std::string name;
+        std::string reason;
+        ASSERT_EQ(open_view_help(help, request, name, reason, false), KWNDX_OK) << reason;
+        EXPECT_FALSE(help.judged);
+        EXPECT_EQ(help.warning, ""); // the index's state is not known yet
+        bool up_to_date = !stale;
+        EXPECT_EQ(judge_view_help(request, up_to_date), KWNDX_OK);
+        EXPECT_EQ(up_to_date, !stale);
+        close_view_help(help);
+    }
+    // Without an index, it is judged at once: the entries are the file's.
+    std::remove((folder + "/H.NDX").c_str());
+    ViewHelp help;
+    std::string name;
+    std::string reason;
+    ASSERT_EQ(open_view_help(help, request, name, reason, false), KWNDX_OK) << reason;
+    EXPECT_TRUE(help.judged);
+    EXPECT_EQ(help.count, 3);
+    close_view_help(help);
+    remove_scratch_folder(folder);
+}
+
 // Keys as a person types them: characters, and curses' key codes by name.
 std::vector<KeyCode> typed(const std::vector<std::string>& keys) {
     std::vector<KeyCode> codes;
