@@ -5,18 +5,20 @@
 #include "libkwndx/api_guard.h"
 #include "libkwndx/charset.h"
 #include "libkwndx/help_handle.h"
+#include "libkwndx/loose_lookup.h"
 
 namespace {
 
-// The keyword in the handle's set as UTF-8; without one, the index's own
-// bytes (`own_bytes`), or, as 1.1 gave them, valid UTF-8 with U+FFFD.
+// The keyword in the handle's set as UTF-8, as the loose lookup keeps it;
+// without one, the index's own bytes (`own_bytes`), or, as 1.1 gave them,
+// valid UTF-8 with U+FFFD.
 int keyword_text(kwndx_help* help, int entry, char* text, std::size_t size, std::size_t* length, bool own_bytes) {
     if (help == nullptr || entry < 0 || entry >= help->index.count || text == nullptr || size == 0)
         return KWNDX_ERROR_ARGUMENT;
     return guarded(nullptr, [&]() -> int {
         const char* keyword = help->index.entries[entry].keyword;
-        std::string shown = help->charset.empty() && own_bytes ? std::string(keyword)
-                                                               : text_for_people(*help, keyword, std::strlen(keyword));
+        std::string shown = own_bytes || !help->charset.empty() ? loose_keywords(*help).shown[entry]
+                                                                : text_for_people(*help, keyword, std::strlen(keyword));
         if (length != nullptr) *length = shown.size();
         std::size_t kept = std::min(shown.size(), size - 1);
         std::memcpy(text, shown.data(), kept);

@@ -1,4 +1,5 @@
 // Searching the whole message file for a word.
+#include <memory>
 #include <string>
 
 #include "libkwndx/api_guard.h"
@@ -11,10 +12,9 @@ namespace {
 // The caller's callback, and whether it takes the lines as people read
 // them: in UTF-8 from the handle's set (1.4's), or as the file's bytes.
 struct Handing {
-    const kwndx_help* help;
     kwndx_search_fn each;
     void* context;
-    bool converted;
+    PeopleText* people; // null: the file's bytes are handed on
 };
 
 int hand_match_on(const kwndx_search_match* found, void* handing) {
@@ -22,8 +22,8 @@ int hand_match_on(const kwndx_search_match* found, void* handing) {
     kwndx_search_match match = *found;
     match.file_text = found->text;
     match.file_text_length = found->text_length;
-    if (!h.converted || h.help->charset.empty()) return h.each(&match, h.context);
-    std::string shown = text_for_people(*h.help, found->text, found->text_length);
+    if (h.people == nullptr) return h.each(&match, h.context);
+    std::string shown = people_text(*h.people, found->text, found->text_length);
     match.text = shown.c_str();
     match.text_length = shown.size();
     return h.each(&match, h.context);
@@ -36,7 +36,10 @@ int search(kwndx_help* help, const char* word, std::size_t length, kwndx_search_
                             std::string bytes;
                             // A word the file's set cannot hold is in none of its lines.
                             if (!word_for_file(*help, word, length, bytes)) return KWNDX_OK;
-                            Handing handing{help, each, context, converted};
+                            // One converter for every line the search hands on.
+                            std::unique_ptr<PeopleText> people;
+                            if (converted && !help->charset.empty()) people = std::make_unique<PeopleText>(*help);
+                            Handing handing{each, context, people.get()};
                             return search_help(*help, bytes, hand_match_on, &handing);
                         }));
 }

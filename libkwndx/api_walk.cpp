@@ -54,6 +54,8 @@ int list(kwndx_help* help, kwndx_list_fn each, void* context, bool& stopped) {
     if (bytes == nullptr || titles == nullptr) return KWNDX_ERROR_NO_MEMORY;
     ReadWindow window{bytes.get(), WALK_WINDOW_SIZE};
     if (!find_titles(help->message_fd, help->index, titles.get(), window)) return code_from_errno();
+    // One converter for every title.
+    PeopleText people(*help);
     for (int i = 0; i < help->index.count; ++i) {
         const KeywordEntry& held = help->index.entries[i];
         kwndx_listed listed{};
@@ -62,7 +64,7 @@ int list(kwndx_help* help, kwndx_list_fn each, void* context, bool& stopped) {
         listed.entry.position = held.position;
         // In the handle's character set, the title as people read it.
         std::string title = help->charset.empty() ? std::string(titles[i].text)
-                                                  : text_for_people(*help, titles[i].text, std::strlen(titles[i].text));
+                                                  : people_text(people, titles[i].text, std::strlen(titles[i].text));
         listed.title = title.c_str();
         listed.title_length = title.size();
         listed.title_start = titles[i].start;

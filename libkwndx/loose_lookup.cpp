@@ -39,9 +39,8 @@ int best_entry(const kwndx_help& help, const LooseKeywords& loose, const std::st
     return best;
 }
 
-// The handle's keywords as the loose lookup takes them, made once: which
-// entry is its keyword's first, found by sorting, and every keyword as
-// people read it.
+} // namespace
+
 const LooseKeywords& loose_keywords(const kwndx_help& help) {
     std::lock_guard<std::mutex> hold(help.loose_lock);
     if (help.loose != nullptr) return *help.loose;
@@ -54,17 +53,14 @@ const LooseKeywords& loose_keywords(const kwndx_help& help) {
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return std::strcmp(keyword(a), keyword(b)) < 0; });
     for (std::size_t k = 0; k < order.size(); ++k)
         made->first[order[k]] = k == 0 || std::strcmp(keyword(order[k - 1]), keyword(order[k])) != 0;
-    for (int i = 0; i < count; ++i) made->shown[i] = shown_keyword(help, i);
+    // One converter for every keyword.
+    PeopleText people(help);
+    for (int i = 0; i < count; ++i) {
+        const char* held = keyword(i);
+        made->shown[i] = help.charset.empty() ? std::string(held) : people_text(people, held, std::strlen(held));
+    }
     help.loose = std::move(made);
     return *help.loose;
-}
-
-} // namespace
-
-std::string shown_keyword(const kwndx_help& help, int entry) {
-    const char* keyword = help.index.entries[entry].keyword;
-    if (help.charset.empty()) return keyword;
-    return text_for_people(help, keyword, std::strlen(keyword));
 }
 
 bool keyword_resembles(const std::string& keyword, const std::string& wanted) {

@@ -8,9 +8,12 @@
 #include "libkwndx/help_handle.h"
 #include "libkwndx/internal.h"
 
-// What the list shows for a keyword: its bytes, or with a character set
-// set on the handle, their UTF-8.
-std::string shown_keyword(const kwndx_help& help, int entry);
+// The handle's keywords as the loose lookup takes them, made at the first
+// call and kept (until the handle's set changes): which entry is its
+// keyword's first, found by sorting, and every keyword as people read it,
+// its bytes, or with a set on the handle their UTF-8, through one
+// converter.
+const LooseKeywords& loose_keywords(const kwndx_help& help);
 
 // Whether `keyword` equals `wanted` ignoring ASCII case, or starts with it.
 bool keyword_resembles(const std::string& keyword, const std::string& wanted);
