@@ -16,13 +16,7 @@ static const char LOOSE[] = "@@PRINT\r\nPrinting.\r\n"
                             "@@COLOURS\r\nColours.\r\n"
                             "@@LONGKEYWORD\r\nCut at ten bytes.\r\n";
 
-static kwndx_help* open_text(const char* text) {
-    kwndx_help* help = NULL;
-    write_text(path("L.MSG"), text);
-    CHECK_CODE(kwndx_build(path("L.MSG"), NULL, NULL, NULL), KWNDX_OK);
-    CHECK_CODE(kwndx_open(path("L.MSG"), NULL, &help, NULL), KWNDX_OK);
-    return help;
-}
+static kwndx_help* open_text(const char* text) { return open_built("L.MSG", text, strlen(text)); }
 
 static void test_find(void) {
     static const struct {

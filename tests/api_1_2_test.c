@@ -4,14 +4,6 @@
 #define _DEFAULT_SOURCE
 #include "api_harness.h"
 
-static kwndx_help* open_text(const char* name, const char* bytes, size_t length) {
-    kwndx_help* help = NULL;
-    write_file(path(name), bytes, length);
-    CHECK_CODE(kwndx_build(path(name), NULL, NULL, NULL), KWNDX_OK);
-    CHECK_CODE(kwndx_open(path(name), NULL, &help, NULL), KWNDX_OK);
-    return help;
-}
-
 /* What the reading gives from its place to its end, NUL-terminated. */
 static size_t read_rest(kwndx_text* text, char* into, size_t size) {
     size_t all = 0;
@@ -43,7 +35,7 @@ static void test_seek(void) {
         {3, 4, 0, "\xc3\xa9"},
         {20, 20, 0, ""},
     };
-    kwndx_help* help = open_text("S.MSG", BYTES, sizeof BYTES - 1);
+    kwndx_help* help = open_built("S.MSG", BYTES, sizeof BYTES - 1);
     size_t i;
     CHECK_CODE(kwndx_set_charset(help, "CP437"), KWNDX_OK);
     for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
@@ -92,7 +84,7 @@ static void test_seek_far(void) {
     kwndx_text* text = NULL;
     char got[32];
     for (line = 0; line < LINES; ++line) length += (size_t)sprintf(bytes + length, "line %05d\n", line);
-    help = open_text("B.MSG", bytes, length);
+    help = open_built("B.MSG", bytes, length);
     CHECK_CODE(kwndx_text_open(help, 0, NULL, KWNDX_TEXT_TERMINAL, &text), KWNDX_OK);
     for (line = LINES - 1; line >= 0; line -= 4999) {
         CHECK_CODE(kwndx_text_seek(text, (int64_t)line * 11, (int64_t)line * 11 + 11), KWNDX_OK);
@@ -121,7 +113,7 @@ static void test_long_topic_changed(void) {
     memcpy(bytes, "@@LONG\n", 7);
     memset(bytes + 7, 'x', LENGTH);
     memcpy(bytes + 7 + LENGTH, "\n@@NEXT\nnext\n", 14);
-    help = open_text("L.MSG", bytes, 7 + LENGTH + 14);
+    help = open_built("L.MSG", bytes, 7 + LENGTH + 14);
     CHECK_CODE(kwndx_topic_range(help, 0, &start, &end), KWNDX_OK);
     CHECK(start == 7 && end == 7 + LENGTH + 1);
     /* A keyword line put into the topic past the first window the library
@@ -157,7 +149,7 @@ static void test_two_long_topics(void) {
     used += LENGTH;
     memcpy(bytes + used, "\n", 1);
     used += 1;
-    help = open_text("TWO.MSG", bytes, used);
+    help = open_built("TWO.MSG", bytes, used);
     CHECK_CODE(kwndx_topic_range(help, 0, &start, &end), KWNDX_OK);
     CHECK(start == 8 && end == 8 + LENGTH + 1);
     CHECK_CODE(kwndx_topic_range(help, 1, &start, &end), KWNDX_OK);
@@ -182,7 +174,7 @@ static void test_filter(void) {
         {"", 6, {0, 1, 2, 3, 4, 5}}, {"print", 3, {0, 1, 4}},  {"PRINTE", 1, {1}}, {"setup", 2, {2, 3}},
         {"LONGKEYWORDS", 1, {5}},    {"longkeywords", 0, {0}}, {"x", 0, {0}},
     };
-    kwndx_help* help = open_text("F.MSG", LOOSE, sizeof LOOSE - 1);
+    kwndx_help* help = open_built("F.MSG", LOOSE, sizeof LOOSE - 1);
     size_t i;
     for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         int entries[6] = {-1, -1, -1, -1, -1, -1};
@@ -217,7 +209,7 @@ static void test_cut_short(void) {
                                 "@@THREE\r\nthird topic\r\n";
     static const char* const KEYWORDS[] = {"ONE", "TWO", "THREE"};
     const off_t cut = (off_t)(strstr(THREE, "and another") - THREE);
-    kwndx_help* before_cut = open_text("CUT.MSG", THREE, sizeof THREE - 1);
+    kwndx_help* before_cut = open_built("CUT.MSG", THREE, sizeof THREE - 1);
     kwndx_help* help = NULL;
     int i;
     CHECK(truncate(path("CUT.MSG"), cut) == 0);

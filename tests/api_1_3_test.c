@@ -58,9 +58,7 @@ static void test_long_line(void) {
     used += MOST;
     memcpy(bytes + used, "\r\n", 2);
     used += 2;
-    write_file(path("LONG.MSG"), bytes, used);
-    CHECK_CODE(kwndx_build(path("LONG.MSG"), NULL, NULL, NULL), KWNDX_OK);
-    CHECK_CODE(kwndx_open(path("LONG.MSG"), NULL, &help, NULL), KWNDX_OK);
+    help = open_built("LONG.MSG", bytes, used);
     memset(&seen, 0, sizeof seen);
     CHECK_CODE(kwndx_search(help, "needle", 6, note_match, &seen), KWNDX_OK);
     CHECK(seen.lines == 3);

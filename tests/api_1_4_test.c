@@ -118,11 +118,8 @@ static void test_find_table(void) {
         {"nothing", KWNDX_ERROR_NOT_FOUND, -1, KWNDX_MATCH_PREFIX, 0},
         {"", KWNDX_ERROR_AMBIGUOUS, -1, KWNDX_MATCH_PREFIX, 7},
     };
-    kwndx_help* help = NULL;
+    kwndx_help* help = open_built("F.MSG", TEXT, strlen(TEXT));
     size_t i;
-    write_text(path("F.MSG"), TEXT);
-    CHECK_CODE(kwndx_build(path("F.MSG"), NULL, NULL, NULL), KWNDX_OK);
-    CHECK_CODE(kwndx_open(path("F.MSG"), NULL, &help, NULL), KWNDX_OK);
     for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         int candidates[8];
         kwndx_match match;
@@ -141,12 +138,10 @@ static void test_find_table(void) {
 /* A lookup that misses remembers the file's keyword lines, and looks
  * again once the file has changed: a topic added since is found stale. */
 static void test_miss_then_added(void) {
-    kwndx_help* help = NULL;
+    static const char TEXT[] = "@@ONE\nx\n";
+    kwndx_help* help = open_built("A.MSG", TEXT, strlen(TEXT));
     int entry = 0;
     FILE* f;
-    write_text(path("A.MSG"), "@@ONE\nx\n");
-    CHECK_CODE(kwndx_build(path("A.MSG"), NULL, NULL, NULL), KWNDX_OK);
-    CHECK_CODE(kwndx_open(path("A.MSG"), NULL, &help, NULL), KWNDX_OK);
     CHECK_CODE(kwndx_lookup(help, "TWO", 3, &entry), KWNDX_ERROR_NOT_FOUND);
     CHECK_CODE(kwndx_lookup(help, "TWO", 3, &entry), KWNDX_ERROR_NOT_FOUND);
     f = fopen(path("A.MSG"), "ab");

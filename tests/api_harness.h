@@ -83,13 +83,17 @@ static const char SAMPLE[] = "Vellmarch help\r\n"
                              "@@EXIT\r\n"
                              "Exit statuses.\r\n";
 
-static inline kwndx_help* open_sample(void) {
+/* A help file of `length` bytes written as `name` in the test's folder,
+ * indexed, and opened. */
+static inline kwndx_help* open_built(const char* name, const char* bytes, size_t length) {
     kwndx_help* help = NULL;
-    write_text(path("HELP.MSG"), SAMPLE);
-    CHECK_CODE(kwndx_build(path("HELP.MSG"), NULL, NULL, NULL), KWNDX_OK);
-    CHECK_CODE(kwndx_open(path("HELP.MSG"), NULL, &help, NULL), KWNDX_OK);
+    write_file(path(name), bytes, length);
+    CHECK_CODE(kwndx_build(path(name), NULL, NULL, NULL), KWNDX_OK);
+    CHECK_CODE(kwndx_open(path(name), NULL, &help, NULL), KWNDX_OK);
     return help;
 }
+
+static inline kwndx_help* open_sample(void) { return open_built("HELP.MSG", SAMPLE, strlen(SAMPLE)); }
 
 struct api_case {
     const char* name;

@@ -50,9 +50,7 @@ static void test_lookups(void) {
     };
     kwndx_help* help = NULL;
     size_t i;
-    write_text(path("LOOK.MSG"), MESSAGE);
-    CHECK_CODE(kwndx_build(path("LOOK.MSG"), NULL, NULL, NULL), KWNDX_OK);
-    CHECK_CODE(kwndx_open(path("LOOK.MSG"), NULL, &help, NULL), KWNDX_OK);
+    help = open_built("LOOK.MSG", MESSAGE, strlen(MESSAGE));
     for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         int entry = -7;
         int code = kwndx_lookup(help, cases[i].wanted, strlen(cases[i].wanted), &entry);
@@ -107,9 +105,7 @@ static void test_conversion(void) {
     kwndx_help* help = NULL;
     char text[256];
     size_t piece;
-    write_text(path("CP.MSG"), MESSAGE);
-    CHECK_CODE(kwndx_build(path("CP.MSG"), NULL, NULL, NULL), KWNDX_OK);
-    CHECK_CODE(kwndx_open(path("CP.MSG"), NULL, &help, NULL), KWNDX_OK);
+    help = open_built("CP.MSG", MESSAGE, strlen(MESSAGE));
     for (piece = 1; piece <= 40; ++piece) {
         static const char UTF8[] = "caf\xc3\xa9 \xe2\x98\xba\tok\xe2\x86\x90[2J\n";
         size_t got = read_in_pieces(help, 0, "CP437", KWNDX_TEXT_LF, piece, text, sizeof text);
@@ -149,9 +145,7 @@ static void test_pairs_across_reads(void) {
     for (i = 0; i < UNITS; ++i) memcpy(message + 4 + i * UNIT, "A\0\x3d\xd8\x00\xde", UNIT); /* A, U+1F600 */
     CHECK(to_utf8 != (iconv_t)-1 && iconv(to_utf8, &in, &in_left, &out, &out_left) == 0);
     iconv_close(to_utf8);
-    write_file(path("U16.MSG"), message, sizeof message);
-    CHECK_CODE(kwndx_build(path("U16.MSG"), NULL, NULL, NULL), KWNDX_OK);
-    CHECK_CODE(kwndx_open(path("U16.MSG"), NULL, &help, NULL), KWNDX_OK);
+    help = open_built("U16.MSG", message, sizeof message);
     {
         static const size_t pieces[] = {1, 7, 4096, sizeof read_back};
         size_t p;
