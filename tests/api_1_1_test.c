@@ -19,45 +19,19 @@ static const char LOOSE[] = "@@PRINT\r\nPrinting.\r\n"
 static kwndx_help* open_text(const char* text) { return open_built("L.MSG", text, strlen(text)); }
 
 static void test_find(void) {
-    static const struct {
-        const char* word;
-        int code;
-        int entry;
-        int how;
-        int count;
-    } cases[] = {
-        {"PRINT", KWNDX_OK, 0, KWNDX_MATCH_EXACT, 1},
-        {"printer", KWNDX_OK, 1, KWNDX_MATCH_CASE, 1},
-        {"col", KWNDX_OK, 4, KWNDX_MATCH_PREFIX, 1},
-        {"LONGKEYWORDS", KWNDX_OK, 5, KWNDX_MATCH_CUT, 1},
-        {"Setup", KWNDX_OK, 2, KWNDX_MATCH_EXACT, 1},
+    static const struct find_case cases[] = {
+        {"PRINT", KWNDX_OK, 0, KWNDX_MATCH_EXACT, 1, {0}},
+        {"printer", KWNDX_OK, 1, KWNDX_MATCH_CASE, 1, {0}},
+        {"col", KWNDX_OK, 4, KWNDX_MATCH_PREFIX, 1, {0}},
+        {"LONGKEYWORDS", KWNDX_OK, 5, KWNDX_MATCH_CUT, 1, {0}},
+        {"Setup", KWNDX_OK, 2, KWNDX_MATCH_EXACT, 1, {0}},
         /* Two keywords equal it but for case; two more begin with it. */
-        {"setup", KWNDX_ERROR_AMBIGUOUS, -1, KWNDX_MATCH_CASE, 2},
-        {"pr", KWNDX_ERROR_AMBIGUOUS, -1, KWNDX_MATCH_PREFIX, 2},
-        {"NOTHING", KWNDX_ERROR_NOT_FOUND, -1, KWNDX_MATCH_PREFIX, 0},
+        {"setup", KWNDX_ERROR_AMBIGUOUS, -1, KWNDX_MATCH_CASE, 2, {2, 3}},
+        {"pr", KWNDX_ERROR_AMBIGUOUS, -1, KWNDX_MATCH_PREFIX, 2, {0, 1}},
+        {"NOTHING", KWNDX_ERROR_NOT_FOUND, -1, KWNDX_MATCH_PREFIX, 0, {0}},
     };
     kwndx_help* help = open_text(LOOSE);
-    size_t i;
-    for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
-        int candidates[4] = {-1, -1, -1, -1};
-        kwndx_match match;
-        memset(&match, 0, sizeof match);
-        match.size = sizeof match;
-        match.candidates = candidates;
-        match.room = 4;
-        CHECK_CODE(kwndx_find(help, cases[i].word, strlen(cases[i].word), &match), cases[i].code);
-        if (match.entry != cases[i].entry || match.count != cases[i].count ||
-            (cases[i].code != KWNDX_ERROR_NOT_FOUND && match.how != cases[i].how)) {
-            fprintf(stderr, "find %s: entry %d how %d count %d\n", cases[i].word, match.entry, match.how, match.count);
-            ++failures;
-        }
-        if (cases[i].code == KWNDX_ERROR_AMBIGUOUS) {
-            /* The candidates in the index's order, the first entry of each. */
-            CHECK(candidates[0] == (cases[i].word[0] == 's' ? 2 : 0));
-            CHECK(candidates[1] == (cases[i].word[0] == 's' ? 3 : 1));
-            CHECK(candidates[2] == -1);
-        }
-    }
+    check_find_cases(help, cases, sizeof cases / sizeof cases[0]);
     /* Room for fewer candidates than there are: the count tells all. */
     {
         int one = -1;

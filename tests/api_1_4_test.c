@@ -99,39 +99,21 @@ static void test_as_indexed(void) {
 static void test_find_table(void) {
     static const char TEXT[] = "@@PRINT\nx\n@@print\nx\n@@PRINTER\nx\n@@Setup\nx\n@@SETUP\nx\n@@Setup\nx\n"
                                "@@COLOURS\nx\n@@COLOURS\nx\n@@ONLY\nx\n";
-    static const struct {
-        const char* word;
-        int code;
-        int entry;
-        int how;
-        int count;
-    } cases[] = {
-        {"PRINT", KWNDX_OK, 0, KWNDX_MATCH_EXACT, 1},
-        {"print", KWNDX_OK, 1, KWNDX_MATCH_EXACT, 1},
-        {"Print", KWNDX_ERROR_AMBIGUOUS, -1, KWNDX_MATCH_CASE, 3},
-        {"printe", KWNDX_OK, 2, KWNDX_MATCH_PREFIX, 1},
-        {"Setup", KWNDX_OK, 3, KWNDX_MATCH_EXACT, 1},
-        {"setup", KWNDX_ERROR_AMBIGUOUS, -1, KWNDX_MATCH_CASE, 2},
-        {"colours", KWNDX_OK, 6, KWNDX_MATCH_CASE, 1},
-        {"col", KWNDX_OK, 6, KWNDX_MATCH_PREFIX, 1},
-        {"only", KWNDX_OK, 8, KWNDX_MATCH_CASE, 1},
-        {"nothing", KWNDX_ERROR_NOT_FOUND, -1, KWNDX_MATCH_PREFIX, 0},
-        {"", KWNDX_ERROR_AMBIGUOUS, -1, KWNDX_MATCH_PREFIX, 7},
+    static const struct find_case cases[] = {
+        {"PRINT", KWNDX_OK, 0, KWNDX_MATCH_EXACT, 1, {0}},
+        {"print", KWNDX_OK, 1, KWNDX_MATCH_EXACT, 1, {0}},
+        {"Print", KWNDX_ERROR_AMBIGUOUS, -1, KWNDX_MATCH_CASE, 3, {0, 1, 2}},
+        {"printe", KWNDX_OK, 2, KWNDX_MATCH_PREFIX, 1, {0}},
+        {"Setup", KWNDX_OK, 3, KWNDX_MATCH_EXACT, 1, {0}},
+        {"setup", KWNDX_ERROR_AMBIGUOUS, -1, KWNDX_MATCH_CASE, 2, {3, 4}},
+        {"colours", KWNDX_OK, 6, KWNDX_MATCH_CASE, 1, {0}},
+        {"col", KWNDX_OK, 6, KWNDX_MATCH_PREFIX, 1, {0}},
+        {"only", KWNDX_OK, 8, KWNDX_MATCH_CASE, 1, {0}},
+        {"nothing", KWNDX_ERROR_NOT_FOUND, -1, KWNDX_MATCH_PREFIX, 0, {0}},
+        {"", KWNDX_ERROR_AMBIGUOUS, -1, KWNDX_MATCH_PREFIX, 7, {0, 1, 2, 3}},
     };
     kwndx_help* help = open_built("F.MSG", TEXT, strlen(TEXT));
-    size_t i;
-    for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
-        int candidates[8];
-        kwndx_match match;
-        memset(&match, 0, sizeof match);
-        match.size = sizeof match;
-        match.candidates = candidates;
-        match.room = 8;
-        CHECK_CODE(kwndx_find(help, cases[i].word, strlen(cases[i].word), &match), cases[i].code);
-        CHECK(match.entry == cases[i].entry);
-        CHECK(match.count == cases[i].count);
-        if (cases[i].code == KWNDX_OK) CHECK(match.how == cases[i].how);
-    }
+    check_find_cases(help, cases, sizeof cases / sizeof cases[0]);
     kwndx_close(help);
 }
 

@@ -93,6 +93,42 @@ static inline kwndx_help* open_built(const char* name, const char* bytes, size_t
     return help;
 }
 
+/* A word for the loose lookup, and what kwndx_find() gives for it: the
+ * code, the entry, how it matched (where something answers), how many
+ * keywords answer, and where several do the first entries of the first
+ * four, in the index's order. */
+struct find_case {
+    const char* word;
+    int code;
+    int entry;
+    int how;
+    int count;
+    int candidates[4];
+};
+
+/* Runs each case on `help`, with room for four candidates. */
+static inline void check_find_cases(kwndx_help* help, const struct find_case* cases, size_t count) {
+    size_t i;
+    for (i = 0; i < count; ++i) {
+        const struct find_case* c = &cases[i];
+        int candidates[4] = {-1, -1, -1, -1};
+        int k;
+        kwndx_match match;
+        memset(&match, 0, sizeof match);
+        match.size = sizeof match;
+        match.candidates = candidates;
+        match.room = 4;
+        CHECK_CODE(kwndx_find(help, c->word, strlen(c->word), &match), c->code);
+        if (match.entry != c->entry || match.count != c->count ||
+            (c->code != KWNDX_ERROR_NOT_FOUND && match.how != c->how)) {
+            fprintf(stderr, "find \"%s\": entry %d how %d count %d\n", c->word, match.entry, match.how, match.count);
+            ++failures;
+        }
+        if (c->code != KWNDX_ERROR_AMBIGUOUS) continue;
+        for (k = 0; k < 4; ++k) CHECK(candidates[k] == (k < c->count ? c->candidates[k] : -1));
+    }
+}
+
 static inline kwndx_help* open_sample(void) { return open_built("HELP.MSG", SAMPLE, strlen(SAMPLE)); }
 
 struct api_case {
