@@ -11,10 +11,12 @@
 // kwndx) on the index kwndx wrote, RUNS times each, interleaved, and
 // kwndx-show --search beside `LC_ALL=C grep -n -i -F` for a word in no line
 // and one in most. Then, on 256 MiB and 1 GiB, kwndx-show --search beside
-// ripgrep (`rg -n -i -F WORD`, where it is installed), both into a file,
-// for a word in no line, a 40-byte word and "the". Prints the median wall
-// times, the ratios and the peak resident memory. It prints figures; it
-// passes or fails nothing.
+// ripgrep (`rg -n -i -F WORD`, where it is installed), into a file and into
+// /dev/null, for a word in no line, a rare word, "the" and a 40-byte phrase
+// that occurs. Prints the median wall times, the ratios and the peak
+// resident memory, and each goal: the median and spread of the pairs'
+// ratios (kwndx-check / kwndx, the page / cat into a file, the search / rg).
+// It prints figures; it passes or fails nothing.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +30,8 @@
 #include <tuple>
 #include <unistd.h>
 #include <vector>
+
+#include "pairs.h"
 
 namespace {
 
@@ -142,27 +146,33 @@ Timing successful(const Timing& timing, const char* program) {
     std::exit(1);
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // Whether a program can be run: `rg` is not on every machine.
 bool installed(const char* program) {
     std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
 }
 
-// kwndx-show --search beside ripgrep, on 256 MiB and 1 GiB of help, for a
-// word in no line, a 40-byte word (in no line either, its letters common)
-// and "the", in most lines.
+// A 40-byte phrase that the help has: the 40 bytes that end at the first
+// mail address, whatever words come before it.
+std::string phrase_in(const std::string& path) {
+    FILE* in = std::fopen(path.c_str(), "rb");
+    std::string head(1 << 16, '\0');
+    head.resize(in == nullptr ? 0 : std::fread(head.data(), 1, head.size(), in));
+    if (in != nullptr) std::fclose(in);
+    std::size_t end = head.find(".example");
+    if (end == std::string::npos || end + 8 < 40) return "support@vellmarch.example";
+    return head.substr(end + 8 - 40, 40);
+}
+
+// kwndx-show --search beside ripgrep, on 256 MiB and 1 GiB of help, both
+// into a file and into /dev/null, for a word in no line, a rare word, "the"
+// (in most lines) and a 40-byte phrase that occurs. The goal is 1.0 for each.
 void search_beside_ripgrep(const std::string& show, const std::string& folder, int runs) {
     if (!installed("rg")) {
         std::printf("\nrg (Debian's package ripgrep) is not installed: --search beside it not measured\n");
         return;
     }
-    const char* words[] = {"zebra", "configurationprinterportselectoptionmenu", "the"};
-    std::printf("\n%-8s %-42s %9s %9s %9s %10s\n", "--search", "word", "ours s", "rg s", "ours/rg", "ours RSS");
+    std::printf("\n--search beside rg -n -i -F, %d pairs each\n", runs);
     for (std::int64_t bytes : {256LL << 20, 1LL << 30}) {
         std::string name = "bench" + std::to_string(bytes >> 20) + "M.MSG";
         std::string path = folder + "/" + name;
@@ -170,18 +180,35 @@ void search_beside_ripgrep(const std::string& show, const std::string& folder, i
         timed_run({"cat", path}, folder); // warm the page cache
         std::string index = "search" + std::to_string(bytes >> 20) + ".NDX";
         successful(timed_run({show.substr(0, show.rfind('/') + 1) + "kwndx", "-q", name, index}, folder), "kwndx");
-        const std::string output = folder + "/search.out";
-        for (const char* word : words) {
-            std::vector<double> ours, theirs;
-            long rss = 0;
-            for (int i = 0; i < runs; ++i) {
-                Timing t = timed_run({show, "--search", word, "--index", index, name}, folder, output.c_str());
-                ours.push_back(t.seconds);
-                rss = std::max(rss, t.max_rss_kib);
-                theirs.push_back(timed_run({"rg", "-n", "-i", "-F", word, path}, folder, output.c_str()).seconds);
+        const std::string file = folder + "/search.out";
+        std::string phrase = phrase_in(path);
+        struct Word {
+            const char* kind;
+            std::string word;
+        } words[] = {{"absent", "zebra"}, {"rare", "vellmarch"}, {"the", "the"}, {"phrase", phrase}};
+        for (const char* output : {file.c_str(), "/dev/null"}) {
+            for (const Word& word : words) {
+                std::vector<double> ours, theirs;
+                long rss = 0;
+                for (int i = 0; i < runs; ++i) {
+                    // The one that goes first alternates.
+                    for (int turn = 0; turn < 2; ++turn) {
+                        if ((i + turn) % 2 == 0) {
+                            Timing t = timed_run({show, "--search", word.word, "--index", index, name}, folder, output);
+                            ours.push_back(t.seconds);
+                            rss = std::max(rss, t.max_rss_kib);
+                        } else {
+                            theirs.push_back(
+                                timed_run({"rg", "-n", "-i", "-F", word.word, path}, folder, output).seconds);
+                        }
+                    }
+                }
+                char what[96];
+                std::snprintf(what, sizeof what, "%s, %-6s into %s (%ld KiB)",
+                              bytes == (256LL << 20) ? "256 MiB" : "1 GiB", word.kind,
+                              output == file.c_str() ? "a file" : "/dev/null", rss);
+                print_goal(what, ours, theirs, 1.0);
             }
-            std::printf("%-8s %-42s %9.4f %9.4f %9.2f %6ld KiB\n", bytes == (256LL << 20) ? "256 MiB" : "1 GiB", word,
-                        median(ours), median(theirs), median(ours) / median(theirs), rss);
         }
     }
 }
@@ -220,6 +247,14 @@ int main(int argc, char** argv) {
                 "cat s", "grep -c s", "check s", "list s", "page s", "kwndx/cat", "kwndx/grep", "check/kwndx",
                 "list/kwndx", "page/kwndx", "kwndx RSS", "check RSS", "list RSS", "page RSS");
     std::vector<std::string> search_rows;
+    // The goals, pair by pair, printed after the table.
+    struct GoalRows {
+        std::string what;
+        std::vector<double> ours, theirs;
+        double goal;
+    };
+    std::vector<GoalRows> goals;
+    std::vector<std::string> memory_lines;
     for (const Size& size : sizes) {
         std::string name = "bench" + std::to_string(size.bytes >> 20) + (size.line_ends ? "M.MSG" : "M-nolf.MSG");
         std::string path = folder + "/" + name;
@@ -229,7 +264,8 @@ int main(int argc, char** argv) {
             generate_without_lf(path, size.bytes);
         }
         timed_run({"cat", path}, folder); // warm the page cache
-        std::vector<double> own, cat, grep, checked, listed, paged, few, few_grep, many, many_grep;
+        std::vector<double> own, cat, grep, checked, listed, paged, few, few_grep, many, many_grep, paged_file,
+            cat_file;
         // Opened before the child moves into the folder: the path is whole.
         const std::string grep_output = folder + "/grep.out";
         long rss = 0;
@@ -252,6 +288,16 @@ int main(int argc, char** argv) {
                 successful(timed_run({show, "--html", "--index", "bench.NDX", name}, folder), "kwndx-show --html");
             paged.push_back(h.seconds);
             page_rss = std::max(page_rss, h.max_rss_kib);
+            // The page and cat, both into a file, the one that goes first
+            // alternating.
+            for (int turn = 0; turn < 2; ++turn) {
+                if ((i + turn) % 2 == 0) {
+                    paged_file.push_back(
+                        timed_run({show, "--html", "--index", "bench.NDX", name}, folder, grep_output.c_str()).seconds);
+                } else {
+                    cat_file.push_back(timed_run({"cat", path}, folder, grep_output.c_str()).seconds);
+                }
+            }
             // The search beside grep, both into a file: a word that is in no
             // line, and one in most lines.
             for (const auto& [word, ours, theirs] :
@@ -265,17 +311,31 @@ int main(int argc, char** argv) {
             }
         }
         char row[256];
-        std::snprintf(row, sizeof row, "%-13s %9.4f %9.4f %9.2f %10.4f %10.4f %10.2f", size.label, median(few),
-                      median(few_grep), median(few) / median(few_grep), median(many), median(many_grep),
-                      median(many) / median(many_grep));
+        std::snprintf(row, sizeof row, "%-13s %9.4f %9.4f %9.2f %10.4f %10.4f %10.2f", size.label, median_of(few),
+                      median_of(few_grep), median_of(few) / median_of(few_grep), median_of(many), median_of(many_grep),
+                      median_of(many) / median_of(many_grep));
         search_rows.emplace_back(row);
-        double k = median(own), c = median(cat), g = median(grep), x = median(checked), l = median(listed),
-               h = median(paged);
+        double k = median_of(own), c = median_of(cat), g = median_of(grep), x = median_of(checked),
+               l = median_of(listed), h = median_of(paged);
         std::printf("%-13s %8.4f %8.4f %9.4f %8.4f %8.4f %8.4f %9.2f %10.2f %11.2f %10.2f %10.2f %6ld KiB %6ld KiB "
                     "%6ld KiB %6ld KiB\n",
                     size.label, k, c, g, x, l, h, k / c, k / g, x / k, l / k, h / k, rss, check_rss, list_rss,
                     page_rss);
+        if (size.line_ends && size.bytes >= (64LL << 20)) {
+            goals.push_back({std::string(size.label) + ": kwndx-check / kwndx", checked, own, 1.10});
+            goals.push_back(
+                {std::string(size.label) + ": kwndx-show --html / cat, into a file", paged_file, cat_file, 1.3});
+        }
+        if (size.bytes == (1LL << 30)) {
+            char line[160];
+            std::snprintf(line, sizeof line, "%s: peak resident memory, kwndx %ld, check %ld, list %ld, page %ld KiB",
+                          size.label, rss, check_rss, list_rss, page_rss);
+            memory_lines.emplace_back(line);
+        }
     }
+    std::printf("\n");
+    for (const std::string& line : memory_lines) std::printf("%s (goal: under 4096 KiB)\n", line.c_str());
+    for (const GoalRows& row : goals) print_goal(row.what.c_str(), row.ours, row.theirs, row.goal);
     std::printf("\n%-13s %9s %9s %9s %10s %10s %10s\n", "--search", "none s", "grep s", "none/grep", "most s", "grep s",
                 "most/grep");
     for (const std::string& row : search_rows) std::printf("%s\n", row.c_str());

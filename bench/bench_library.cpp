@@ -18,8 +18,9 @@
 //   - 200 lookups on one open handle, each keyword once: kwndx_lookup;
 //     beside it by hand, the same keywords compared with each entry of an
 //     index already read (strcmp).
-// Prints the median of each, per operation, and the ratios. It prints
-// figures; it passes or fails nothing.
+// Prints, for each, the ratio of the pairs (their median and spread) beside
+// its goal, and kwndx_find's cost in each of its modes. It prints figures;
+// it passes or fails nothing.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +35,8 @@
 #include <vector>
 
 #include <kwndx.h>
+
+#include "pairs.h"
 
 namespace {
 
@@ -234,11 +237,6 @@ double library_finds_of(kwndx_help* help, const char* word, int times) {
     return (now() - start) / times;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -320,24 +318,18 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds / 10 + 1; ++round)
         for (FindMode& mode : modes) mode.times.push_back(library_finds_of(help, mode.word, 200));
     kwndx_close(help);
-    double lf = median(library_finds), hf = median(hand_finds);
-    double lt = median(library_topics), ht = median(hand_topics);
-    double ll = median(library_lists), hl = median(hand_lists);
-    std::printf("libkwndx %s, a help file of 10 MiB with %d topics, median of %d rounds\n", kwndx_version(), TOPICS,
+    std::printf("libkwndx %s, a help file of 10 MiB with %d topics, %d rounds, each a pair\n", kwndx_version(), TOPICS,
                 rounds);
-    double lc = median(library_cold), hc = median(hand_cold);
-    std::printf("open + look up + read one topic  library %8.1f us  by hand %8.1f us  ratio %.2f (goal 1.2)\n",
-                lt * 1e6, ht * 1e6, lt / ht);
-    std::printf("... its files out of the cache   library %8.1f us  by hand %8.1f us  ratio %.2f (goal 1.2)\n",
-                lc * 1e6, hc * 1e6, lc / hc);
+    std::printf("library %8.1f us, by hand %8.1f us: open + look up + read one topic\n",
+                median_of(library_topics) * 1e6, median_of(hand_topics) * 1e6);
+    print_goal("open + look up + read one topic / by hand", library_topics, hand_topics, 1.2);
+    print_goal("... its files out of the cache / by hand", library_cold, hand_cold, 1.2);
     std::printf("... of it, the promises' own calls (two fstat, the lock, the lead): %.1f us\n",
-                median(promises) * 1e6);
-    std::printf("200 lookups on one handle        library %8.1f us  by hand %8.1f us  ratio %.2f (goal 1.2)\n",
-                lf * 1e6, hf * 1e6, lf / hf);
-    std::printf("the list of 200 with titles      library %8.1f us  by hand %8.1f us  ratio %.2f (goal 2)\n", ll * 1e6,
-                hl * 1e6, ll / hl);
+                median_of(promises) * 1e6);
+    print_goal("200 lookups on one handle / by hand", library_finds, hand_finds, 1.0);
+    print_goal("the list of 200 with titles / by hand", library_lists, hand_lists, 2.0);
     for (FindMode& mode : modes)
         std::printf("kwndx_find, %-7s              %8.2f us a call (goal: a few)\n", mode.name,
-                    median(mode.times) * 1e6);
+                    median_of(mode.times) * 1e6);
     return 0;
 }

@@ -54,7 +54,7 @@ void remove_last_character(std::string& word) {
     }
 }
 
-bool prompt_word(const char* prompt, std::string& word) {
+bool prompt_word(const Terminal& terminal, const char* prompt, std::string& word) {
     word.clear();
     for (;;) {
         fill_row(LINES - 1, A_NORMAL);
@@ -68,7 +68,7 @@ bool prompt_word(const char* prompt, std::string& word) {
         refresh();
         wint_t key = 0;
         bool is_key = false;
-        bool got = next_key(key, is_key);
+        bool got = next_key(terminal, key, is_key);
         curs_set(0);
         if (!got) return false;
         if (!is_key && (key == L'\n' || key == L'\r')) return !word.empty();

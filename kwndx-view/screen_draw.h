@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kwndx-view/screen_text.h"
+#include "kwndx-view/terminal.h"
 
 // Draws cells [from, to) at the row and column, each with the attribute
 // `attributes(cell index)` gives; returns the columns used. Stops at the
@@ -43,7 +44,7 @@ void remove_last_character(std::string& word);
 
 // Reads a word on the last line after `prompt`: true with Enter, false
 // with Esc (or an empty word, or a signal that ends the viewer).
-bool prompt_word(const char* prompt, std::string& word);
+bool prompt_word(const Terminal& terminal, const char* prompt, std::string& word);
 
 // The whole screen drawn afresh at the next refresh, whatever curses
 // believes is on it (Ctrl-L).

@@ -10,6 +10,8 @@
 #include <curses.h>
 #include <cwchar>
 #include <initializer_list>
+#include <poll.h>
+#include <signal.h>
 #include <term.h>
 #include <unistd.h>
 
@@ -22,7 +24,9 @@ void note_ending(int signal) { ending = signal; }
 
 // SIGINT, SIGTERM and SIGHUP end the viewer, through its loop, which gives
 // the terminal back first. No SA_RESTART: the wait for a key ends at once.
-void catch_ending_signals() {
+// They are held back, with SIGWINCH (whose handler is curses'), save while
+// the viewer waits for a key: see next_key().
+void catch_ending_signals(Terminal& terminal) {
     struct sigaction action {};
     action.sa_handler = note_ending;
     sigemptyset(&action.sa_mask);
@@ -33,6 +37,10 @@ void catch_ending_signals() {
         // nohup) stays ignored.
         if (before.sa_handler != SIG_IGN) sigaction(signal, &action, nullptr);
     }
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGWINCH}) sigaddset(&held, signal);
+    sigprocmask(SIG_BLOCK, &held, &terminal.waiting_mask);
 }
 
 } // namespace
@@ -50,13 +58,14 @@ bool terminal_can_show() {
 
 bool start_terminal(Terminal& terminal) {
     std::setlocale(LC_ALL, "");
-    catch_ending_signals();
+    catch_ending_signals(terminal);
     FILE* input = stdin;
     if (isatty(0) != 1) {
         terminal.keys = std::fopen("/dev/tty", "r");
         if (terminal.keys == nullptr) return false;
         input = terminal.keys;
     }
+    terminal.keys_descriptor = fileno(input);
     terminal.screen = newterm(nullptr, stdout, input);
     if (terminal.screen == nullptr) return false;
     cbreak();
@@ -80,6 +89,7 @@ void stop_terminal(Terminal& terminal) {
     terminal.screen = nullptr;
     if (terminal.keys != nullptr) std::fclose(terminal.keys);
     terminal.keys = nullptr;
+    sigprocmask(SIG_SETMASK, &terminal.waiting_mask, nullptr);
 }
 
 int ending_signal() { return ending; }
@@ -133,6 +143,21 @@ Decoded decode(Pending& pending, wint_t& key) {
     }
 }
 
+// Waits until a key may be read, for `wait_ms` (-1: as long as it takes),
+// with the viewer's signals let through for the wait alone (ppoll sets
+// the mask and waits in one step). GONE where the terminal hung up.
+enum class Waited { READY, TIMED_OUT, SIGNALLED, GONE };
+
+Waited wait_for_keys(const Terminal& terminal, int wait_ms) {
+    pollfd keys{terminal.keys_descriptor, POLLIN, 0};
+    timespec limit{wait_ms / 1000, static_cast<long>(wait_ms % 1000) * 1000000L};
+    int got = ppoll(&keys, 1, wait_ms < 0 ? nullptr : &limit, &terminal.waiting_mask);
+    if (got < 0) return errno == EINTR ? Waited::SIGNALLED : Waited::GONE;
+    if (got == 0) return Waited::TIMED_OUT;
+    if ((keys.revents & POLLIN) == 0) return Waited::GONE;
+    return Waited::READY;
+}
+
 } // namespace
 
 // Keys are read a byte at a time and put together here, in the locale's
@@ -140,34 +165,38 @@ Decoded decode(Pending& pending, wint_t& key) {
 // begins or continues no character (0x94 from a Latin-1 terminal or a
 // Meta key, or the rest of a mouse report cut in two), and no key after
 // it is read. Such a byte is dropped, and so is a character cut short.
-bool next_key(wint_t& key, bool& is_key) {
+//
+// curses is asked only for what it holds or can read at once; the wait
+// itself is wait_for_keys(), the one place the viewer's signals come in.
+bool next_key(const Terminal& terminal, wint_t& key, bool& is_key) {
     Pending pending;
+    // Told readable, yet curses read nothing: the terminal is at its end.
+    bool told_ready = false;
+    timeout(0);
     for (;;) {
         if (ending != 0) return false;
-        timeout(pending.held > 0 ? REST_OF_CHARACTER_MS : -1);
-        errno = 0;
         int got = getch();
         if (got == ERR) {
-            // A signal that did not end the viewer: the wait goes on.
-            if (ending == 0 && errno == EINTR) continue;
+            if (told_ready) return false;
+            switch (wait_for_keys(terminal, pending.held > 0 ? REST_OF_CHARACTER_MS : -1)) {
+            case Waited::READY: told_ready = true; break;
+            // A resize shows as KEY_RESIZE at the next getch(); an ending
+            // signal at the top of the loop.
+            case Waited::SIGNALLED: break;
             // The rest of a character never came: it is dropped.
-            if (pending.held > 0) {
-                pending.held = 0;
-                continue;
+            case Waited::TIMED_OUT: pending.held = 0; break;
+            case Waited::GONE: return false;
             }
-            // Anything else (the terminal gone) ends it as a quit would.
-            timeout(-1);
-            return false;
+            continue;
         }
+        told_ready = false;
         if (got >= KEY_MIN) {
-            timeout(-1);
             key = static_cast<wint_t>(got);
             is_key = true;
             return true;
         }
         pending.bytes[pending.held++] = static_cast<char>(got);
         if (decode(pending, key) == Decoded::WHOLE) {
-            timeout(-1);
             is_key = false;
             return true;
         }

@@ -18,6 +18,11 @@ bool terminal_can_show();
 struct Terminal {
     void* screen = nullptr; // curses' SCREEN
     std::FILE* keys = nullptr;
+    int keys_descriptor = 0; // what curses reads keys from
+    // The signals the viewer takes are held back while it works, and let
+    // through only while it waits for a key, with this mask: a signal that
+    // comes between a look at `ending` and the wait cannot be missed.
+    sigset_t waiting_mask{};
 };
 
 // Takes the terminal over: output to standard output, keys from standard
@@ -34,8 +39,9 @@ int ending_signal();
 [[noreturn]] void end_by_signal(int signal);
 
 // The next key: a character or a curses key code (KEY_RESIZE, KEY_MOUSE,
-// ...); `is_key` tells which. False when a signal asks the viewer to end.
-bool next_key(wint_t& key, bool& is_key);
+// ...); `is_key` tells which. False when a signal asks the viewer to end,
+// or the terminal is gone.
+bool next_key(const Terminal& terminal, wint_t& key, bool& is_key);
 
 // The terminal's rows and columns, as curses has them now.
 ScreenSize terminal_size();

@@ -38,6 +38,7 @@ int view_on_terminal(const ViewRequest& request) {
     Viewer& viewer = *held;
     viewer.request = &request;
     Terminal terminal;
+    viewer.terminal = &terminal;
     std::string name;
     std::string reason;
     // A topic's first screen comes from the index and the topic alone; the

@@ -99,7 +99,7 @@ std::string typed(const Viewer& viewer, const std::string& word) {
 
 void find_in_topic(Viewer& viewer) {
     std::string word;
-    if (!prompt_word("/", word)) return;
+    if (!prompt_word(*viewer.terminal, "/", word)) return;
     word = typed(viewer, word);
     int code = search_topic(viewer.topic, word);
     if (code != KWNDX_OK) return fail(viewer, code);
@@ -108,7 +108,7 @@ void find_in_topic(Viewer& viewer) {
 
 void search_every_topic(Viewer& viewer) {
     std::string word;
-    if (!prompt_word("Search all topics: ", word)) return;
+    if (!prompt_word(*viewer.terminal, "Search all topics: ", word)) return;
     word = typed(viewer, word);
     int code = search_all_topics(viewer.results, viewer.help, word, list_rows(viewer.size));
     if (code != KWNDX_OK) return fail(viewer, code);
@@ -380,7 +380,7 @@ void run_viewer(Viewer& viewer) {
         }
         wint_t key = 0;
         bool is_key = false;
-        if (!next_key(key, is_key)) return;
+        if (!next_key(*viewer.terminal, key, is_key)) return;
         viewer.reopened_unread = 0;
         Action action = key_action(viewer.screen, key, is_key);
         if (action == Action::RESIZE) set_viewer_size(viewer, terminal_size());

@@ -8,6 +8,7 @@
 #include "kwndx-view/key_table.h"
 #include "kwndx-view/screen_size.h"
 #include "kwndx-view/search_results.h"
+#include "kwndx-view/terminal.h"
 #include "kwndx-view/topic_list.h"
 #include "kwndx-view/topic_view.h"
 #include "kwndx-view/view_help.h"
@@ -22,7 +23,8 @@ struct Visit {
 struct Viewer {
     ViewHelp help;
     const ViewRequest* request = nullptr;
-    ScreenSize size; // the terminal's, set at the start and on a resize
+    const Terminal* terminal = nullptr; // where keys come from
+    ScreenSize size;                    // the terminal's, set at the start and on a resize
     Screen screen = Screen::LIST;
     Screen before_keys = Screen::LIST;
     int keys_first = 0;

@@ -59,7 +59,10 @@ Reopened reopen_viewer_help(Viewer& viewer, int& code, bool quietly) {
     std::string note = viewer.help.file_name + " changed: opened again";
     if (!shown_kept) {
         if (!visited.keywords.empty()) note += "; " + visited.keywords[visited.visiting] + " is gone";
-        if (!quietly) viewer.note = note;
+        // Even where the help was opened from its index alone: the topic
+        // shown had passed its own check, so it is gone because the file
+        // changed since, and the reader is told.
+        viewer.note = note;
         return Reopened::TOPIC_GONE;
     }
     const Visit& shown = viewer.history[viewer.visiting];

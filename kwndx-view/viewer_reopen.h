@@ -17,6 +17,6 @@ enum class Reopened {
 // there. The status line's note says the file changed, and, where the
 // topic shown is gone, so; `quietly`, for a help opened from its index
 // alone and judged since (the file did not change: its index is stale),
-// it says nothing, and the index's state is the status line's standing
-// warning.
+// it says nothing where the topic is still there, and the index's state
+// is the status line's standing warning.
 Reopened reopen_viewer_help(Viewer& viewer, int& code, bool quietly = false);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -18,6 +19,8 @@
 #include "kwndx-view/keys_screen.h"
 #include "kwndx-view/topic_view.h"
 #include "kwndx-view/view_help.h"
+#include "kwndx-view/viewer.h"
+#include "kwndx-view/viewer_reopen.h"
 #include "test_support.h"
 
 namespace {
@@ -151,6 +154,35 @@ TEST(ViewerHelp, OpenedFromItsIndexAloneIsJudgedAfterwards) {
     EXPECT_TRUE(help.judged);
     EXPECT_EQ(help.count, 3);
     close_view_help(help);
+    remove_scratch_folder(folder);
+}
+
+// The file rewritten between a topic's first screen (from the index alone)
+// and the judgement, the topic shown gone from it: the judgement opens it
+// again, on the list, and says the topic is gone.
+TEST(ViewerHelp, ATopicGoneBeforeTheJudgementIsTold) {
+    std::string folder = make_scratch_folder();
+    write_file(folder + "/H.MSG", fixture());
+    ViewRequest request;
+    request.files = name_help_files((folder + "/H.MSG").c_str(), nullptr, true);
+    kwndx_build(request.files.message.c_str(), nullptr, nullptr, nullptr);
+    auto viewer = std::make_unique<Viewer>();
+    viewer->request = &request;
+    viewer->size = ScreenSize{24, 80};
+    std::string name;
+    std::string reason;
+    ASSERT_EQ(open_view_help(viewer->help, request, name, reason, false), KWNDX_OK) << reason;
+    start_viewer(*viewer, "LONG");
+    ASSERT_EQ(viewer->screen, Screen::TOPIC);
+    write_file(folder + "/H.MSG", "@@OTHER\r\nother text\r\n");
+    bool up_to_date = true;
+    EXPECT_EQ(judge_view_help(request, up_to_date), KWNDX_OK);
+    EXPECT_FALSE(up_to_date);
+    int code = KWNDX_OK;
+    EXPECT_EQ(reopen_viewer_help(*viewer, code, true), Reopened::TOPIC_GONE);
+    EXPECT_EQ(viewer->note, folder + "/H.MSG changed: opened again; LONG is gone");
+    close_topic(viewer->topic);
+    close_view_help(viewer->help);
     remove_scratch_folder(folder);
 }
 

@@ -124,6 +124,16 @@ expect_shown() {
     shown=$(row_with "$2")
   done
 }
+# A viewer opened at a topic judges the whole help after its first screen,
+# and reads no key before that: once the keys screen has come and gone,
+# the help was judged, and a file changed after it is a change the viewer
+# must find. NAME SHOWN: SHOWN is the screen again after the keys.
+judged() {
+  keys '?'
+  expect "$1: the keys (the help judged)" 'kwndx-view: keys'
+  keys q
+  expect "$1: back from the keys" "$2"
+}
 # Waits up to 10 s for a file the session's shell writes.
 written() {
   local tries=0
@@ -404,6 +414,7 @@ ended || fail "rewritten: the viewer did not end"
 "$programs/kwndx" --quiet W.MSG >/dev/null
 start W.MSG NEW
 expect "topic gone: started" '^ W.MSG  NEW'
+judged "topic gone" '^ W.MSG  NEW'
 printf '@@OTHER\r\nother text\r\n' >W.MSG
 keys t Enter
 expect "topic gone: the list" '^ W.MSG +1 of 1 topics$'
@@ -418,6 +429,7 @@ cp V.MSG W.MSG
 "$programs/kwndx" --quiet W.MSG >/dev/null
 start W.MSG PRINT
 expect "unreadable: started" '^ W.MSG  PRINT'
+judged "unreadable" '^ W.MSG  PRINT'
 printf 'nothing like it\r\n' >W.MSG
 rm W.MSG
 mkdir W.MSG
