@@ -2,8 +2,9 @@
 52 KiB of a 10 MiB help file with 200 topics, kwndx.open and h.topic(kw),
 and h.topic(kw) on a held handle, beside os.open, os.read of the index,
 bytes.find and os.pread, and h.text(kw) beside the same followed by
-bytes.replace and decode. Prints the medians and the ratios (goals 1.5,
-1.1 and 1.0); it passes or fails nothing.
+bytes.replace and decode, each pair interleaved. Prints each ratio (the
+median and spread of the pairs) beside its goal (1.5, 1.1 and 1.0); it
+passes or fails nothing.
 
     KWNDX_LIBRARY=build/libkwndx.so.1 PYTHONPATH=python python3 bench/bench_python.py DATA_FOLDER [ROUNDS]
 """
@@ -11,9 +12,9 @@ bytes.replace and decode. Prints the medians and the ratios (goals 1.5,
 import os
 import statistics
 import sys
-import time
 
 import kwndx
+from pairs import goal_line, interleaved
 
 TOPICS = 200
 HELP_BYTES = 10 << 20
@@ -57,15 +58,6 @@ def data_end(fd, start, next_position):
     return max(start, next_position - 600) + line
 
 
-def timed(function, rounds):
-    times = []
-    for _ in range(rounds):
-        began = time.perf_counter()
-        function()
-        times.append(time.perf_counter() - began)
-    return statistics.median(times)
-
-
 def main():
     folder = sys.argv[1]
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 2000
@@ -75,28 +67,31 @@ def main():
     write_help(message)
     kwndx.build(message, index)
     keyword = b"TOPIC77"
+
+    def lean() -> bytes:
+        return lean_topic(message, index, keyword)
+
+    def lean_text() -> str:
+        return lean().replace(b"\r\n", b"\n").decode()
+
     with kwndx.open(message, index) as h:
         expected = h.topic(keyword)
         assert lean_topic(message, index, keyword) == expected
         assert h.text(keyword) == expected.replace(b"\r\n", b"\n").decode()
-        ours_topic = timed(lambda: h.topic(keyword), rounds)
-        ours_text = timed(lambda: h.text(keyword), rounds)
+        held_topic = interleaved(lambda: h.topic(keyword), lean, rounds)
+        held_text = interleaved(lambda: h.text(keyword), lean_text, rounds)
 
     def opened_topic() -> bytes:
         with kwndx.open(message, index) as opened:
             return opened.topic(keyword)
 
-    ours_opened = timed(opened_topic, rounds)
-    lean = timed(lambda: lean_topic(message, index, keyword), rounds)
-    lean_text = timed(lambda: lean_topic(message, index, keyword).replace(b"\r\n", b"\n").decode(), rounds)
-    print(f"kwndx {kwndx.version()}, a topic of {len(expected)} bytes of a 10 MiB help, median of {rounds} rounds")
-    print(f"open, h.topic(kw)  {ours_opened * 1e6:8.1f} us  lean reader {lean * 1e6:8.1f} us  ratio "
-          f"{ours_opened / lean:.2f} (goal 1.5)")
-    print(f"h.topic(kw)        {ours_topic * 1e6:8.1f} us  lean reader {lean * 1e6:8.1f} us  ratio "
-          f"{ours_topic / lean:.2f} (goal 1.1)")
-    print(f"h.text(kw)         {ours_text * 1e6:8.1f} us  lean reader {lean_text * 1e6:8.1f} us  ratio "
-          f"{ours_text / lean_text:.2f} (goal 1.0)")
-
+    opened = interleaved(opened_topic, lean, rounds)
+    print(f"kwndx {kwndx.version()}, a topic of {len(expected)} bytes of a 10 MiB help, {rounds} rounds, each a pair")
+    print(f"open + h.topic(kw) {statistics.median(opened[0]) * 1e6:8.1f} us, "
+          f"the lean reader {statistics.median(opened[1]) * 1e6:8.1f} us")
+    print(goal_line("with kwndx.open(...) as h: h.topic(kw) / lean", *opened, 1.5))
+    print(goal_line("h.topic(kw), the handle held / lean", *held_topic, 1.1))
+    print(goal_line("h.text(kw) / lean, replace and decode", *held_text, 1.0))
 
 if __name__ == "__main__":
     main()

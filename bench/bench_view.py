@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Start-up of kwndx-view beside less: from the start to the first screen
-drawn and out again, on a topic of 52 KiB and one of 85 MiB, each program
-in a pseudo-terminal of 80x24 as a person's terminal would be. Prints
-figures and both ratios; times nothing that could fail.
+drawn and out again, and from G to the topic's last line on the screen,
+on a topic of 52 KiB and one of 85 MiB, each program in a pseudo-terminal
+of 80x24 as a person's terminal would be, in interleaved pairs. Prints
+each ratio (the median and spread of the pairs) beside its goal; times
+nothing that could fail.
 
     bench_view.py BUILD_FOLDER [WORK_FOLDER] [RUNS]
 
 The first screen is there when the program has written the topic's first
-line; then q is typed, and the run ends when the program has exited.
+line; then q is typed (or G, then q once the last line shows), and the run
+ends when the program has exited.
 """
 
 import fcntl
@@ -21,7 +24,10 @@ import sys
 import termios
 import time
 
+from pairs import goal_line
+
 FIRST_LINE = b"Line 00001 of the long topic"
+LAST_LINE = b"#1#2#3#4#5#6#7#8#9#"
 
 
 def make_help(work, kwndx, name, topic_bytes):
@@ -35,14 +41,19 @@ def make_help(work, kwndx, name, topic_bytes):
         lines.append(line)
         size += len(line)
         number += 1
+    # The last line, as no other: curses writes only what changed on the
+    # screen, and this line shares no run of characters with the others.
+    lines.append(LAST_LINE + b"\r\n")
     with open(message, "wb") as f:
         f.write(b"".join(lines))
     subprocess.run([kwndx, "--quiet", message], check=True, stdout=subprocess.DEVNULL, cwd=work)
     return message
 
 
-def one_run(command, env):
-    """Seconds from the start to the first line on the screen, and to the exit."""
+def one_run(command, env, last_line=None):
+    """Seconds from the start to the first line on the screen, and to the
+    exit; with `last_line`, G is typed at the first screen, and the third
+    figure is from G to that line on the screen."""
     start = time.perf_counter()
     pid, fd = pty.fork()
     if pid == 0:
@@ -50,8 +61,10 @@ def one_run(command, env):
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
     seen = b""
     shown = None
+    asked = None
+    ended_at = None
     while True:
-        ready, _, _ = select.select([fd], [], [], 5)
+        ready, _, _ = select.select([fd], [], [], 10)
         if not ready:
             raise RuntimeError("no screen from %s" % command[0])
         try:
@@ -63,40 +76,51 @@ def one_run(command, env):
         seen += chunk
         if shown is None and FIRST_LINE in seen:
             shown = time.perf_counter() - start
+            seen = b""
+            if last_line is None:
+                os.write(fd, b"q")
+            else:
+                asked = time.perf_counter()
+                os.write(fd, b"G")
+        elif asked is not None and ended_at is None and last_line in seen:
+            ended_at = time.perf_counter() - asked
             os.write(fd, b"q")
     os.waitpid(pid, 0)
     os.close(fd)
-    return shown, time.perf_counter() - start
+    return shown, time.perf_counter() - start, ended_at
 
 
-def measure(name, command, env, runs):
-    one_run(command, env)  # the files in the page cache, the program too
-    shown = []
-    ended = []
-    for _ in range(runs):
-        first, done = one_run(command, env)
-        shown.append(first)
-        ended.append(done)
-    print("%-44s first screen %8.2f ms   out again %8.2f ms   (median of %d)"
-          % (name, statistics.median(shown) * 1000, statistics.median(ended) * 1000, runs))
-    return statistics.median(shown), statistics.median(ended)
+def measure(name, view, less, env, runs, last_line):
+    """Both programs, `runs` pairs, the one that goes first alternating."""
+    for command in (view, less):
+        one_run(command, env)  # the files in the page cache, the program too
+    figures = {"view": [], "less": []}
+    for run in range(runs):
+        order = [("view", view), ("less", less)]
+        if run % 2:
+            order.reverse()
+        for side, command in order:
+            figures[side].append(one_run(command, env) + one_run(command, env, last_line)[2:])
+    for what, at in (("first screen", 0), ("G to the last line", 3)):
+        print("%s: %s, kwndx-view %.2f ms, less %.2f ms (medians)" % (
+            name, what, statistics.median(f[at] for f in figures["view"]) * 1000,
+            statistics.median(f[at] for f in figures["less"]) * 1000))
+    for what, at, goal in (("first screen", 0, 1.5), ("start to quit", 1, 1.5), ("G to the last line", 3, 1.0)):
+        print(goal_line("%s: kwndx-view / less, %s" % (name, what), [f[at] for f in figures["view"]],
+                        [f[at] for f in figures["less"]], goal))
 
 
 def main():
     build = os.path.abspath(sys.argv[1])
     work = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else os.path.join(build, "bench-view"))
-    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 50
+    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 21
     env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LESS="", LESSOPEN="", LESSHISTFILE="-")
-    for name, topic_bytes, rounds in (("VIEW.MSG", 52 * 1024, runs), ("HUGE.MSG", 85 << 20, max(3, runs // 5))):
+    for name, topic_bytes, rounds in (("VIEW.MSG", 52 * 1024, runs), ("HUGE.MSG", 85 << 20, max(9, runs // 2))):
         message = make_help(work, os.path.join(build, "kwndx"), name, topic_bytes)
         topic = os.path.join(work, name + ".LONG.txt")
         with open(topic, "wb") as f:
             subprocess.run([os.path.join(build, "kwndx-show"), message, "LONG"], check=True, stdout=f)
-        view = measure("kwndx-view %s LONG" % name, [os.path.join(build, "kwndx-view"), message, "LONG"], env,
-                       rounds)
-        less = measure("less, the same text", ["less", topic], env, rounds)
-        print("kwndx-view / less: first screen %.2f, out again %.2f" % (view[0] / less[0], view[1] / less[1]))
-
+        measure(name, [os.path.join(build, "kwndx-view"), message, "LONG"], ["less", topic], env, rounds, LAST_LINE)
 
 if __name__ == "__main__":
     main()

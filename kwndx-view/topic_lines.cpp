@@ -63,10 +63,12 @@ bool scan_chunk(TopicLines& lines) {
         std::size_t length = line_length(chunk + at, static_cast<std::size_t>(got) - at, at_end);
         if (length == 0) break;
         if (lines.found % LINES_PER_MARK == 0) lines.marks.push_back(lines.scanned + static_cast<std::int64_t>(at));
-        if (lines.check_utf8 && !lines.not_utf8) lines.not_utf8 = !utf8_valid(chunk + at, length);
         ++lines.found;
         at += length;
     }
+    // The lines found, whole, at once: a line cut at LONGEST_LINE is cut
+    // where a character begins, so the pieces are valid as the line is.
+    if (lines.check_utf8 && !lines.not_utf8) lines.not_utf8 = !utf8_valid(chunk, at);
     lines.scanned += static_cast<std::int64_t>(at);
     if (at_end && lines.scanned >= lines.length) lines.complete = true;
     return true;

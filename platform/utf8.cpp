@@ -1,5 +1,8 @@
 #include "platform/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 bool utf8_lead(unsigned char lead, std::size_t& needed, unsigned char& low, unsigned char& high) {
     low = 0x80;
     high = 0xBF;
@@ -34,6 +37,15 @@ std::size_t utf8_valid_length(const unsigned char* bytes, std::size_t length) {
 
 bool utf8_valid(const unsigned char* bytes, std::size_t length) {
     for (std::size_t i = 0; i < length;) {
+        // ASCII, the most of any help text, eight bytes at a time.
+        std::uint64_t eight = 0;
+        if (length - i >= sizeof eight) {
+            std::memcpy(&eight, bytes + i, sizeof eight);
+            if ((eight & 0x8080808080808080u) == 0) {
+                i += sizeof eight;
+                continue;
+            }
+        }
         if (bytes[i] < 0x80) {
             ++i;
             continue;
