@@ -27,11 +27,32 @@ const KeyRow KEY_ROWS[] = {
     {Screen::TOPIC, Action::PAGE_UP, {character(L'b'), key(KEY_PPAGE), ctrl('b')}, "one screen up"},
     {Screen::TOPIC, Action::HALF_DOWN, {character(L'd'), ctrl('d')}, "half a screen down"},
     {Screen::TOPIC, Action::HALF_UP, {character(L'u'), ctrl('u')}, "half a screen up"},
-    {Screen::TOPIC, Action::START, {character(L'g'), key(KEY_HOME), character(L'<')}, "the topic's start"},
-    {Screen::TOPIC, Action::END, {character(L'G'), key(KEY_END), character(L'>')}, "the topic's end"},
+    {Screen::TOPIC,
+     Action::START,
+     {character(L'g'), key(KEY_HOME), character(L'<')},
+     "the topic's start; with a count, that line"},
+    {Screen::TOPIC,
+     Action::END,
+     {character(L'G'), key(KEY_END), character(L'>')},
+     "the topic's end; with a count, that line"},
+    {Screen::TOPIC,
+     Action::COUNT,
+     {character(L'0'), character(L'1'), character(L'2'), character(L'3'), character(L'4'), character(L'5'),
+      character(L'6'), character(L'7'), character(L'8'), character(L'9')},
+     "a count for the next move: 5j five lines down, 5 Space five lines, 10G line 10"},
+    {Screen::TOPIC, Action::PERCENT, {character(L'%')}, "with a count, that share of the topic: 50% half of it"},
+    {Screen::TOPIC, Action::DROP_COUNT, {character(ESCAPE)}, "drop the count typed so far"},
     {Screen::TOPIC, Action::FIND, {character(L'/')}, "find a word in the topic, marking every match"},
-    {Screen::TOPIC, Action::NEXT_MATCH, {character(L'n')}, "the next match"},
-    {Screen::TOPIC, Action::PREVIOUS_MATCH, {character(L'N')}, "the match before"},
+    {Screen::TOPIC,
+     Action::NEXT_MATCH,
+     {character(L'n')},
+     "the next match, past the last to the first; with no word found, the next topic"},
+    {Screen::TOPIC, Action::PREVIOUS_MATCH, {character(L'N')}, "the match before, past the first to the last"},
+    {Screen::TOPIC, Action::NEXT_TOPIC, {character(L']')}, "the next topic, in the file's order"},
+    {Screen::TOPIC,
+     Action::PREVIOUS_TOPIC,
+     {character(L'['), character(L'p')},
+     "the topic before, in the file's order"},
     {Screen::TOPIC, Action::NEXT_LINK, {character(TAB)}, "choose the next link"},
     {Screen::TOPIC, Action::PREVIOUS_LINK, {key(KEY_BTAB)}, "choose the link before"},
     {Screen::TOPIC,
@@ -40,14 +61,16 @@ const KeyRow KEY_ROWS[] = {
      "follow the chosen link, else one line down"},
     {Screen::TOPIC,
      Action::BACK,
-     {key(KEY_BACKSPACE), character(127), character(8), character(L'l'), key(KEY_LEFT)},
+     {key(KEY_BACKSPACE), character(127), character(8), character(L'l')},
      "back to the topic seen before"},
-    {Screen::TOPIC, Action::FORWARD, {character(L'L'), key(KEY_RIGHT)}, "forward again"},
+    {Screen::TOPIC, Action::FORWARD, {character(L'L')}, "forward again"},
+    {Screen::TOPIC, Action::LEFT, {key(KEY_LEFT)}, "chopped lines: half a window left; wrapped: back"},
+    {Screen::TOPIC, Action::RIGHT, {key(KEY_RIGHT)}, "chopped lines: half a window right; wrapped: forward"},
     {Screen::TOPIC, Action::SEARCH_ALL, {character(L's')}, "search every topic: the lines that hold a word"},
     {Screen::TOPIC, Action::TOPIC_LIST, {character(L't')}, "the list of topics"},
     {Screen::TOPIC, Action::CHOP, {character(L'c')}, "chop long lines at the edge, or wrap them"},
     {Screen::TOPIC, Action::REDRAW, {ctrl('l')}, "draw the screen again"},
-    {Screen::TOPIC, Action::KEYS, {character(L'?'), key(KEY_F(1))}, "these keys"},
+    {Screen::TOPIC, Action::KEYS, {character(L'?'), key(KEY_F(1)), character(L'h')}, "these keys"},
     {Screen::TOPIC, Action::QUIT, {character(L'q')}, "quit"},
     {Screen::TOPIC, Action::MOUSE, {key(KEY_MOUSE)}, "the wheel scrolls; a click follows a link"},
     {Screen::TOPIC, Action::RESIZE, {key(KEY_RESIZE)}, nullptr},
@@ -97,6 +120,15 @@ const KeyRow KEY_ROWS[] = {
     {Screen::KEYS, Action::RESIZE, {key(KEY_RESIZE)}, nullptr},
     {Screen::KEYS, Action::NONE, {key(KEY_MOUSE)}, nullptr},
     {Screen::KEYS, Action::LEAVE, {character(ANY_KEY), key(ANY_KEY)}, nullptr},
+
+    // The last line's prompt for a word (/ and s).
+    {Screen::PROMPT, Action::ENTER, {character(L'\n'), character(L'\r'), key(KEY_ENTER)}, "find the word typed"},
+    {Screen::PROMPT, Action::LEAVE, {character(ESCAPE)}, "leave the prompt"},
+    {Screen::PROMPT, Action::TAKE_BACK, {key(KEY_BACKSPACE), character(127), character(8)}, "take a character back"},
+    {Screen::PROMPT, Action::EARLIER, {key(KEY_UP)}, "the word typed before it, in this run"},
+    {Screen::PROMPT, Action::LATER, {key(KEY_DOWN)}, "the word typed after it"},
+    {Screen::PROMPT, Action::RESIZE, {key(KEY_RESIZE)}, nullptr},
+    {Screen::PROMPT, Action::FILTER, {character(ANY_KEY)}, "type the word"},
 };
 
 bool row_has(const KeyRow& row, wint_t code, bool is_key) {
@@ -139,6 +171,7 @@ std::string name_of(const KeyCode& key) {
     default: break;
     }
     if (key.code < 32) return std::string("Ctrl-") + static_cast<char>('A' + key.code - 1);
+    if (key.code >= L'0' && key.code <= L'9') return "0 to 9";
     return std::string(1, static_cast<char>(key.code));
 }
 
@@ -171,6 +204,7 @@ const char* screen_heading(Screen screen) {
     case Screen::LIST: return "In the list of topics";
     case Screen::RESULTS: return "In a search of every topic";
     case Screen::KEYS: return "In this list of keys";
+    case Screen::PROMPT: return "In the prompt for a word (/ and s)";
     }
     return "";
 }

@@ -7,7 +7,7 @@
 #include <cwchar>
 #include <string>
 
-enum class Screen { TOPIC, LIST, RESULTS, KEYS };
+enum class Screen { TOPIC, LIST, RESULTS, KEYS, PROMPT };
 
 enum class Action {
     NONE,
@@ -25,8 +25,17 @@ enum class Action {
     PREVIOUS_MATCH,
     NEXT_LINK,
     PREVIOUS_LINK,
+    NEXT_TOPIC,     // in the file's order
+    PREVIOUS_TOPIC, // ...
     BACK,
     FORWARD,
+    LEFT,       // sideways in chopped lines, else BACK
+    RIGHT,      // ... else FORWARD
+    COUNT,      // a digit of a count for the next move
+    PERCENT,    // to the count's percentage of the topic
+    DROP_COUNT, // the count typed so far, dropped
+    EARLIER,    // the prompt's word typed before
+    LATER,      // ... and after
     SEARCH_ALL,
     TOPIC_LIST,
     CHOP,
@@ -50,7 +59,7 @@ struct KeyCode {
 // earlier row of the screen.
 constexpr wint_t ANY_KEY = 0x7FFFFFFF;
 
-constexpr std::size_t MOST_KEYS_A_ROW = 6;
+constexpr std::size_t MOST_KEYS_A_ROW = 10;
 
 struct KeyRow {
     Screen screen;

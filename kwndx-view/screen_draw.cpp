@@ -6,6 +6,7 @@
 #include <cwctype>
 #include <numeric>
 
+#include "kwndx-view/key_table.h"
 #include "kwndx-view/terminal.h"
 
 int draw_text(int row, int column, std::string_view text, attr_t attribute, int room) {
@@ -54,8 +55,12 @@ void remove_last_character(std::string& word) {
     }
 }
 
-bool prompt_word(const Terminal& terminal, const char* prompt, std::string& word) {
+bool prompt_word(const Terminal& terminal, const char* prompt, std::string& word, std::vector<std::string>& earlier) {
     word.clear();
+    // Up and Down walk the words typed before; past the last is the word
+    // being typed, kept as it was.
+    std::size_t walking = earlier.size();
+    std::string typing;
     for (;;) {
         fill_row(LINES - 1, A_NORMAL);
         int used = draw_text(LINES - 1, 0, prompt, A_BOLD, COLS);
@@ -71,15 +76,29 @@ bool prompt_word(const Terminal& terminal, const char* prompt, std::string& word
         bool got = next_key(terminal, key, is_key);
         curs_set(0);
         if (!got) return false;
-        if (!is_key && (key == L'\n' || key == L'\r')) return !word.empty();
-        if (!is_key && key == 27) return false;
-        if ((is_key && key == KEY_BACKSPACE) || (!is_key && (key == 127 || key == 8))) {
+        switch (key_action(Screen::PROMPT, key, is_key)) {
+        case Action::ENTER:
+            if (word.empty()) return false;
+            if (earlier.empty() || earlier.back() != word) earlier.push_back(word);
+            return true;
+        case Action::LEAVE: return false;
+        case Action::TAKE_BACK:
             if (word.empty()) return false;
             remove_last_character(word);
-            continue;
+            break;
+        case Action::EARLIER:
+            if (walking == 0) break;
+            if (walking == earlier.size()) typing = word;
+            word = earlier[--walking];
+            break;
+        case Action::LATER:
+            if (walking >= earlier.size()) break;
+            ++walking;
+            word = walking == earlier.size() ? typing : earlier[walking];
+            break;
+        case Action::FILTER: append_typed(word, key); break;
+        default: break;
         }
-        if (is_key && key == KEY_ENTER) return !word.empty();
-        if (!is_key) append_typed(word, key);
     }
 }
 

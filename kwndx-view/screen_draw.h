@@ -43,8 +43,10 @@ void append_typed(std::string& word, wint_t key);
 void remove_last_character(std::string& word);
 
 // Reads a word on the last line after `prompt`: true with Enter, false
-// with Esc (or an empty word, or a signal that ends the viewer).
-bool prompt_word(const Terminal& terminal, const char* prompt, std::string& word);
+// with Esc (or an empty word, or a signal that ends the viewer). Up and
+// Down walk through `earlier`, the words typed before, to which a word
+// given with Enter is added.
+bool prompt_word(const Terminal& terminal, const char* prompt, std::string& word, std::vector<std::string>& earlier);
 
 // The whole screen drawn afresh at the next refresh, whatever curses
 // believes is on it (Ctrl-L).

@@ -1,34 +1,41 @@
 #include "kwndx-view/topic_screen.h"
 
 #include "kwndx-view/screen_draw.h"
+#include "kwndx-view/screen_fit.h"
 #include "kwndx-view/text_marks.h"
 
 namespace {
 
+constexpr char TOPIC_HINT[] = "q quit  ? keys  / find  s search all  t topics  Tab links  Backspace back";
+
+void draw_pieces(int row, const std::vector<RowPiece>& pieces, attr_t attribute, attr_t bold) {
+    for (const RowPiece& piece : pieces)
+        draw_text(row, piece.column, piece.text, piece.bold ? bold : attribute, COLS - piece.column);
+}
+
 void draw_header(const TopicView& view) {
     const ViewHelp& help = *view.help;
     fill_row(0, A_REVERSE);
-    std::string place = "topic " + std::to_string(view.entry + 1) + " of " + std::to_string(help.count) + " ";
-    int right = text_columns(place);
-    int room = COLS - right - 1;
-    int used = draw_text(0, 1, help.file_name, A_REVERSE, room);
-    used += draw_text(0, 1 + used, "  ", A_REVERSE, room - used);
-    used += draw_text(0, 1 + used, help.keyword[view.entry], A_REVERSE | A_BOLD, room - used);
-    if (!help.title[view.entry].empty()) {
-        used += draw_text(0, 1 + used, "  ", A_REVERSE, room - used);
-        draw_text(0, 1 + used, help.title[view.entry], A_REVERSE, room - used);
-    }
-    if (right < COLS) draw_text(0, COLS - right, place, A_REVERSE, right);
+    HeaderFields fields{help.file_name, help.keyword[view.entry], help.title[view.entry], view.entry, help.count};
+    draw_pieces(0, fit_header(fields, COLS), A_REVERSE, A_REVERSE | A_BOLD);
 }
 
-void draw_status(TopicView& view, const std::string& note) {
+void draw_status(TopicView& view, const std::string& note, bool fresh) {
+    std::string place = position_words(view);
+    // A count being typed is what the status line shows.
+    std::string shown = view.count >= 0 ? "count " + std::to_string(view.count) : note;
+    StatusRows rows = fit_status(shown, fresh || view.count >= 0, TOPIC_HINT, place, COLS);
+    if (!rows.above.empty()) {
+        fill_row(LINES - 2, A_NORMAL);
+        draw_pieces(LINES - 2, rows.above, A_BOLD, A_BOLD);
+    }
     fill_row(LINES - 1, A_NORMAL);
-    std::string position = position_words(view);
-    int right = text_columns(position) + 1;
-    const char* hint = "q quit  ? keys  / find  s search all  t topics  Tab links  Backspace back";
-    attr_t attribute = note.empty() ? A_DIM : A_BOLD;
-    draw_text(LINES - 1, 0, note.empty() ? std::string(hint) : note, attribute, COLS - right - 1);
-    if (right <= COLS) draw_text(LINES - 1, COLS - right + 1, position, A_REVERSE, right);
+    // The note or the hint first, then the place.
+    for (std::size_t i = 0; i < rows.last.size(); ++i) {
+        const RowPiece& piece = rows.last[i];
+        attr_t attribute = i > 0 ? A_REVERSE : rows.hint ? A_DIM : A_BOLD;
+        draw_text(LINES - 1, piece.column, piece.text, attribute, COLS - piece.column);
+    }
 }
 
 // Where each link of a row is drawn, for a click: the columns of its cells
@@ -73,6 +80,9 @@ int draw_line(TopicView& view, const CachedLine& line, int first, int at, int la
         std::size_t to = static_cast<std::size_t>(row) + 1 < line.rows.size()
                              ? line.rows[static_cast<std::size_t>(row) + 1]
                              : cells.size();
+        // Chopped lines scrolled sideways: the cells left of the window
+        // are passed over (a wide character cut by its edge with them).
+        for (int passed = 0; view.chop && from < to && passed < view.shift; ++from) passed += cells[from].width;
         draw_cells(at + used, 0, cells, from, to, attributes);
         note_drawn_links(view, cells, from, to, links, at + used);
     }
@@ -81,7 +91,7 @@ int draw_line(TopicView& view, const CachedLine& line, int first, int at, int la
 
 } // namespace
 
-void draw_topic(TopicView& view, const std::string& note) {
+void draw_topic(TopicView& view, const std::string& note, bool fresh) {
     erase();
     curs_set(0);
     view.drawn.clear();
@@ -95,6 +105,6 @@ void draw_topic(TopicView& view, const std::string& note) {
         ++place.line;
         place.row = 0;
     }
-    draw_status(view, note);
+    draw_status(view, note, fresh);
     refresh();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kwndx-view/screen_fit.h"
 #include "kwndx-view/screen_text.h"
 #include "kwndx-view/step_keys.h"
 #include "kwndx-view/text_marks.h"
@@ -117,6 +118,8 @@ int open_topic(TopicView& view, const ViewHelp& help, int entry) {
     view.selected = Link{};
     view.search.clear();
     view.matches.clear();
+    view.count = -1;
+    view.shift = 0;
     forget_rows(view);
     return KWNDX_OK;
 }
@@ -259,32 +262,131 @@ void forget_rows(TopicView& view) {
     view.width = view.size.columns;
 }
 
-bool move_topic(TopicView& view, Action action, std::string& note) {
+namespace {
+
+// The first match, or the last, after a search ran past the end (or the
+// start): as a search in info wraps.
+bool wrap_to_match(TopicView& view, bool forward) {
+    if (view.matches.empty()) return false;
+    std::int64_t line = line_at(view.lines, forward ? view.matches.front() : view.matches.back());
+    view.match_line = line;
+    show_line(view, line);
+    return true;
+}
+
+// The widest of the lines on the screen, in columns.
+int widest_shown(TopicView& view) {
+    int widest = 0;
+    std::int64_t last = last_line_shown(view);
+    for (std::int64_t line = view.top.line; line <= last && line >= 0; ++line) {
+        const CachedLine* got = cached(view, line);
+        if (got == nullptr) break;
+        widest = std::max(widest, columns_of(got->text));
+    }
+    return widest;
+}
+
+// Chopped lines, half a window sideways; false where the lines are wrapped
+// (the key then goes through the history).
+bool shift_sideways(TopicView& view, bool right, std::string& note) {
+    if (!view.chop) return false;
+    int half = std::max(1, view.size.columns / 2);
+    if (!right) {
+        if (view.shift == 0) note = "at the left edge";
+        view.shift = std::max(0, view.shift - half);
+        return true;
+    }
+    if (view.shift + view.size.columns >= widest_shown(view)) {
+        note = "nothing further right";
+        return true;
+    }
+    view.shift += half;
+    return true;
+}
+
+// Line `line` (from 1, as a person counts them) at the top, or the last
+// line where the topic has fewer.
+void go_to_line(TopicView& view, std::int64_t line) {
+    if (line <= 1) return topic_home(view);
+    if (!topic_has_line(view.lines, line - 1)) return topic_end(view);
+    show_line(view, line - 1);
+}
+
+void go_to_share(TopicView& view, std::int64_t percent) {
+    std::int64_t count = count_all_lines(view.lines);
+    go_to_line(view, std::min<std::int64_t>(percent, 100) * count / 100 + 1);
+}
+
+bool add_digit(TopicView& view, wint_t key) {
+    if (key < L'0' || key > L'9') return true;
+    std::int64_t digit = static_cast<std::int64_t>(key - L'0');
+    // Past twelve digits a count means nothing more.
+    if (view.count < 100000000000) view.count = std::max<std::int64_t>(view.count, 0) * 10 + digit;
+    return true;
+}
+
+} // namespace
+
+bool find_match(TopicView& view, bool forward, bool from_top, std::string& note) {
+    if (view.search.empty()) {
+        note = "no word to find: / finds one";
+        return false;
+    }
+    if (view.matches.empty()) {
+        note = "not in this topic: " + view.search;
+        return false;
+    }
+    if (next_match(view, forward, from_top)) return true;
+    wrap_to_match(view, forward);
+    note = forward ? "search wrapped to the first match" : "search wrapped to the last match";
+    return true;
+}
+
+bool move_topic(TopicView& view, Action action, std::string& note, wint_t key) {
+    if (action == Action::COUNT) return add_digit(view, key);
+    // A count is for the move that follows it alone, whatever that is; a
+    // resize leaves it as it is.
+    std::int64_t count = view.count;
+    if (action != Action::RESIZE) view.count = -1;
+    if (action == Action::DROP_COUNT) return true;
     Step step{};
     if (action != Action::START && action != Action::END && step_of(action, step)) {
-        scroll_topic(view, step_rows(step, body_rows(view.size), 0));
+        // With a count, as in less: that many lines, whatever the step.
+        std::int64_t rows = step_rows(step, body_rows(view.size), 0);
+        if (count >= 0) rows = rows < 0 ? -count : count;
+        scroll_topic(view, rows);
         return true;
     }
     switch (action) {
-    case Action::START: topic_home(view); return true;
-    case Action::END: topic_end(view); return true;
+    case Action::START:
+    case Action::END:
+        if (count >= 0) {
+            go_to_line(view, count);
+        } else if (action == Action::START) {
+            topic_home(view);
+        } else {
+            topic_end(view);
+        }
+        return true;
+    case Action::PERCENT: go_to_share(view, std::max<std::int64_t>(count, 0)); return true;
     case Action::NEXT_LINK:
     case Action::PREVIOUS_LINK: {
         bool forward = action == Action::NEXT_LINK;
         if (!next_link(view, forward)) note = forward ? "no link further on" : "no link before";
         return true;
     }
+    // n with no word found is the next topic, as in info: the viewer's.
     case Action::NEXT_MATCH:
-    case Action::PREVIOUS_MATCH: {
-        bool forward = action == Action::NEXT_MATCH;
-        if (view.search.empty()) {
-            note = "no word to find: / finds one";
-        } else if (!next_match(view, forward, false)) {
-            note = forward ? "no match further on" : "no match before";
-        }
+        if (view.search.empty()) return false;
+        find_match(view, true, false, note);
         return true;
-    }
-    case Action::CHOP: view.chop = !view.chop; [[fallthrough]];
+    case Action::PREVIOUS_MATCH: find_match(view, false, false, note); return true;
+    case Action::LEFT:
+    case Action::RIGHT: return shift_sideways(view, action == Action::RIGHT, note);
+    case Action::CHOP:
+        view.chop = !view.chop;
+        view.shift = 0;
+        [[fallthrough]];
     case Action::RESIZE:
         forget_rows(view);
         scroll_topic(view, 0);

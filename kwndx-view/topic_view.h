@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,9 @@ struct TopicView {
     TextPlace top;
     ScreenSize size; // the window's, as the viewer was last told it
     bool chop = false;
-    int width = 0; // the rows in the cache were made for it
+    int shift = 0;           // chopped: the columns scrolled past at the left
+    std::int64_t count = -1; // the count typed for the next move, or none
+    int width = 0;           // the rows in the cache were made for it
     CachedLine cache[LINES_CACHED];
     std::string search;                // the word found with / and n, highlighted
     std::vector<std::int64_t> matches; // where the lines that hold it begin, in the topic
@@ -100,8 +103,16 @@ std::string position_words(TopicView& view);
 // The view's text was made for another width: made again.
 void forget_rows(TopicView& view);
 
-// What the action of a key does to the view alone: the moves, the end,
-// the links, the matches, chopping, a new size. `note` gets what the
-// status line must tell ("no link further on"). False for an action that
-// is not the view's own.
-bool move_topic(TopicView& view, Action action, std::string& note);
+// The next match (or the one before), past the last to the first (or the
+// first to the last), `note` saying it wrapped; false with `note` saying
+// why where there is none: no word found, or none in the topic.
+// `from_top`: a fresh search, from the screen's top line.
+bool find_match(TopicView& view, bool forward, bool from_top, std::string& note);
+
+// What the action of a key does to the view alone: the moves (with a count
+// typed before them), the end, the links, the matches, sideways in chopped
+// lines, chopping, a new size. `key` is the key itself, for a digit of a
+// count. `note` gets what the status line must tell ("no link further
+// on"). False for an action that is not the view's own: n with no word
+// found, Left and Right with the lines wrapped, and the viewer's actions.
+bool move_topic(TopicView& view, Action action, std::string& note, wint_t key = 0);

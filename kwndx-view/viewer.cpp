@@ -31,8 +31,11 @@ std::string standing_note(const Viewer& viewer) {
     return "";
 }
 
-std::string take_note(Viewer& viewer) {
-    std::string note = viewer.note.empty() ? standing_note(viewer) : viewer.note;
+// The note for the screen about to be drawn; `fresh` where the key just
+// pressed left it, rather than the standing one.
+std::string take_note(Viewer& viewer, bool& fresh) {
+    fresh = !viewer.note.empty();
+    std::string note = fresh ? viewer.note : standing_note(viewer);
     viewer.note.clear();
     return note;
 }
@@ -78,6 +81,17 @@ void go_through_history(Viewer& viewer, int step) {
     scroll_topic(viewer.topic, 0);
 }
 
+// The next topic (1) or the one before (-1), in the file's order, as a
+// new visit; the status line names it, or says there is none.
+void step_topic(Viewer& viewer, int step) {
+    int entry = viewer.topic.entry + step;
+    if (entry < 0) return void(viewer.note = "this is the first topic");
+    if (entry >= viewer.help.count) return void(viewer.note = "this is the last topic");
+    visit(viewer, entry, 0);
+    if (viewer.quit || viewer.reopen) return;
+    viewer.note = "topic " + std::to_string(entry + 1) + " of " + std::to_string(viewer.help.count);
+}
+
 void open_list(Viewer& viewer, const std::string& filter, int entry) {
     viewer.list.filter = filter;
     int code = filter_topics(viewer.list, viewer.help, entry, list_rows(viewer.size));
@@ -99,16 +113,17 @@ std::string typed(const Viewer& viewer, const std::string& word) {
 
 void find_in_topic(Viewer& viewer) {
     std::string word;
-    if (!prompt_word(*viewer.terminal, "/", word)) return;
+    if (!prompt_word(*viewer.terminal, "/", word, viewer.words)) return;
     word = typed(viewer, word);
     int code = search_topic(viewer.topic, word);
     if (code != KWNDX_OK) return fail(viewer, code);
-    if (!next_match(viewer.topic, true, true)) viewer.note = "not in this topic: " + word;
+    // A word with no match leaves the view where it was.
+    find_match(viewer.topic, true, true, viewer.note);
 }
 
 void search_every_topic(Viewer& viewer) {
     std::string word;
-    if (!prompt_word(*viewer.terminal, "Search all topics: ", word)) return;
+    if (!prompt_word(*viewer.terminal, "Search all topics: ", word, viewer.words)) return;
     word = typed(viewer, word);
     int code = search_all_topics(viewer.results, viewer.help, word, list_rows(viewer.size));
     if (code != KWNDX_OK) return fail(viewer, code);
@@ -127,13 +142,20 @@ void topic_mouse(Viewer& viewer) {
     if (event.click) follow(viewer, link_at(viewer.topic, event.row, event.column));
 }
 
-void topic_key(Viewer& viewer, Action action) {
+void topic_key(Viewer& viewer, Action action, wint_t key) {
     TopicView& topic = viewer.topic;
     // One pass over the rest of a huge topic: the status line says so
     // while it runs.
-    if (action == Action::END && !topic.lines.complete) draw_topic(topic, "finding the end of the topic...");
-    if (move_topic(topic, action, viewer.note)) return;
+    bool whole = (action == Action::END && topic.count < 0) || action == Action::PERCENT;
+    if (whole && !topic.lines.complete && viewer.terminal != nullptr)
+        draw_topic(topic, "finding the end of the topic...");
+    if (move_topic(topic, action, viewer.note, key)) return;
     switch (action) {
+    case Action::NEXT_MATCH:
+    case Action::NEXT_TOPIC: return step_topic(viewer, 1);
+    case Action::PREVIOUS_TOPIC: return step_topic(viewer, -1);
+    case Action::LEFT: return go_through_history(viewer, -1);
+    case Action::RIGHT: return go_through_history(viewer, 1);
     case Action::ENTER:
         if (topic.selected.entry >= 0 && is_link_shown(topic, topic.selected)) return follow(viewer, topic.selected);
         return scroll_topic(topic, 1);
@@ -252,12 +274,14 @@ void keys_key(Viewer& viewer, Action action) {
 }
 
 void draw(Viewer& viewer) {
-    std::string note = take_note(viewer);
+    bool fresh = false;
+    std::string note = take_note(viewer, fresh);
     switch (viewer.screen) {
-    case Screen::TOPIC: return draw_topic(viewer.topic, note);
+    case Screen::TOPIC: return draw_topic(viewer.topic, note, fresh);
     case Screen::LIST: return draw_topic_list(viewer.list, viewer.help, note, viewer.size);
     case Screen::RESULTS: return draw_search_results(viewer.results, viewer.help, note, viewer.size);
     case Screen::KEYS: return draw_keys(viewer.keys_first, viewer.size);
+    case Screen::PROMPT: return; // drawn by prompt_word() over another screen
     }
 }
 
@@ -388,11 +412,17 @@ void run_viewer(Viewer& viewer) {
             redraw_whole_screen();
             continue;
         }
-        switch (viewer.screen) {
-        case Screen::TOPIC: topic_key(viewer, action); break;
-        case Screen::LIST: list_key(viewer, action, key); break;
-        case Screen::RESULTS: results_key(viewer, action); break;
-        case Screen::KEYS: keys_key(viewer, action); break;
-        }
+        press_key(viewer, key, is_key);
+    }
+}
+
+void press_key(Viewer& viewer, wint_t key, bool is_key) {
+    Action action = key_action(viewer.screen, key, is_key);
+    switch (viewer.screen) {
+    case Screen::TOPIC: return topic_key(viewer, action, key);
+    case Screen::LIST: return list_key(viewer, action, key);
+    case Screen::RESULTS: return results_key(viewer, action);
+    case Screen::KEYS: return keys_key(viewer, action);
+    case Screen::PROMPT: return; // never the screen shown: see prompt_word()
     }
 }

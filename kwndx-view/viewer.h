@@ -2,6 +2,7 @@
 // move between them, and the topics visited.
 #pragma once
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,9 @@ struct Viewer {
     TopicList list;
     SearchResults results;
     std::vector<Visit> history;
-    std::size_t visiting = 0; // the visit shown, in the history
-    std::string note;         // for the next screen drawn only
+    std::size_t visiting = 0;       // the visit shown, in the history
+    std::string note;               // for the next screen drawn only
+    std::vector<std::string> words; // typed at the prompts, this run, for Up and Down
     bool quit = false;
     int failure = KWNDX_OK; // the library's failure that ended the viewer
     int failure_errno = 0;  // ... and errno as it left it
@@ -53,3 +55,8 @@ void start_viewer(Viewer& viewer, const char* keyword);
 // Shows the help until the person quits, a signal ends the viewer, or the
 // library fails (`failure`).
 void run_viewer(Viewer& viewer);
+
+// What one key does on the screen shown, as the key table says: the whole
+// model of the viewer, with no terminal (`terminal` null) save for the
+// keys that prompt for a word or read the mouse.
+void press_key(Viewer& viewer, wint_t key, bool is_key);

@@ -2,10 +2,12 @@
 // kwndx-view(1) made from it, and what the keys of a topic do to the view
 // (scrolling, the topic's end, the next match, the next link) at a given
 // width and height.
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -99,29 +101,32 @@ std::string fixture() {
     return text + "@@THIRD\r\nThe third, after LONG.\r\n";
 }
 
-struct OpenedTopic {
+// The help of fixture() in a viewer with no terminal, at LONG, in a
+// window of the size given.
+struct OpenedViewer {
     std::string folder = make_scratch_folder();
-    ViewHelp help;
     ViewRequest request;
-    TopicView view;
+    std::unique_ptr<Viewer> viewer = std::make_unique<Viewer>();
 
-    OpenedTopic(int width, int height) {
+    OpenedViewer(int width, int height) {
         write_file(folder + "/H.MSG", fixture());
         request.files = name_help_files((folder + "/H.MSG").c_str(), nullptr, true);
         kwndx_build(request.files.message.c_str(), nullptr, nullptr, nullptr);
+        viewer->request = &request;
         std::string name;
         std::string reason;
-        EXPECT_EQ(open_view_help(help, request, name, reason), KWNDX_OK) << reason;
-        view.size = ScreenSize{height, width};
-        EXPECT_EQ(open_topic(view, help, 1), KWNDX_OK);
+        EXPECT_EQ(open_view_help(viewer->help, request, name, reason), KWNDX_OK) << reason;
+        set_viewer_size(*viewer, ScreenSize{height, width});
+        start_viewer(*viewer, "LONG");
+        EXPECT_EQ(viewer->screen, Screen::TOPIC);
     }
-    ~OpenedTopic() {
-        close_topic(view);
-        close_view_help(help);
+    ~OpenedViewer() {
+        close_topic(viewer->topic);
+        close_view_help(viewer->help);
         remove_scratch_folder(folder);
     }
-    OpenedTopic(const OpenedTopic&) = delete;
-    OpenedTopic& operator=(const OpenedTopic&) = delete;
+    OpenedViewer(const OpenedViewer&) = delete;
+    OpenedViewer& operator=(const OpenedViewer&) = delete;
 };
 
 // A help opened from its index alone, for a topic's first screen, is
@@ -188,14 +193,19 @@ TEST(ViewerHelp, ATopicGoneBeforeTheJudgementIsTold) {
 
 // Keys as a person types them: characters, and curses' key codes by name.
 std::vector<KeyCode> typed(const std::vector<std::string>& keys) {
+    const std::pair<const char*, KeyCode> named[] = {
+        {"End", {true, 0550}},       // KEY_END
+        {"Shift-Tab", {true, 0541}}, // KEY_BTAB
+        {"Left", {true, 0404}},      // KEY_LEFT
+        {"Right", {true, 0405}},     // KEY_RIGHT
+        {"Tab", {false, 9}},         {"Esc", {false, 27}}, {"Bksp", {false, 127}},
+    };
     std::vector<KeyCode> codes;
     for (const std::string& key : keys) {
-        if (key == "End") {
-            codes.push_back({true, 0550}); // KEY_END
-        } else if (key == "Tab") {
-            codes.push_back({false, 9});
-        } else if (key == "Shift-Tab") {
-            codes.push_back({true, 0541}); // KEY_BTAB
+        const auto* name =
+            std::find_if(std::begin(named), std::end(named), [&](const auto& n) { return key == n.first; });
+        if (name != std::end(named)) {
+            codes.push_back(name->second);
         } else {
             for (char c : key) codes.push_back({false, static_cast<wint_t>(c)});
         }
@@ -208,9 +218,12 @@ struct MoveCase {
     int height;
     const char* find; // the word / found, or null
     std::vector<std::string> keys;
-    std::int64_t top;  // the first line shown
-    std::int64_t link; // the chosen link's line, or -1
-    std::string note;  // what the status line tells
+    std::int64_t top;           // the first line shown
+    std::int64_t link;          // the chosen link's line, or -1
+    std::string note;           // what the status line tells
+    std::string topic = "LONG"; // the topic shown
+    int shift = 0;              // the columns scrolled sideways
+    Screen screen = Screen::TOPIC;
 };
 
 class ViewerModel : public testing::TestWithParam<MoveCase> {
@@ -221,18 +234,25 @@ protected:
 
 TEST_P(ViewerModel, KeysMoveTheView) {
     const MoveCase& c = GetParam();
-    OpenedTopic topic(c.width, c.height);
+    OpenedViewer opened(c.width, c.height);
+    Viewer& viewer = *opened.viewer;
     if (c.find != nullptr) {
-        ASSERT_EQ(search_topic(topic.view, c.find), KWNDX_OK);
+        ASSERT_EQ(search_topic(viewer.topic, c.find), KWNDX_OK);
     }
     std::string note;
     for (const KeyCode& key : typed(c.keys)) {
-        Action action = key_action(Screen::TOPIC, key.code, key.is_key);
-        EXPECT_TRUE(move_topic(topic.view, action, note)) << "not a move: " << key.code;
+        press_key(viewer, key.code, key.is_key);
+        // The note of the last key that left one, as the screen would show
+        // it after that key.
+        if (!viewer.note.empty()) note = viewer.note;
+        viewer.note.clear();
     }
-    EXPECT_EQ(topic.view.top.line, c.top);
-    EXPECT_EQ(topic.view.selected.entry >= 0 ? topic.view.selected.line : -1, c.link);
+    EXPECT_EQ(viewer.topic.top.line, c.top);
+    EXPECT_EQ(viewer.topic.selected.entry >= 0 ? viewer.topic.selected.line : -1, c.link);
     EXPECT_EQ(note, c.note);
+    EXPECT_EQ(viewer.help.keyword[viewer.topic.entry], c.topic);
+    EXPECT_EQ(viewer.topic.shift, c.shift);
+    EXPECT_EQ(viewer.screen, c.screen);
 }
 
 // At 80 columns each line is a row; at 20 each wraps into two. Ten rows
@@ -247,11 +267,38 @@ INSTANTIATE_TEST_SUITE_P(
                     MoveCase{80, 12, nullptr, {"k"}, 0, -1, ""}, MoveCase{80, 12, nullptr, {"Tab"}, 50, 59, ""},
                     MoveCase{80, 12, nullptr, {"Tab", "Tab"}, 50, 59, "no link further on"},
                     MoveCase{80, 12, nullptr, {"Shift-Tab"}, 0, -1, "no link before"},
+                    // The search: n and N, wrapping around at either end.
                     MoveCase{80, 12, "needle", {"n"}, 20, -1, ""}, MoveCase{80, 12, "needle", {"nn"}, 40, -1, ""},
-                    MoveCase{80, 12, "needle", {"nnn"}, 40, -1, "no match further on"},
+                    MoveCase{80, 12, "needle", {"nnn"}, 20, -1, "search wrapped to the first match"},
                     MoveCase{80, 12, "needle", {"nnN"}, 20, -1, ""},
-                    MoveCase{80, 12, "needle", {"N"}, 0, -1, "no match before"},
-                    MoveCase{80, 12, nullptr, {"n"}, 0, -1, "no word to find: / finds one"},
+                    MoveCase{80, 12, "needle", {"N"}, 40, -1, "search wrapped to the last match"},
+                    MoveCase{80, 12, "absent", {"n"}, 0, -1, "not in this topic: absent"},
+                    // Next and previous topic: ] and [, n and p with no word found.
+                    MoveCase{80, 12, nullptr, {"n"}, 0, -1, "topic 3 of 3", "THIRD"},
+                    MoveCase{80, 12, nullptr, {"]"}, 0, -1, "topic 3 of 3", "THIRD"},
+                    MoveCase{80, 12, nullptr, {"]]"}, 0, -1, "this is the last topic", "THIRD"},
+                    MoveCase{80, 12, nullptr, {"["}, 0, -1, "topic 1 of 3", "FIRST"},
+                    MoveCase{80, 12, nullptr, {"p"}, 0, -1, "topic 1 of 3", "FIRST"},
+                    MoveCase{80, 12, nullptr, {"[["}, 0, -1, "this is the first topic", "FIRST"},
+                    MoveCase{80, 12, nullptr, {"j]", "Bksp"}, 1, -1, "topic 3 of 3"},
+                    // Counts, as in less.
+                    MoveCase{80, 12, nullptr, {"5j"}, 5, -1, ""}, MoveCase{80, 12, nullptr, {"G3k"}, 47, -1, ""},
+                    MoveCase{80, 12, nullptr, {"5 "}, 5, -1, ""}, MoveCase{80, 12, nullptr, {"10g"}, 9, -1, ""},
+                    MoveCase{80, 12, nullptr, {"10G"}, 9, -1, ""}, MoveCase{80, 12, nullptr, {"100G"}, 50, -1, ""},
+                    MoveCase{80, 12, nullptr, {"50%"}, 30, -1, ""}, MoveCase{80, 12, nullptr, {"G0%"}, 0, -1, ""},
+                    MoveCase{80, 12, nullptr, {"5", "Esc", "j"}, 1, -1, ""},
+                    MoveCase{80, 12, nullptr, {"5tj"}, 0, -1, "", "LONG", 0, Screen::LIST},
+                    // Sideways in chopped lines; the history where they wrap.
+                    MoveCase{20, 12, nullptr, {"c", "Right"}, 0, -1, "", "LONG", 10},
+                    MoveCase{20, 12, nullptr, {"c", "Right", "Right"}, 0, -1, "nothing further right", "LONG", 10},
+                    MoveCase{20, 12, nullptr, {"c", "Right", "Left"}, 0, -1, ""},
+                    MoveCase{20, 12, nullptr, {"c", "Left"}, 0, -1, "at the left edge"},
+                    MoveCase{20, 12, nullptr, {"c", "Right", "c"}, 0, -1, ""},
+                    MoveCase{80, 12, nullptr, {"Left"}, 0, -1, "no topic was visited before this one"},
+                    MoveCase{80, 12, nullptr, {"]", "Left"}, 0, -1, "topic 3 of 3"},
+                    MoveCase{80, 12, nullptr, {"]", "Left", "Right"}, 0, -1, "topic 3 of 3", "THIRD"},
+                    // The keys: h, as ? and F1.
+                    MoveCase{80, 12, nullptr, {"h"}, 0, -1, "", "LONG", 0, Screen::KEYS},
                     MoveCase{20, 12, nullptr, {"j"}, 0, -1, ""}, MoveCase{20, 12, nullptr, {"jj"}, 1, -1, ""},
                     MoveCase{20, 12, nullptr, {" "}, 5, -1, ""}, MoveCase{20, 12, nullptr, {"G"}, 55, -1, ""},
                     MoveCase{20, 12, nullptr, {"Tab"}, 55, 59, ""}, MoveCase{20, 12, "needle", {"n"}, 20, -1, ""},
