@@ -251,6 +251,37 @@ expect "c: chopped" '^print line 1 of the topic, with words en$'
 keys q
 ended || fail "resize: the viewer did not end"
 
+# Reading in order: ] through three topics to the last; then, chopped at
+# 40 columns, Right scrolls sideways; a search wraps around at its end.
+start V.MSG PRINT
+expect "in order: started" '^ V.MSG  PRINT'
+keys ']'
+expect "]: the next topic" '^ V.MSG  FILES  Files and names +topic 2 of 4$'
+expect "]: said so" '^topic 2 of 4 '
+keys ']' ']'
+expect "] ]: the last topic" '^ V.MSG  EXAMPLES  Examples +topic 4 of 4$'
+keys ']'
+expect "] at the last: said so" '^this is the last topic'
+keys '['
+expect "[: the topic before" '^ V.MSG  EXIT  Leaving +topic 3 of 4$'
+keys q
+ended || fail "in order: the viewer did not end"
+start V.MSG PRINT
+expect "sideways: started" '^ V.MSG  PRINT'
+tmux_ resize-window -t view -x 40 -y 20
+expect "chop: narrower" '^print line 1 of the topic, with words$'
+keys c Right
+expect "Right: sideways" '^topic, with words enough to wrap on a na$'
+keys Left
+expect "Left: back to the edge" '^print line 1 of the topic, with words en$'
+keys / 'line 60 ' Enter
+expect "a word at the end" '^print line 60 of the'
+keys n
+expect "n past the last: wrapped" '^search wrapped to the first match'
+keys q
+ended || fail "sideways: the viewer did not end"
+[ "$(cat status)" = 0 ] || fail "sideways: status $(cat status)"
+
 # Ctrl-Z gives the shell the terminal; fg draws the screen again.
 # (Not under valgrind, which keeps a stop from its program.)
 if [ "$valgrind" != --valgrind ]; then
