@@ -1,6 +1,7 @@
 #include "kwndx-show/help_page.h"
 
 #include <cstring>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -75,15 +76,18 @@ void put_contents(TextStream& out, Printer& text, const HelpList& index, const L
 
 // A topic's text on its way to the page: the line ends it ends with are
 // held back, and dropped at its end, so that its box ends with its last
-// line of text.
+// line of text; each whole keyword in it (but its own) a link to its topic.
 struct TopicText {
+    TextStream* out;
     Printer* printer;
-    std::string held; // CR and LF bytes that more text may follow
+    std::string held;                 // CR and LF bytes that more text may follow
+    const PageLinks* links = nullptr; // none for the preface
+    std::int64_t position = -1;       // the section's, which links to no place in itself
+    LinkScan scan;
 };
 
-void put_text(const void* text_bytes, std::size_t length, void* context) {
+void put_plain(const unsigned char* bytes, std::size_t length, void* context) {
     auto& t = *static_cast<TopicText*>(context);
-    const auto* bytes = static_cast<const unsigned char*>(text_bytes);
     std::size_t kept = length;
     while (kept > 0 && (bytes[kept - 1] == '\n' || bytes[kept - 1] == '\r')) --kept;
     if (kept == 0) {
@@ -95,15 +99,45 @@ void put_text(const void* text_bytes, std::size_t length, void* context) {
     printer_put(*t.printer, bytes, kept);
 }
 
+void put_link(int entry, const unsigned char* bytes, std::size_t length, void* context) {
+    auto& t = *static_cast<TopicText*>(context);
+    if (t.links->positions[static_cast<std::size_t>(entry)] == t.position) return put_plain(bytes, length, context);
+    printer_put(*t.printer, reinterpret_cast<const unsigned char*>(t.held.data()), t.held.size());
+    t.held.clear();
+    // Markup between the printer's fields: what it holds goes first.
+    printer_finish(*t.printer);
+    text_put_string(*t.out, "<a href=\"#");
+    text_put_string(*t.out, t.links->ids[static_cast<std::size_t>(entry)].c_str());
+    text_put_string(*t.out, "\">");
+    printer_put(*t.printer, bytes, length);
+    printer_finish(*t.printer);
+    text_put_string(*t.out, "</a>");
+}
+
+void put_text(const void* text_bytes, std::size_t length, void* context) {
+    auto& t = *static_cast<TopicText*>(context);
+    const auto* bytes = static_cast<const unsigned char*>(text_bytes);
+    if (t.links == nullptr) return put_plain(bytes, length, context);
+    scan_for_links(t.scan, bytes, length);
+}
+
 // The text of `entry`, or the preface for -1, in its box.
-bool put_text_box(TextStream& out, const PagePrinters& printers, kwndx_help* help, int entry) {
+bool put_text_box(TextStream& out, const PagePrinters& printers, kwndx_help* help, int entry, const PageLinks* links) {
     // A browser drops the LF right after <pre>: this one, so that a text
     // that begins with a blank line keeps it.
     text_put_string(out, "<pre>\n");
     Printer& text = entry < 0 ? *printers.preface : *printers.text;
-    TopicText topic{&text, {}};
+    TopicText topic{&out, &text, {}, entry < 0 ? nullptr : links, -1, {}};
+    if (topic.links != nullptr) {
+        topic.position = links->positions[static_cast<std::size_t>(entry)];
+        start_link_scan(topic.scan, links->keywords);
+        topic.scan.text = put_plain;
+        topic.scan.link = put_link;
+        topic.scan.context = &topic;
+    }
     int code = entry < 0 ? walk_preface(help, put_text, &topic)
                          : read_topic(help, entry, printers.converted, put_text, &topic);
+    if (topic.links != nullptr) finish_link_scan(topic.scan);
     bool read = code == KWNDX_OK;
     printer_finish(text);
     text_put_string(out, "</pre>\n<a class=\"back\" href=\"#contents\">Contents</a>\n</section>\n");
@@ -128,7 +162,7 @@ bool earlier_entry_at(const HelpList& index, int entry) {
 // One section for every entry at the entry's position: their headings,
 // each with its own id (the section holds the first), then the text.
 bool put_section(TextStream& out, const PagePrinters& printers, kwndx_help* help, const HelpList& index,
-                 const ListedTitle titles[], int first) {
+                 const ListedTitle titles[], const PageLinks& links, int first) {
     Printer& text = *printers.text;
     std::int64_t position = index.entries[first].position;
     text_put_string(out, "<section id=\"");
@@ -147,10 +181,19 @@ bool put_section(TextStream& out, const PagePrinters& printers, kwndx_help* help
         put_title(out, text, titles[i].text);
         text_put_string(out, "</h2>\n");
     }
-    return put_text_box(out, printers, help, first);
+    return put_text_box(out, printers, help, first, &links);
 }
 
 } // namespace
+
+void page_links(const HelpList& index, PageLinks& links) {
+    for (int i = 0; i < index.count; ++i) {
+        const ListedKeyword& entry = index.entries[i];
+        add_link_keyword(links.keywords, entry.shown, std::strlen(entry.keyword));
+        links.ids.push_back(topic_id(index, i));
+        links.positions.push_back(entry.position);
+    }
+}
 
 std::string topic_id(const HelpList& index, int entry) {
     const char* keyword = index.entries[entry].keyword;
@@ -192,10 +235,12 @@ bool write_help_page(TextStream& out, const PagePrinters& printers, const std::s
     bool read = true;
     if (preface) {
         text_put_string(out, "<section id=\"preface\">\n<h2>Preface</h2>\n");
-        read = put_text_box(out, printers, help, -1);
+        read = put_text_box(out, printers, help, -1, nullptr);
     }
+    auto links = std::make_unique<PageLinks>();
+    page_links(index, *links);
     for (int i = 0; i < index.count && read; ++i)
-        if (!earlier_entry_at(index, i)) read = put_section(out, printers, help, index, titles, i);
+        if (!earlier_entry_at(index, i)) read = put_section(out, printers, help, index, titles, *links, i);
     text_put_string(out, "</main>\n</body>\n</html>\n");
     return read;
 }

@@ -8,13 +8,26 @@
 // second INTRO k-INTRO.2, "A B" k-A_20B, an empty keyword k-.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/printer.h"
 #include "readers/help_list.h"
+#include "readers/keyword_links.h"
 
 // The id of entry `entry` of the index.
 std::string topic_id(const HelpList& index, int entry);
+
+// What a topic's text links to: each whole keyword in it (the readers'
+// rule, as the viewer's links) goes to its keyword's first entry, unless
+// that is the topic itself; by entry, the keyword, the id and the position.
+struct PageLinks {
+    KeywordLinks keywords;
+    std::vector<std::string> ids;
+    std::vector<std::int64_t> positions;
+};
+void page_links(const HelpList& index, PageLinks& links);
 
 // Writes the page to `out`: the help's keywords, titles and text, as the
 // library gives them in the help's set, through `text` (set for a page);

@@ -107,8 +107,3 @@ void wrap_cells(const std::vector<Cell>& cells, int width, bool chop, std::vecto
         start = end;
     }
 }
-
-bool is_word_byte(unsigned char byte) {
-    return byte >= 0x80 || byte == '_' || (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
-           (byte >= 'a' && byte <= 'z');
-}

@@ -23,7 +23,3 @@ void text_cells(std::string_view text, std::vector<Cell>& cells);
 // space where a row can break there, else where it is full), or chopped:
 // one row however long. Never empty: an empty line is one row.
 void wrap_cells(const std::vector<Cell>& cells, int width, bool chop, std::vector<std::uint32_t>& rows);
-
-// Whether a byte is part of a word: letters, digits, '_' and every byte
-// of a character beyond ASCII.
-bool is_word_byte(unsigned char byte);

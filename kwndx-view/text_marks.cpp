@@ -15,10 +15,6 @@ bool same_ignoring_case(const char* text, const std::string& word) {
     return true;
 }
 
-bool word_byte_at(const std::string& text, std::size_t at) {
-    return at < text.size() && is_word_byte(static_cast<unsigned char>(text[at]));
-}
-
 } // namespace
 
 std::vector<TextMark> words_found(const std::string& text, const std::string& word) {
@@ -42,24 +38,14 @@ bool is_marked(const std::vector<TextMark>& marks, std::uint32_t byte) {
 
 std::vector<Link> links_in(const ViewHelp& help, const std::string& text, std::int64_t line) {
     std::vector<Link> links;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     for (std::size_t at = 0; at < text.size(); ++at) {
-        if (at > 0 && word_byte_at(text, at - 1)) continue;
-        // The longest keyword that begins here.
-        int best = -1;
-        for (int entry : help.starting_with[static_cast<unsigned char>(text[at])]) {
-            const std::string& keyword = help.keyword[entry];
-            if (keyword.size() > text.size() - at) continue;
-            if (best >= 0 && keyword.size() <= help.keyword[best].size()) continue;
-            if (std::memcmp(text.data() + at, keyword.data(), keyword.size()) != 0) continue;
-            if (word_byte_at(text, at + keyword.size())) continue;
-            best = entry;
-        }
+        int best = link_at(help.links, bytes, text.size(), at, false);
         if (best < 0) continue;
         // A keyword named twice answers with its first entry, as a lookup does.
-        int entry = entry_named(help, help.keyword[best].data(), help.keyword[best].size());
-        links.push_back(
-            Link{line, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(help.keyword[best].size()), entry});
-        at += help.keyword[best].size() - 1;
+        auto length = static_cast<std::uint32_t>(help.keyword[best].size());
+        links.push_back(Link{line, static_cast<std::uint32_t>(at), length, first_entry_named(help.links, best)});
+        at += length - 1;
     }
     return links;
 }

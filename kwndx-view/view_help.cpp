@@ -77,7 +77,7 @@ int take_entries(ViewHelp& view, const ViewRequest& request) {
             view.not_utf8 = true;
         view.keyword[i] = for_terminal(*text, view.keyword[i], true);
         view.title[i] = for_terminal(*text, view.title[i], false);
-        if (view.keyword_bytes[i] >= 2) view.starting_with[static_cast<unsigned char>(view.keyword[i][0])].push_back(i);
+        add_link_keyword(view.links, view.keyword[i], view.keyword_bytes[i]);
     }
     view.file_name = for_terminal(*text, request.files.message, true);
     view.warning = for_terminal(*text, state_warning(request, kwndx_scanned_because(view.help)), true);
@@ -138,7 +138,7 @@ void close_view_help(ViewHelp& view) {
         view.title[i].clear();
         view.keyword_bytes[i] = 0;
     }
-    for (std::vector<int>& entries : view.starting_with) entries.clear();
+    view.links = KeywordLinks{};
     view.count = 0;
     view.charset = nullptr;
     view.file_name.clear();

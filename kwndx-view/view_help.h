@@ -8,6 +8,8 @@
 
 #include <kwndx.h>
 
+#include "readers/keyword_links.h"
+
 #include "kwndx-view/view_request.h"
 
 struct ViewHelp {
@@ -17,7 +19,7 @@ struct ViewHelp {
     std::string keyword[KWNDX_MAX_ENTRIES];            // UTF-8 (converted from the help's set)
     std::string title[KWNDX_MAX_ENTRIES];              // ... and its title, as the list gives it
     std::size_t keyword_bytes[KWNDX_MAX_ENTRIES] = {}; // in the file: a link needs two or more
-    std::vector<int> starting_with[256];               // the entries whose keyword begins with each byte, for links
+    KeywordLinks links;                                // the keywords as links, by the readers' rule
     std::string file_name;                             // the message file, as named
     std::string warning;                               // the index's state, where it is not up to date
     bool not_utf8 = false;                             // keywords or titles are not UTF-8, with no set given

@@ -583,6 +583,26 @@ TEST_F(Show, APageHoldsTheHelpAsTextOnly) {
     EXPECT_EQ(sections, 5U);
 }
 
+// A whole keyword in a topic's text links to its topic: the same case,
+// not inside a longer word, two bytes or more; a keyword named twice to
+// its first entry; a topic not to itself; a hostile keyword as text.
+TEST_F(Show, APageLinksItsCrossReferences) {
+    put("LINKS.MSG", "@@PRINT\r\n'Printing\r\nSee FILES, not print; PRINT is here. A TWO.\r\n"
+                     "@@FILES\r\nBack to PRINT, or <b>.\r\n@@TWO\r\nThe first TWO.\r\n"
+                     "@@TWO\r\nThe second: see TWO.\r\n@@<b>\r\nA hostile keyword\r\n@@A\r\none byte\r\n");
+    ASSERT_EQ(run_program(KWNDX_BINARY, {"LINKS"}, dir).status, 0);
+    ProgramResult page = show({"--html", "LINKS"});
+    EXPECT_EQ(page.status, 0);
+    for (const char* text : {
+             "<pre>\nSee <a href=\"#k-FILES\">FILES</a>, not print; PRINT is here. A <a href=\"#k-TWO\">TWO</a>.</pre>",
+             "<pre>\nBack to <a href=\"#k-PRINT\">PRINT</a>, or <a href=\"#k-_3Cb_3E\">&lt;b&gt;</a>.</pre>",
+             "<pre>\nThe first TWO.</pre>",
+             "<pre>\nThe second: see <a href=\"#k-TWO\">TWO</a>.</pre>",
+             "<pre>\none byte</pre>",
+         })
+        EXPECT_NE(page.out.find(text), std::string::npos) << text << "\n" << page.out;
+}
+
 // The text before the first keyword line is the page's first section; a
 // topic's box ends with its last line of text; --title names the page.
 TEST_F(Show, APageKeepsThePrefaceAndEndsEachBoxWithItsText) {

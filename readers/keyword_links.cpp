@@ -1,0 +1,105 @@
+#include "readers/keyword_links.h"
+
+#include <algorithm>
+#include <cstring>
+
+bool is_word_byte(unsigned char byte) {
+    return byte >= 0x80 || byte == '_' || (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+           (byte >= 'a' && byte <= 'z');
+}
+
+void add_link_keyword(KeywordLinks& links, const std::string& shown, std::size_t file_bytes) {
+    int entry = static_cast<int>(links.keywords.size());
+    links.keywords.push_back(shown);
+    if (file_bytes < 2 || shown.empty()) return;
+    links.starting_with[static_cast<unsigned char>(shown[0])].push_back(entry);
+    links.longest = std::max(links.longest, shown.size());
+}
+
+int link_at(const KeywordLinks& links, const unsigned char* text, std::size_t length, std::size_t at,
+            bool word_before) {
+    if (at > 0 ? is_word_byte(text[at - 1]) : word_before) return -1;
+    int best = -1;
+    for (int entry : links.starting_with[text[at]]) {
+        const std::string& keyword = links.keywords[static_cast<std::size_t>(entry)];
+        if (keyword.size() > length - at) continue;
+        if (best >= 0 && keyword.size() <= links.keywords[static_cast<std::size_t>(best)].size()) continue;
+        if (std::memcmp(text + at, keyword.data(), keyword.size()) != 0) continue;
+        if (at + keyword.size() < length && is_word_byte(text[at + keyword.size()])) continue;
+        best = entry;
+    }
+    return best;
+}
+
+int first_entry_named(const KeywordLinks& links, int entry) {
+    const std::string& keyword = links.keywords[static_cast<std::size_t>(entry)];
+    for (std::size_t i = 0; i < links.keywords.size(); ++i)
+        if (links.keywords[i] == keyword) return static_cast<int>(i);
+    return entry;
+}
+
+namespace {
+
+// Looks through `bytes`, deciding every place before `decided`; passes on
+// what it looked through, and returns where it stopped.
+std::size_t pass_links(LinkScan& scan, const unsigned char* bytes, std::size_t length, std::size_t decided) {
+    std::size_t passed = 0;
+    std::size_t at = 0;
+    for (; at < decided; ++at) {
+        if (!scan.can_start[bytes[at]]) continue;
+        int entry = link_at(*scan.links, bytes, length, at, scan.word_before);
+        if (entry < 0) continue;
+        std::size_t keyword = scan.links->keywords[static_cast<std::size_t>(entry)].size();
+        if (at > passed) scan.text(bytes + passed, at - passed, scan.context);
+        scan.link(first_entry_named(*scan.links, entry), bytes + at, keyword, scan.context);
+        passed = at + keyword;
+        at = passed - 1;
+    }
+    std::size_t end = std::max(passed, std::min(at, length));
+    if (end > passed) scan.text(bytes + passed, end - passed, scan.context);
+    if (end > 0) scan.word_before = is_word_byte(bytes[end - 1]);
+    return end;
+}
+
+} // namespace
+
+void start_link_scan(LinkScan& scan, const KeywordLinks& links) {
+    scan.links = &links;
+    for (int byte = 0; byte < 256; ++byte) scan.can_start[byte] = !links.starting_with[byte].empty();
+    scan.held.clear();
+    scan.word_before = false;
+}
+
+void scan_for_links(LinkScan& scan, const unsigned char* bytes, std::size_t length) {
+    // A place is decided once the byte after the longest keyword that
+    // could begin there has come; the places after the last such wait.
+    std::size_t keep = scan.links->longest + 1;
+    if (!scan.held.empty()) {
+        // What waited, with enough of this piece to decide it.
+        std::size_t taken = std::min(length, keep);
+        std::string joined = scan.held + std::string(reinterpret_cast<const char*>(bytes), taken);
+        const auto* join = reinterpret_cast<const unsigned char*>(joined.data());
+        bool whole = taken == length;
+        std::size_t decided = !whole ? scan.held.size() : joined.size() > keep ? joined.size() - keep : 0;
+        std::size_t end = pass_links(scan, join, joined.size(), decided);
+        if (whole) {
+            scan.held = joined.substr(end);
+            return;
+        }
+        // The rest of the piece, from where that stopped (past the held
+        // bytes: a link may have run on into the piece).
+        std::size_t from = end - scan.held.size();
+        scan.held.clear();
+        bytes += from;
+        length -= from;
+    }
+    std::size_t decided = length > keep ? length - keep : 0;
+    std::size_t end = pass_links(scan, bytes, length, decided);
+    scan.held.assign(reinterpret_cast<const char*>(bytes + end), length - end);
+}
+
+void finish_link_scan(LinkScan& scan) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(scan.held.data());
+    pass_links(scan, bytes, scan.held.size(), scan.held.size());
+    scan.held.clear();
+}

@@ -1,0 +1,54 @@
+// The one rule for a link, which the viewer underlines and follows, the
+// page makes an <a href>, and the JSON list names: a whole keyword in a
+// topic's text. A word that is a keyword, its bytes exactly (in the same
+// case), of two bytes or more in the file, with no word byte (a letter,
+// a digit, '_', or a byte of a character beyond ASCII) just before or
+// after it; where several keywords begin at one place, the longest.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Whether a byte is part of a word, for the rule above.
+bool is_word_byte(unsigned char byte);
+
+// The keywords a text may link to, by entry, as the text shows them.
+struct KeywordLinks {
+    std::vector<std::string> keywords;   // by entry, as the text shows them
+    std::vector<int> starting_with[256]; // the entries that can be links, by their first byte
+    std::size_t longest = 0;             // the longest keyword's bytes, as shown
+};
+
+// Adds the next entry: its keyword as the text shows it, and its length
+// in the file (one byte is too short to be a link).
+void add_link_keyword(KeywordLinks& links, const std::string& shown, std::size_t file_bytes);
+
+// The entry whose keyword is the link that begins at `text[at]`, or -1.
+// `text` holds `length` bytes; the byte before `text[at]` is text[at - 1],
+// or, at 0, is a word byte where `word_before`. A keyword that ends with
+// the bytes is taken as whole: a caller that reads on keeps `longest`
+// bytes back.
+int link_at(const KeywordLinks& links, const unsigned char* text, std::size_t length, std::size_t at, bool word_before);
+
+// The first entry of each keyword, as a lookup answers it: where a
+// keyword is named twice, a link goes to its first entry.
+int first_entry_named(const KeywordLinks& links, int entry);
+
+// A text read in pieces, looked through for links as it comes: each piece
+// of text and each link goes to the callbacks in the text's order; the
+// last bytes of a piece wait for the next where a keyword could go on in
+// it. The link's entry is the keyword's first (first_entry_named()).
+struct LinkScan {
+    const KeywordLinks* links = nullptr;
+    void (*text)(const unsigned char* bytes, std::size_t length, void* context) = nullptr;
+    void (*link)(int entry, const unsigned char* bytes, std::size_t length, void* context) = nullptr;
+    void* context = nullptr;
+    bool can_start[256] = {}; // a byte some keyword begins with
+    std::string held;         // bytes that wait for the next piece
+    bool word_before = false; // the byte before `held` is a word byte
+};
+void start_link_scan(LinkScan& scan, const KeywordLinks& links);
+void scan_for_links(LinkScan& scan, const unsigned char* bytes, std::size_t length);
+// The text's end: what waited is looked through and passed on.
+void finish_link_scan(LinkScan& scan);
