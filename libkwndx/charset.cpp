@@ -31,12 +31,6 @@ std::string valid_utf8(const unsigned char* bytes, std::size_t length) {
     return text;
 }
 
-iconv_t open_converter(const char* to, const char* from) { return iconv_open(to, from); }
-
-bool converter_failed(iconv_t converter) {
-    return converter == reinterpret_cast<iconv_t>(-1); // NOLINT(performance-no-int-to-ptr)
-}
-
 } // namespace
 
 int set_handle_charset(kwndx_help& help, const char* charset) {
@@ -47,8 +41,8 @@ int set_handle_charset(kwndx_help& help, const char* charset) {
         help.loose.reset();
         return KWNDX_OK;
     }
-    iconv_t converter = open_converter("UTF-8", charset);
-    if (converter_failed(converter)) return errno == ENOMEM ? KWNDX_ERROR_NO_MEMORY : KWNDX_ERROR_CHARSET;
+    iconv_t converter = open_iconv("UTF-8", charset);
+    if (iconv_failed(converter)) return errno == ENOMEM ? KWNDX_ERROR_NO_MEMORY : KWNDX_ERROR_CHARSET;
     iconv_close(converter);
     help.charset = charset;
     help.loose.reset();

@@ -13,6 +13,7 @@
 
 #include "platform/dos_glyphs.h"
 #include "platform/printer_plain_run.h"
+#include "platform/text_conversion.h"
 #include "platform/utf8.h"
 
 namespace {
@@ -171,18 +172,6 @@ void reset_converter(Printer& p) {
     emit_converted(p, reinterpret_cast<unsigned char*>(output), sizeof output - out_left);
 }
 
-// The C library loads a character set's converter as a shared object,
-// and says EINVAL, as for a set it does not know, when there is no room
-// to map it (ulimit -v): whether a few megabytes of address space could
-// still be had tells the two apart. Nothing is touched, nothing is kept.
-bool address_space_to_spare() {
-    constexpr std::size_t PROBE_BYTES = std::size_t{8} << 20;
-    void* probe = mmap(nullptr, PROBE_BYTES, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (probe == MAP_FAILED) return false;
-    munmap(probe, PROBE_BYTES);
-    return true;
-}
-
 } // namespace
 
 namespace {
@@ -215,12 +204,8 @@ bool printer_open(Printer& printer, TextStream& out, const char* charset, bool l
     printer_open_plain(printer, out);
     printer.lf_line_ends = lf_line_ends;
     if (charset == nullptr) return true;
-    iconv_t converter = iconv_open("UTF-8", charset);
-    // iconv_open() reports failure as (iconv_t)-1.
-    if (converter == reinterpret_cast<iconv_t>(-1)) { // NOLINT(performance-no-int-to-ptr)
-        if (errno == EINVAL && !address_space_to_spare()) errno = ENOMEM;
-        return false;
-    }
+    iconv_t converter = open_iconv("UTF-8", charset);
+    if (iconv_failed(converter)) return false;
     printer.converter = converter;
     printer.dos_glyphs = is_dos_code_page(charset);
     return true;

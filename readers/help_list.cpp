@@ -64,3 +64,46 @@ int read_topic(kwndx_help* help, int entry, bool converted, kwndx_bytes_fn text,
     kwndx_text_close(reading);
     return code;
 }
+
+void list_links(const HelpList& list, KeywordLinks& links) {
+    for (int i = 0; i < list.count; ++i)
+        add_link_keyword(links, list.entries[i].shown, std::strlen(list.entries[i].keyword));
+}
+
+namespace {
+
+struct Linked {
+    const HelpList* list;
+    std::int64_t position; // the topic's own
+    std::vector<int>* linked;
+    LinkScan scan;
+};
+
+void no_text(const unsigned char*, std::size_t, void*) {}
+
+void note_link(int entry, const unsigned char*, std::size_t, void* context) {
+    auto& l = *static_cast<Linked*>(context);
+    if (l.list->entries[entry].position == l.position) return;
+    for (int known : *l.linked)
+        if (known == entry) return;
+    l.linked->push_back(entry);
+}
+
+void scan_piece(const void* bytes, std::size_t length, void* context) {
+    scan_for_links(static_cast<Linked*>(context)->scan, static_cast<const unsigned char*>(bytes), length);
+}
+
+} // namespace
+
+int links_of_topic(kwndx_help* help, const HelpList& list, const KeywordLinks& links, int entry, bool converted,
+                   std::vector<int>& linked) {
+    linked.clear();
+    Linked l{&list, list.entries[entry].position, &linked, {}};
+    start_link_scan(l.scan, links);
+    l.scan.text = no_text;
+    l.scan.link = note_link;
+    l.scan.context = &l;
+    int code = read_topic(help, entry, converted, scan_piece, &l);
+    finish_link_scan(l.scan);
+    return code;
+}

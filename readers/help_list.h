@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <kwndx.h>
+
+#include "readers/keyword_links.h"
 
 struct ListedKeyword {
     char keyword[KWNDX_MAX_KEYWORD + 1];   // the index's bytes, NUL-terminated
@@ -38,3 +41,13 @@ int walk_preface(kwndx_help* help, kwndx_bytes_fn text, void* context);
 // gives; with one, a reading converts it (KWNDX_TEXT_AS_INDEXED), which
 // walks a long topic once to find its end and reads it again. A kwndx_code.
 int read_topic(kwndx_help* help, int entry, bool converted, kwndx_bytes_fn text, void* context);
+
+// The entries as links (readers/keyword_links): each keyword as the library
+// shows it, and its length in the file.
+void list_links(const HelpList& list, KeywordLinks& links);
+
+// The topics that the text of `entry` links to, each once, in the order
+// the text first names them, never the topic itself (its position), read
+// as read_topic() reads it. A kwndx_code.
+int links_of_topic(kwndx_help* help, const HelpList& list, const KeywordLinks& links, int entry, bool converted,
+                   std::vector<int>& linked);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,7 +91,21 @@ int list_entries(TextRun& r, const TextRequest& request) {
             return text_trouble(r, request.files.message, reason_text(errno));
     }
     ShowOutput output = show_output(console, r.printer, request.files.message);
-    for (int i = 0; i < r.index_file.count; ++i) writer.listed(output, r.index_file.entries[i], r.titles[i], lines[i]);
+    auto links = std::make_unique<KeywordLinks>();
+    if (writer.needs_links) list_links(r.index_file, *links);
+    std::vector<int> linked;
+    std::vector<const char*> shown;
+    for (int i = 0; i < r.index_file.count; ++i) {
+        linked.clear();
+        // The links of a topic in its place; a stale entry's text is not
+        // where the index says.
+        if (writer.needs_links && r.titles[i].in_place &&
+            links_of_topic(r.help, r.index_file, *links, i, request.charset != nullptr, linked) != KWNDX_OK)
+            return text_trouble(r, request.files.message, reason_text(errno));
+        shown.clear();
+        for (int entry : linked) shown.push_back(r.index_file.entries[entry].shown);
+        writer.listed(output, r.index_file.entries[i], r.titles[i], lines[i], shown);
+    }
     int stale = first_out_of_place(r);
     return stale < 0 ? SHOW_FOUND : out_of_date(r, request, stale);
 }

@@ -52,4 +52,20 @@ void json_boolean(JsonLine& line, const char* key, bool value) {
     text_put_string(*line.out, value ? "true" : "false");
 }
 
+void json_begin_array(JsonLine& line, const char* key) {
+    begin_field(line, key);
+    text_put_byte(*line.out, '[');
+    line.first_item = true;
+}
+
+void json_printed_item(JsonLine& line, Printer& printer, const char* bytes, std::size_t length) {
+    if (!line.first_item) text_put_byte(*line.out, ',');
+    line.first_item = false;
+    text_put_byte(*line.out, '"');
+    printer_put_field(printer, bytes, length);
+    text_put_byte(*line.out, '"');
+}
+
+void json_end_array(JsonLine& line) { text_put_byte(*line.out, ']'); }
+
 void json_end(JsonLine& line) { text_put_string(*line.out, "}\n"); }

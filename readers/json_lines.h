@@ -12,6 +12,7 @@
 struct JsonLine {
     TextStream* out = nullptr;
     bool first = true;
+    bool first_item = true; // of the array being written
 };
 
 // Begins an object on `out`.
@@ -32,6 +33,12 @@ void json_boolean(JsonLine& line, const char* key, bool value);
 // printer set for JSON.
 void json_begin_string(JsonLine& line, const char* key);
 void json_end_string(JsonLine& line);
+
+// An array field of strings, each printed through `printer` (set for
+// JSON) between the two.
+void json_begin_array(JsonLine& line, const char* key);
+void json_printed_item(JsonLine& line, Printer& printer, const char* bytes, std::size_t length);
+void json_end_array(JsonLine& line);
 
 // Ends the object and its line.
 void json_end(JsonLine& line);

@@ -8,7 +8,8 @@ namespace {
 
 // ---- Text: "KEYWORD\tPOSITION\tTITLE" and "NAME:LINE: KEYWORD: LINE".
 
-void text_listed(ShowOutput& o, const ListedKeyword& entry, const ListedTitle& title, std::int64_t) {
+void text_listed(ShowOutput& o, const ListedKeyword& entry, const ListedTitle& title, std::int64_t,
+                 const std::vector<const char*>&) {
     printer_put_name(*o.printer, entry.shown, std::strlen(entry.shown));
     text_put_byte(*o.out, '\t');
     text_put_decimal(*o.out, entry.position);
@@ -33,7 +34,8 @@ void text_found(ShowOutput& o, const kwndx_search_match& match, const char* keyw
 
 // ---- JSON lines: one object a record, where it stands in the file.
 
-void json_listed(ShowOutput& o, const ListedKeyword& entry, const ListedTitle& title, std::int64_t line_number) {
+void json_listed(ShowOutput& o, const ListedKeyword& entry, const ListedTitle& title, std::int64_t line_number,
+                 const std::vector<const char*>& links) {
     JsonLine line;
     json_begin(line, *o.out);
     json_bytes(line, "file", o.name->data(), o.name->size());
@@ -42,8 +44,12 @@ void json_listed(ShowOutput& o, const ListedKeyword& entry, const ListedTitle& t
     json_number(line, "offset", entry.position);
     json_printed(line, "keyword", *o.printer, entry.shown, std::strlen(entry.shown));
     json_printed(line, "title", *o.printer, title.text, std::strlen(title.text));
-    // An entry of a stale index is marked as such; one in place is not.
+    // An entry of a stale index is marked as such (its text, where the
+    // index says, is not read for links); one in place is not.
     if (!title.in_place) json_boolean(line, "stale", true);
+    json_begin_array(line, "links");
+    for (const char* keyword : links) json_printed_item(line, *o.printer, keyword, std::strlen(keyword));
+    json_end_array(line);
     json_end(line);
 }
 
@@ -68,8 +74,8 @@ void json_found(ShowOutput& o, const kwndx_search_match& match, const char* keyw
 
 } // namespace
 
-const ShowWriter TEXT_WRITER{false, text_listed, text_found};
-const ShowWriter JSON_WRITER{true, json_listed, json_found};
+const ShowWriter TEXT_WRITER{false, false, text_listed, text_found};
+const ShowWriter JSON_WRITER{true, true, json_listed, json_found};
 
 const ShowWriter& writer_for(const Printer& printer) {
     return printer_writes_json(printer) ? JSON_WRITER : TEXT_WRITER;

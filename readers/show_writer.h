@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <kwndx.h>
 
@@ -22,8 +23,11 @@ struct ShowOutput {
 
 struct ShowWriter {
     bool needs_lines; // the list's records carry each topic's line number
-    // An entry of the list, with its title and the line its topic begins on.
-    void (*listed)(ShowOutput& output, const ListedKeyword& entry, const ListedTitle& title, std::int64_t line);
+    bool needs_links; // ... and the topics its text links to
+    // An entry of the list, with its title, the line its topic begins on,
+    // and the keywords (as shown) of the topics it links to.
+    void (*listed)(ShowOutput& output, const ListedKeyword& entry, const ListedTitle& title, std::int64_t line,
+                   const std::vector<const char*>& links);
     // A line the search found, in the topic of the keyword `keyword`
     // (`length` bytes, as people read it).
     void (*found)(ShowOutput& output, const kwndx_search_match& match, const char* keyword, std::size_t length);

@@ -38,8 +38,8 @@ bool charset_holds(const char* charset, const std::string& word) {
 }
 
 bool charset_known(const char* charset) {
-    iconv_t converter = iconv_open("UTF-8", charset);
-    if (converter == reinterpret_cast<iconv_t>(-1)) return false; // NOLINT(performance-no-int-to-ptr)
+    iconv_t converter = open_iconv("UTF-8", charset);
+    if (iconv_failed(converter)) return false;
     iconv_close(converter);
     return true;
 }

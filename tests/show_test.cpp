@@ -478,9 +478,10 @@ TEST_F(Show, AnEntryPastTheEndOrATopicNotYetIndexedIsOutOfDate) {
     }
     // The list as JSON marks the entry that is out of date.
     EXPECT_EQ(show({"--format=json", "HELP"}).out,
-              "{\"file\":\"HELP.MSG\",\"line\":3,\"column\":1,\"offset\":16,\"keyword\":\"FIRST\",\"title\":\"\"}\n"
+              "{\"file\":\"HELP.MSG\",\"line\":3,\"column\":1,\"offset\":16,\"keyword\":\"FIRST\",\"title\":\"\","
+              "\"links\":[]}\n"
               "{\"file\":\"HELP.MSG\",\"line\":5,\"column\":1,\"offset\":44,\"keyword\":\"SECOND\",\"title\":\"\","
-              "\"stale\":true}\n");
+              "\"stale\":true,\"links\":[]}\n");
     put("HELP.MSG", WORKED_EXAMPLE + "@@NEWTOPIC\r\nnew\r\n");
     ProgramResult added = show({"HELP", "NEWTOPIC"});
     EXPECT_EQ(added.status, 1);
@@ -537,8 +538,10 @@ TEST_F(Show, WritesJsonLines) {
     ProgramResult list = show({"--format=json", "J"});
     EXPECT_EQ(list.status, 0);
     EXPECT_EQ(list.out,
-              "{\"file\":\"J.MSG\",\"line\":3,\"column\":1,\"offset\":10,\"keyword\":\"A\",\"title\":\"T\\uDCFF\"}\n"
-              "{\"file\":\"J.MSG\",\"line\":5,\"column\":1,\"offset\":28,\"keyword\":\"B\\\"\\\\\",\"title\":\"\"}\n");
+              "{\"file\":\"J.MSG\",\"line\":3,\"column\":1,\"offset\":10,\"keyword\":\"A\",\"title\":\"T\\uDCFF\","
+              "\"links\":[]}\n"
+              "{\"file\":\"J.MSG\",\"line\":5,\"column\":1,\"offset\":28,\"keyword\":\"B\\\"\\\\\",\"title\":\"\","
+              "\"links\":[]}\n");
     EXPECT_EQ(list.err, "");
     ProgramResult found = show({"--format", "json", "--search", "text", "J"});
     EXPECT_EQ(found.out,
@@ -585,8 +588,9 @@ TEST_F(Show, APageHoldsTheHelpAsTextOnly) {
 
 // A whole keyword in a topic's text links to its topic: the same case,
 // not inside a longer word, two bytes or more; a keyword named twice to
-// its first entry; a topic not to itself; a hostile keyword as text.
-TEST_F(Show, APageLinksItsCrossReferences) {
+// its first entry; a topic not to itself; a hostile keyword as text. The
+// JSON list names each topic's links.
+TEST_F(Show, APageAndTheJsonListLinkCrossReferences) {
     put("LINKS.MSG", "@@PRINT\r\n'Printing\r\nSee FILES, not print; PRINT is here. A TWO.\r\n"
                      "@@FILES\r\nBack to PRINT, or <b>.\r\n@@TWO\r\nThe first TWO.\r\n"
                      "@@TWO\r\nThe second: see TWO.\r\n@@<b>\r\nA hostile keyword\r\n@@A\r\none byte\r\n");
@@ -601,6 +605,13 @@ TEST_F(Show, APageLinksItsCrossReferences) {
              "<pre>\none byte</pre>",
          })
         EXPECT_NE(page.out.find(text), std::string::npos) << text << "\n" << page.out;
+    std::string json = show({"--format=json", "LINKS"}).out;
+    for (const char* record : {"\"keyword\":\"PRINT\",\"title\":\"Printing\",\"links\":[\"FILES\",\"TWO\"]}",
+                               "\"keyword\":\"FILES\",\"title\":\"\",\"links\":[\"PRINT\",\"<b>\"]}",
+                               "\"offset\":105,\"keyword\":\"TWO\",\"title\":\"\",\"links\":[]}",
+                               "\"offset\":128,\"keyword\":\"TWO\",\"title\":\"\",\"links\":[\"TWO\"]}",
+                               "\"keyword\":\"A\",\"title\":\"\",\"links\":[]}"})
+        EXPECT_NE(json.find(record), std::string::npos) << record << "\n" << json;
 }
 
 // The text before the first keyword line is the page's first section; a
