@@ -5,9 +5,12 @@
 
 Publishes the sample help and a hostile one with kwndx-show --html, has
 headless Chromium load each page and print the document it built
-(--dump-dom), and checks that document: no element or attribute that the
+(--dump-dom), and checks that document (and, first, that HTML Tidy
+finds the page valid): no element or attribute that the
 help's text made, every contents link's target there, and each topic's text
-in the page as kwndx-show prints it. Exits non-zero on the first failure.
+in the page as kwndx-show prints it; then follows a link in a topic's text
+and checks that the page lands on that topic. Exits non-zero on the first
+failure.
 """
 
 import html
@@ -61,8 +64,10 @@ class Document(html.parser.HTMLParser):
         self.elements = []
         self.ids = set()
         self.links = []
+        self.contents_links = []
         self.texts = []
         self.in_pre = False
+        self.in_nav = False
 
     def handle_starttag(self, tag, attrs):
         self.elements.append((tag, [name for name, _ in attrs]))
@@ -71,6 +76,10 @@ class Document(html.parser.HTMLParser):
                 self.ids.add(value)
             if name == "href":
                 self.links.append(value)
+                if self.in_nav:
+                    self.contents_links.append(value)
+        if tag == "nav":
+            self.in_nav = True
         if tag == "pre":
             self.in_pre = True
             self.texts.append("")
@@ -78,6 +87,8 @@ class Document(html.parser.HTMLParser):
     def handle_endtag(self, tag):
         if tag == "pre":
             self.in_pre = False
+        if tag == "nav":
+            self.in_nav = False
 
     def handle_data(self, data):
         if self.in_pre:
@@ -86,6 +97,16 @@ class Document(html.parser.HTMLParser):
 
 def fail(what):
     sys.exit("browser_check: " + what)
+
+
+def check_valid(page_path):
+    """HTML Tidy finds no error and no warning in the page."""
+    tidy = shutil.which("tidy")
+    if not tidy:
+        fail("no tidy on PATH (Debian's package tidy)")
+    checked = subprocess.run([tidy, "-e", "-q", page_path], capture_output=True, check=False)
+    if checked.returncode != 0:
+        fail(f"{page_path} is not valid HTML: {checked.stderr.decode(errors='replace')[-2000:]}")
 
 
 def run(command, folder):
@@ -103,6 +124,7 @@ def check_page(programs, folder, name, profile):
     page_path = os.path.join(folder, stem + ".html")
     with open(page_path, "wb") as out:
         out.write(page.stdout)
+    check_valid(page_path)
     dumped = run(browser_command(profile) + ["--dump-dom", "file://" + page_path], folder)
     if dumped.returncode != 0 or b"</html>" not in dumped.stdout:
         fail(f"chromium could not load {page_path}: {dumped.stderr.decode(errors='replace')[-2000:]}")
@@ -119,7 +141,7 @@ def check_page(programs, folder, name, profile):
             fail(f"{name}: the link {link} has no target")
     listed = run([os.path.join(programs, "kwndx-show"), name], folder)
     keywords = [line.split(b"\t")[0] for line in listed.stdout.splitlines()]
-    entry_links = [link for link in document.links if link.startswith("#k-")]
+    entry_links = [link for link in document.contents_links if link.startswith("#k-")]
     if len(entry_links) != len(keywords):
         fail(f"{name}: {len(entry_links)} contents links for {len(keywords)} entries")
     for keyword in keywords:
@@ -190,6 +212,7 @@ def check_layout(programs, folder, profile):
     page_path = os.path.join(folder, "DOS.html")
     with open(page_path, "wb") as out:
         out.write(page.stdout)
+    check_valid(page_path)
     for width, dark in ((1200, False), (400, False), (1200, True)):
         seen = measure(folder, page_path, width, dark, profile)
         where = f"DOS.html at {width} px{' in dark mode' if dark else ''}"
@@ -208,6 +231,61 @@ def check_layout(programs, folder, profile):
               f"{'beside the text' if width == 1200 else 'linked from each topic'}, no sideways scrolling")
 
 
+# The page in a frame; a script of the test's own clicks the first link in
+# a topic's text, as a reader would, and tells where the page went: the
+# fragment, the element it targets, its keyword, and where it lies.
+FOLLOW_PROBE = """<!DOCTYPE html><html><body style="margin:0">
+<iframe id="page" src="PAGE" style="border:0;width:1200px;height:600px"></iframe>
+<script>
+const frame = document.getElementById("page");
+frame.onload = () => {
+  const doc = frame.contentDocument, win = frame.contentWindow;
+  const link = doc.querySelector("pre a");
+  link.click();
+  setTimeout(() => {
+    const target = doc.querySelector(":target");
+    const heading = target && (target.tagName === "H2" ? target : target.querySelector("h2"));
+    document.body.setAttribute("data-result", JSON.stringify({
+      href: link.getAttribute("href"), word: link.textContent, hash: win.location.hash,
+      target: target ? target.id : null,
+      keyword: heading ? heading.querySelector(".keyword").textContent : null,
+      top: target ? Math.round(target.getBoundingClientRect().top) : null,
+    }));
+  }, 200);
+};
+</script></body></html>"""
+
+# Two topics that name each other, the second far down the page.
+LINKED_HELP = (b"@@FIRST\r\n'The first\r\nRead SECOND next.\r\n" + b"a line of the first topic\r\n" * 80
+               + b"@@SECOND\r\n'The second\r\nBack to FIRST.\r\n" + b"a line of the second topic\r\n" * 80)
+
+
+def check_link(programs, folder, profile):
+    with open(os.path.join(folder, "LINKED.MSG"), "wb") as out:
+        out.write(LINKED_HELP)
+    if run([os.path.join(programs, "kwndx"), "--quiet", "LINKED"], folder).returncode != 0:
+        fail("kwndx LINKED ended with an error")
+    page = run([os.path.join(programs, "kwndx-show"), "--html", "LINKED"], folder)
+    page_path = os.path.join(folder, "LINKED.html")
+    with open(page_path, "wb") as out:
+        out.write(page.stdout)
+    check_valid(page_path)
+    probe = os.path.join(folder, "follow.html")
+    with open(probe, "w", encoding="utf-8") as out:
+        out.write(FOLLOW_PROBE.replace("PAGE", "file://" + page_path))
+    flags = ["--allow-file-access-from-files", "--virtual-time-budget=5000"]
+    dumped = run(browser_command(profile) + flags + ["--dump-dom", "file://" + probe], folder)
+    found = re.search(r'data-result="([^"]*)"', dumped.stdout.decode("utf-8"))
+    if not found:
+        fail("the link in LINKED.html could not be followed")
+    seen = json.loads(html.unescape(found.group(1)))
+    if seen["word"] != "SECOND" or seen["href"] != "#k-SECOND" or seen["hash"] != "#k-SECOND":
+        fail(f"LINKED.html: the link is not the word SECOND to its topic ({seen})")
+    if seen["target"] != "k-SECOND" or seen["keyword"] != "SECOND" or not 0 <= seen["top"] < 50:
+        fail(f"LINKED.html: following SECOND did not land on its topic ({seen})")
+    print(f"browser_check: LINKED.html: SECOND followed, the page at its topic ({seen['top']} px from the top)")
+
+
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
@@ -219,6 +297,7 @@ def main():
         for name in ("HELP.MSG", "HOSTILE.MSG"):
             check_page(programs, folder, name, os.path.join(folder, "profile-" + name))
         check_layout(programs, folder, os.path.join(folder, "profile-layout"))
+        check_link(programs, folder, os.path.join(folder, "profile-link"))
 
 
 if __name__ == "__main__":
