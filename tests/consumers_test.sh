@@ -66,7 +66,13 @@ grep -q "MORE" "$index"
 printf '@@MORE\r\nagain\r\n' >>"$project/HELP.MSG"
 if cmake --build "$project/build" >"$work/fourth.log" 2>&1; then echo "CHECK let a warning pass"; exit 1; fi
 grep -q "duplicate keyword" "$work/fourth.log"
+# The warning's line as kwndx-check wrote it, whole: FILE:LINE:COL: first.
+grep -qE '^/[^ ]*/HELP\.MSG:[0-9]+:1: warning: duplicate keyword "MORE": a lookup finds the one on line [0-9]+ \[duplicate-keyword\]$' \
+  "$work/fourth.log" || { echo "the check's warning is not on a line of its own"; cat "$work/fourth.log"; exit 1; }
 if cmake --build "$project/build" >/dev/null 2>&1; then echo "a second build let the warning pass"; exit 1; fi
+# CHECK_OPTIONS go to kwndx-check: a legacy help's duplicates ignored.
+cmake -S "$project" -B "$project/build" -DKWNDX_CHECK_OPTIONS="CHECK_OPTIONS;--ignore;duplicate-keyword" >/dev/null
+cmake --build "$project/build" >"$work/fifth.log" 2>&1 || { echo "CHECK_OPTIONS were not given"; cat "$work/fifth.log"; exit 1; }
 
 step "the Python module"
 PYTHONPATH=$(dirname "$(find "$prefix" -path '*/kwndx/__init__.py' | head -1)")/.. \
