@@ -278,6 +278,10 @@ keys / 'line 60 ' Enter
 expect "a word at the end" '^print line 60 of the'
 keys n
 expect "n past the last: wrapped" '^search wrapped to the first match'
+# The prompt's Up brings the word typed before back.
+keys / Up
+expect "/ then Up: the word before" '^/line 60 ?$'
+keys Escape
 keys q
 ended || fail "sideways: the viewer did not end"
 [ "$(cat status)" = 0 ] || fail "sideways: status $(cat status)"
