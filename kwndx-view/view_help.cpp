@@ -138,7 +138,7 @@ void close_view_help(ViewHelp& view) {
         view.title[i].clear();
         view.keyword_bytes[i] = 0;
     }
-    view.links = KeywordLinks{};
+    clear_link_keywords(view.links);
     view.count = 0;
     view.charset = nullptr;
     view.file_name.clear();

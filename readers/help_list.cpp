@@ -1,5 +1,6 @@
 #include "readers/help_list.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -84,9 +85,7 @@ void no_text(const unsigned char*, std::size_t, void*) {}
 void note_link(int entry, const unsigned char*, std::size_t, void* context) {
     auto& l = *static_cast<Linked*>(context);
     if (l.list->entries[entry].position == l.position) return;
-    for (int known : *l.linked)
-        if (known == entry) return;
-    l.linked->push_back(entry);
+    if (std::find(l.linked->begin(), l.linked->end(), entry) == l.linked->end()) l.linked->push_back(entry);
 }
 
 void scan_piece(const void* bytes, std::size_t length, void* context) {

@@ -1,13 +1,14 @@
 #include "readers/help_text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <string>
-#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "console/console.h"
 #include "console/diagnostics.h"
@@ -102,8 +103,9 @@ int list_entries(TextRun& r, const TextRequest& request) {
         if (writer.needs_links && r.titles[i].in_place &&
             links_of_topic(r.help, r.index_file, *links, i, request.charset != nullptr, linked) != KWNDX_OK)
             return text_trouble(r, request.files.message, reason_text(errno));
-        shown.clear();
-        for (int entry : linked) shown.push_back(r.index_file.entries[entry].shown);
+        shown.resize(linked.size());
+        std::transform(linked.begin(), linked.end(), shown.begin(),
+                       [&](int entry) -> const char* { return r.index_file.entries[entry].shown; });
         writer.listed(output, r.index_file.entries[i], r.titles[i], lines[i], shown);
     }
     int stale = first_out_of_place(r);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 bool is_word_byte(unsigned char byte) {
     return byte >= 0x80 || byte == '_' || (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
@@ -14,6 +17,12 @@ void add_link_keyword(KeywordLinks& links, const std::string& shown, std::size_t
     if (file_bytes < 2 || shown.empty()) return;
     links.starting_with[static_cast<unsigned char>(shown[0])].push_back(entry);
     links.longest = std::max(links.longest, shown.size());
+}
+
+void clear_link_keywords(KeywordLinks& links) {
+    links.keywords.clear();
+    for (std::vector<int>& entries : links.starting_with) entries.clear();
+    links.longest = 0;
 }
 
 int link_at(const KeywordLinks& links, const unsigned char* text, std::size_t length, std::size_t at,
@@ -40,13 +49,34 @@ int first_entry_named(const KeywordLinks& links, int entry) {
 
 namespace {
 
+// The first place from `at` to `end` whose byte some keyword begins with,
+// or `end`: where those bytes are few, 16 places at a time (a help's
+// keywords mostly begin with a handful of capitals).
+std::size_t next_start(const LinkScan& scan, const unsigned char* bytes, std::size_t at, std::size_t end) {
+#ifdef __SSE2__
+    if (scan.start_count >= 0) {
+        if (scan.start_count == 0) return end;
+        __m128i wanted[8];
+        for (int i = 0; i < scan.start_count; ++i) wanted[i] = _mm_set1_epi8(static_cast<char>(scan.starts[i]));
+        for (; at + 16 <= end; at += 16) {
+            __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+            __m128i hit = _mm_cmpeq_epi8(block, wanted[0]);
+            for (int i = 1; i < scan.start_count; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(block, wanted[i]));
+            int mask = _mm_movemask_epi8(hit);
+            if (mask != 0) return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        }
+    }
+#endif
+    while (at < end && !scan.can_start[bytes[at]]) ++at;
+    return at;
+}
+
 // Looks through `bytes`, deciding every place before `decided`; passes on
 // what it looked through, and returns where it stopped.
 std::size_t pass_links(LinkScan& scan, const unsigned char* bytes, std::size_t length, std::size_t decided) {
     std::size_t passed = 0;
     std::size_t at = 0;
-    for (; at < decided; ++at) {
-        if (!scan.can_start[bytes[at]]) continue;
+    for (; (at = next_start(scan, bytes, at, decided)) < decided; ++at) {
         int entry = link_at(*scan.links, bytes, length, at, scan.word_before);
         if (entry < 0) continue;
         std::size_t keyword = scan.links->keywords[static_cast<std::size_t>(entry)].size();
@@ -65,7 +95,16 @@ std::size_t pass_links(LinkScan& scan, const unsigned char* bytes, std::size_t l
 
 void start_link_scan(LinkScan& scan, const KeywordLinks& links) {
     scan.links = &links;
-    for (int byte = 0; byte < 256; ++byte) scan.can_start[byte] = !links.starting_with[byte].empty();
+    scan.start_count = 0;
+    for (int byte = 0; byte < 256; ++byte) {
+        scan.can_start[byte] = !links.starting_with[byte].empty();
+        if (!scan.can_start[byte] || scan.start_count < 0) continue;
+        if (scan.start_count == static_cast<int>(sizeof scan.starts)) {
+            scan.start_count = -1;
+            continue;
+        }
+        scan.starts[scan.start_count++] = static_cast<unsigned char>(byte);
+    }
     scan.held.clear();
     scan.word_before = false;
 }

@@ -24,6 +24,9 @@ struct KeywordLinks {
 // in the file (one byte is too short to be a link).
 void add_link_keyword(KeywordLinks& links, const std::string& shown, std::size_t file_bytes);
 
+// Empty again, for a help opened again.
+void clear_link_keywords(KeywordLinks& links);
+
 // The entry whose keyword is the link that begins at `text[at]`, or -1.
 // `text` holds `length` bytes; the byte before `text[at]` is text[at - 1],
 // or, at 0, is a word byte where `word_before`. A keyword that ends with
@@ -45,6 +48,9 @@ struct LinkScan {
     void (*link)(int entry, const unsigned char* bytes, std::size_t length, void* context) = nullptr;
     void* context = nullptr;
     bool can_start[256] = {}; // a byte some keyword begins with
+    // ... those bytes, where they are few, for a scan 16 bytes at a time
+    unsigned char starts[8] = {};
+    int start_count = 0;      // -1: too many for it
     std::string held;         // bytes that wait for the next piece
     bool word_before = false; // the byte before `held` is a word byte
 };

@@ -20,7 +20,11 @@ void marked_text(const unsigned char* bytes, std::size_t length, void* context) 
 
 void marked_link(int entry, const unsigned char* bytes, std::size_t length, void* context) {
     auto& marked = *static_cast<Marked*>(context);
-    marked.out += "[" + std::to_string(entry) + ":" + std::string(reinterpret_cast<const char*>(bytes), length) + "]";
+    marked.out += '[';
+    marked.out += std::to_string(entry);
+    marked.out += ':';
+    marked.out.append(reinterpret_cast<const char*>(bytes), length);
+    marked.out += ']';
 }
 
 KeywordLinks fixture_links() {
