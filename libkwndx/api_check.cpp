@@ -12,6 +12,7 @@
 #include "libkwndx/file_names.h"
 #include "libkwndx/help_handle.h"
 #include "libkwndx/inspection.h"
+#include "libkwndx/memory_file.h"
 #include "libkwndx/sized.h"
 #include "platform/byte_reader.h"
 #include "platform/files.h"
@@ -233,6 +234,27 @@ extern "C" int kwndx_inspect(const char* message_file, kwndx_warning_fn warn, kw
         int fd = open_regular_file(message_file, &identity);
         if (fd < 0) return report_problem(problem, code_from_errno(), KWNDX_FILE_MESSAGE);
         if (inspect(*c, fd) < 0) return report_problem(problem, code_from_errno(), KWNDX_FILE_MESSAGE);
+        if (warnings != nullptr) *warnings = c->inspection.warnings;
+        return KWNDX_OK;
+    });
+}
+
+extern "C" int kwndx_inspect_memory(const void* message, std::size_t length, const kwndx_check_options* given,
+                                    long long* warnings) {
+    if ((message == nullptr && length > 0) || !sized_fits(given)) return KWNDX_ERROR_ARGUMENT;
+    return guarded(nullptr, [&]() -> int {
+        kwndx_check_options options{};
+        sized_read(options, given);
+        std::unique_ptr<Check> c = new_check(options.warn, options.scanned, options.context, nullptr, options.warned);
+        if (c == nullptr) return KWNDX_ERROR_NO_MEMORY;
+        int fd = memory_file_of(message, length);
+        if (fd < 0) return code_from_errno();
+        // Read from its start: the writing left the offset at its end.
+        if (lseek(fd, 0, SEEK_SET) != 0) {
+            close_keeping_errno(fd);
+            return code_from_errno();
+        }
+        if (inspect(*c, fd) < 0) return code_from_errno();
         if (warnings != nullptr) *warnings = c->inspection.warnings;
         return KWNDX_OK;
     });

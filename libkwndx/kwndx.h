@@ -32,9 +32,9 @@ extern "C" {
 
 /* The version of this header; kwndx_version() tells the library's. */
 #define KWNDX_VERSION_MAJOR 1
-#define KWNDX_VERSION_MINOR 4
+#define KWNDX_VERSION_MINOR 5
 #define KWNDX_VERSION_PATCH 0
-#define KWNDX_VERSION_STRING "1.4.0"
+#define KWNDX_VERSION_STRING "1.5.0"
 #define KWNDX_VERSION_NUMBER (KWNDX_VERSION_MAJOR * 10000 + KWNDX_VERSION_MINOR * 100 + KWNDX_VERSION_PATCH)
 
 /* The format's limits: entries in an index, bytes of a keyword, bytes of a
@@ -579,6 +579,15 @@ typedef struct kwndx_check_options {
  * verdict whole). */
 KWNDX_API int kwndx_check_with(const char* message_file, const char* index_file, const kwndx_check_options* options,
                                kwndx_verdict* verdict, kwndx_problem* problem);
+
+/* Since 1.5: the scan of kwndx_inspect() over `length` bytes in memory (a
+ * message file as an editor holds it, before it is saved), with the
+ * callbacks of `options` (may be null; `difference` is not called: there
+ * is no index): each warning, with its kind, as it is found, then each
+ * entry kwndx would write for those bytes. `warnings` (may be null) gets
+ * their number. */
+KWNDX_API int kwndx_inspect_memory(const void* message, size_t length, const kwndx_check_options* options,
+                                   long long* warnings);
 
 /* ---- Building, with progress -------------------------------------------- */
 

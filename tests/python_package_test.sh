@@ -22,7 +22,7 @@ for python in "${pythons[@]}"; do
     echo "$python: setuptools or wheel is still in the venv"; exit 1
   fi
   "$venv/bin/pip" install -q --no-index "$work/source" || { echo "$python: pip could not install the module"; exit 1; }
-  KWNDX_LIBRARY=$library "$venv/bin/python" -c 'import kwndx, sys; sys.exit(kwndx.version() != "1.4.0")' ||
+  KWNDX_LIBRARY=$library "$venv/bin/python" -c 'import kwndx, sys; sys.exit(kwndx.version() != "1.5.0")' ||
     { echo "$python: the installed module does not load the library"; exit 1; }
   test -n "$(find "$venv" -path '*/kwndx/py.typed')" || { echo "$python: pip left out py.typed"; exit 1; }
   # Without the library, one line says what to do.
