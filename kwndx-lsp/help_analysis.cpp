@@ -1,0 +1,128 @@
+#include "kwndx-lsp/help_analysis.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include <kwndx.h>
+
+namespace {
+
+struct Found {
+    Analysis* analysis;
+    const Document* document;
+};
+
+int take_warning(const kwndx_warned* warned, void* context) {
+    auto& found = *static_cast<Found*>(context);
+    Warning warning;
+    warning.line = warned->line > 0 ? static_cast<std::size_t>(warned->line - 1) : 0;
+    warning.offset = static_cast<std::size_t>(std::max<std::int64_t>(warned->offset, 0));
+    if (warned->keyword != nullptr) warning.keyword.assign(warned->keyword, warned->keyword_length);
+    warning.words = warned->text;
+    warning.kind = warned->kind;
+    found.analysis->warnings.push_back(std::move(warning));
+    return 0;
+}
+
+void take_entry(int, const kwndx_scanned* scanned, void* context) {
+    auto& found = *static_cast<Found*>(context);
+    const Document& document = *found.document;
+    Topic topic;
+    topic.keyword.assign(scanned->keyword, scanned->keyword_length);
+    topic.line = scanned->line > 0 ? static_cast<std::size_t>(scanned->line - 1) : 0;
+    topic.marker = static_cast<std::size_t>(scanned->offset);
+    topic.text_start = static_cast<std::size_t>(scanned->position);
+    // The keyword's bytes on its line, after the marker.
+    std::size_t end = line_end(document, std::min(topic.line, document.line_starts.size() - 1));
+    std::size_t at = document.text.find(topic.keyword, topic.marker + 2);
+    if (topic.keyword.empty() || at == std::string::npos || at + topic.keyword.size() > end) at = topic.marker + 2;
+    topic.keyword_start = std::min(at, end);
+    topic.keyword_end = std::min(at + topic.keyword.size(), end);
+    found.analysis->topics.push_back(std::move(topic));
+}
+
+// Each topic's title, as the library reads it from the same bytes.
+void take_titles(const Document& document, Analysis& analysis) {
+    kwndx_help* help = nullptr;
+    kwndx_open_options options{};
+    options.size = sizeof options;
+    options.flags = KWNDX_OPEN_SCAN; // no index: the entries are the text's own
+    if (kwndx_open_memory(document.text.data(), document.text.size(), nullptr, 0, &options, &help, nullptr) != KWNDX_OK)
+        return;
+    int count = kwndx_count(help);
+    for (int i = 0; i < count && i < static_cast<int>(analysis.topics.size()); ++i) {
+        char title[KWNDX_MAX_TITLE + 1];
+        std::size_t length = 0;
+        if (kwndx_title(help, i, title, sizeof title, &length) == KWNDX_OK)
+            analysis.topics[static_cast<std::size_t>(i)].title.assign(title, length);
+    }
+    kwndx_close(help);
+}
+
+} // namespace
+
+void analyse(const Document& document, Analysis& analysis) {
+    analysis.topics.clear();
+    analysis.warnings.clear();
+    clear_link_keywords(analysis.links);
+    Found found{&analysis, &document};
+    kwndx_check_options options{};
+    options.size = sizeof options;
+    options.warned = take_warning;
+    options.scanned = take_entry;
+    options.context = &found;
+    analysis.error = kwndx_inspect_memory(document.text.data(), document.text.size(), &options, nullptr);
+    take_titles(document, analysis);
+    for (const Topic& topic : analysis.topics) add_link_keyword(analysis.links, topic.keyword, topic.keyword.size());
+}
+
+int topic_at_line(const Analysis& analysis, std::size_t line) {
+    for (std::size_t i = 0; i < analysis.topics.size(); ++i)
+        if (analysis.topics[i].line == line) return static_cast<int>(i);
+    return -1;
+}
+
+int topic_holding(const Analysis& analysis, std::size_t line) {
+    int holding = -1;
+    for (std::size_t i = 0; i < analysis.topics.size() && analysis.topics[i].line <= line; ++i)
+        holding = static_cast<int>(i);
+    return holding;
+}
+
+int topic_named(const Analysis& analysis, const std::string& keyword) {
+    for (std::size_t i = 0; i < analysis.topics.size(); ++i)
+        if (analysis.topics[i].keyword == keyword) return static_cast<int>(i);
+    return -1;
+}
+
+std::vector<Mention> mentions_in_line(const Document& document, const Analysis& analysis, std::size_t line) {
+    std::vector<Mention> mentions;
+    if (line >= document.line_starts.size() || topic_at_line(analysis, line) >= 0) return mentions;
+    std::size_t start = document.line_starts[line];
+    std::size_t end = line_end(document, line);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(document.text.data()) + start;
+    for (std::size_t at = 0; at < end - start; ++at) {
+        int entry = link_at(analysis.links, bytes, end - start, at, false);
+        if (entry < 0) continue;
+        std::size_t length = analysis.links.keywords[static_cast<std::size_t>(entry)].size();
+        mentions.push_back(Mention{start + at, start + at + length, first_entry_named(analysis.links, entry)});
+        at += length - 1;
+    }
+    return mentions;
+}
+
+Mention keyword_at(const Document& document, const Analysis& analysis, std::size_t offset) {
+    std::size_t line = line_of(document, offset);
+    int topic = topic_at_line(analysis, line);
+    if (topic >= 0) {
+        const Topic& t = analysis.topics[static_cast<std::size_t>(topic)];
+        if (offset >= t.keyword_start && offset <= t.keyword_end && t.keyword_end > t.keyword_start)
+            return Mention{t.keyword_start, t.keyword_end, topic_named(analysis, t.keyword)};
+        return Mention{};
+    }
+    std::vector<Mention> mentions = mentions_in_line(document, analysis, line);
+    auto found = std::find_if(mentions.begin(), mentions.end(),
+                              [offset](const Mention& m) { return offset >= m.start && offset <= m.end; });
+    return found == mentions.end() ? Mention{} : *found;
+}

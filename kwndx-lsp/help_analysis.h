@@ -1,0 +1,62 @@
+// What the library finds in a document's text, from memory: each topic
+// (its keyword line, the keyword's bytes on it, its title, where its text
+// begins), each warning kwndx-check gives, with its kind, and the mentions
+// of keywords in the text, by the rule the viewer follows as links.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kwndx-lsp/lsp_document.h"
+#include "readers/keyword_links.h"
+
+struct Topic {
+    std::string keyword;
+    std::string title;
+    std::size_t line = 0;          // of the keyword line, from 0
+    std::size_t marker = 0;        // the "@@", as a byte offset
+    std::size_t keyword_start = 0; // the keyword's bytes on that line
+    std::size_t keyword_end = 0;
+    std::size_t text_start = 0; // where its text begins
+};
+
+struct Warning {
+    std::size_t line = 0; // from 0
+    std::size_t offset = 0;
+    std::string keyword; // the keyword it is about, or ""
+    std::string words;
+    std::string kind;
+};
+
+struct Analysis {
+    std::vector<Topic> topics;
+    std::vector<Warning> warnings;
+    KeywordLinks links; // the topics' keywords, for mentions
+    int error = 0;      // the library's code where it could not judge the text
+};
+
+// Judges the document's text.
+void analyse(const Document& document, Analysis& analysis);
+
+// The topic whose keyword line is `line`, or -1; the topic that holds
+// `line` (its keyword line or a line of its text), or -1 in the preface.
+int topic_at_line(const Analysis& analysis, std::size_t line);
+int topic_holding(const Analysis& analysis, std::size_t line);
+
+// The first topic of a keyword, as a lookup answers it, or -1.
+int topic_named(const Analysis& analysis, const std::string& keyword);
+
+// A mention: a whole keyword in a line of text (no keyword line), at byte
+// offsets [start, end), of topic `topic` (its keyword's first).
+struct Mention {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    int topic = -1;
+};
+std::vector<Mention> mentions_in_line(const Document& document, const Analysis& analysis, std::size_t line);
+
+// What lies at byte `offset`: a mention, or a topic's keyword on its own
+// line; `topic` -1 for neither.
+Mention keyword_at(const Document& document, const Analysis& analysis, std::size_t offset);

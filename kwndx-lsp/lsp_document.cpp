@@ -1,0 +1,83 @@
+#include "kwndx-lsp/lsp_document.h"
+
+#include <algorithm>
+
+namespace {
+
+// The bytes of the UTF-8 sequence that `lead` begins (1 for a byte that
+// begins none, which counts as one unit either way).
+std::size_t sequence_length(unsigned char lead) {
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
+    if (lead >= 0xC2) return 2;
+    return 1;
+}
+
+// The UTF-16 code units of the sequence.
+std::int64_t units_of(std::size_t length) { return length == 4 ? 2 : 1; }
+
+} // namespace
+
+void set_document_text(Document& document, std::string text) {
+    document.text = std::move(text);
+    document.line_starts.assign(1, 0);
+    for (std::size_t at = 0; (at = document.text.find('\n', at)) != std::string::npos; ++at)
+        document.line_starts.push_back(at + 1);
+}
+
+std::size_t line_end(const Document& document, std::size_t line) {
+    std::size_t end = line + 1 < document.line_starts.size() ? document.line_starts[line + 1] : document.text.size();
+    if (end > document.line_starts[line] && document.text[end - 1] == '\n') --end;
+    if (end > document.line_starts[line] && document.text[end - 1] == '\r') --end;
+    return end;
+}
+
+bool offset_of(const Document& document, const TextPosition& position, bool utf8, std::size_t& offset) {
+    if (position.line < 0 || position.character < 0) return false;
+    auto line = static_cast<std::size_t>(position.line);
+    if (line >= document.line_starts.size()) {
+        // Just past the last line: the document's end, as an editor
+        // puts a change after a final line end.
+        if (line == document.line_starts.size() && position.character == 0) {
+            offset = document.text.size();
+            return true;
+        }
+        return false;
+    }
+    std::size_t at = document.line_starts[line];
+    std::size_t end = line_end(document, line);
+    if (utf8) {
+        offset = std::min(end, at + static_cast<std::size_t>(position.character));
+        return true;
+    }
+    std::int64_t units = 0;
+    while (at < end && units < position.character) {
+        std::size_t length = std::min(sequence_length(static_cast<unsigned char>(document.text[at])), end - at);
+        units += units_of(length);
+        at += length;
+    }
+    offset = at;
+    return true;
+}
+
+std::size_t line_of(const Document& document, std::size_t offset) {
+    auto after = std::upper_bound(document.line_starts.begin(), document.line_starts.end(), offset);
+    return static_cast<std::size_t>(after - document.line_starts.begin()) - 1;
+}
+
+TextPosition position_of(const Document& document, std::size_t offset, bool utf8) {
+    offset = std::min(offset, document.text.size());
+    std::size_t line = line_of(document, offset);
+    std::size_t at = document.line_starts[line];
+    TextPosition position{static_cast<std::int64_t>(line), 0};
+    if (utf8) {
+        position.character = static_cast<std::int64_t>(offset - at);
+        return position;
+    }
+    while (at < offset) {
+        std::size_t length = std::min(sequence_length(static_cast<unsigned char>(document.text[at])), offset - at);
+        position.character += units_of(length);
+        at += length;
+    }
+    return position;
+}

@@ -1,0 +1,24 @@
+// The protocol's framing over a pair of descriptors: a header of
+// "Content-Length: N" lines, a blank line, then N bytes of JSON.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// The largest message taken: one past it is read through and refused.
+constexpr std::size_t LARGEST_MESSAGE = std::size_t{64} << 20;
+
+enum class Framed { MESSAGE, BAD_HEADER, TOO_LARGE, END };
+
+// Reads the next message's body from `fd` into `body`. BAD_HEADER where
+// the header has no length that can be read (the header is passed over),
+// TOO_LARGE where it says more than LARGEST_MESSAGE (the bytes are read
+// and dropped), END at the end of the input or on a read error.
+struct FrameReader {
+    int fd = 0;
+    std::string pending; // bytes read past the last message
+};
+Framed read_message(FrameReader& reader, std::string& body);
+
+// Writes one message to `fd`, whole; false where it cannot be written.
+bool write_message(int fd, const std::string& body);

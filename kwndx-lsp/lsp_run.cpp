@@ -1,0 +1,76 @@
+#include "kwndx-lsp/lsp_run.h"
+
+#include <algorithm>
+#include <string>
+
+#include "console/diagnostics.h"
+#include "kwndx-lsp/lsp_framing.h"
+#include "kwndx-lsp/lsp_server.h"
+#include "readers/help_names.h"
+#include "readers/options.h"
+
+namespace {
+
+constexpr char PROGRAM[] = "kwndx-lsp";
+constexpr int LSP_TROUBLE = 2;
+
+constexpr char USAGE_TEXT[] = "usage: kwndx-lsp [--stdio]\n"
+                              "The language server for help message files: an editor starts it, and\n"
+                              "speaks the Language Server Protocol with it over standard input and\n"
+                              "output. It judges each open buffer as kwndx-check judges the file.\n"
+                              "\n";
+constexpr char VERSION_TEXT[] = "kwndx-lsp " KWNDX_VERSION "\n";
+
+enum { OPTION_STDIO = 1, OPTION_HELP, OPTION_VERSION };
+
+const ProgramOption OPTIONS[] = {
+    {"stdio", 0, nullptr, false, OPTION_STDIO, "speak over standard input and output (as always)", nullptr},
+    {"help", 0, nullptr, false, OPTION_HELP, "this text", nullptr},
+    {"version", 0, nullptr, false, OPTION_VERSION, "the version", nullptr},
+};
+constexpr std::size_t OPTION_COUNT = sizeof OPTIONS / sizeof OPTIONS[0];
+
+// -1 to serve, else the status to end with.
+int parse_command_line(int argument_count, char** argument_list) {
+    std::string answer;
+    const std::vector<struct option> options = getopt_table(OPTIONS, OPTION_COUNT);
+    for (int code; (code = next_option(PROGRAM, argument_count, argument_list, options.data())) != -1;) {
+        if (code == 0) return LSP_TROUBLE;
+        if (code == OPTION_HELP) answer = std::string(USAGE_TEXT) + options_help(OPTIONS, OPTION_COUNT);
+        if (code == OPTION_VERSION) answer = VERSION_TEXT;
+        if (code == OPTION_COMPLETION) answer = completion_rows(OPTIONS, OPTION_COUNT);
+    }
+    if (!answer.empty()) return answer_alone(PROGRAM, argument_count, answer.c_str(), LSP_TROUBLE);
+    if (optind < argument_count) {
+        print_diagnostic(PROGRAM, nullptr, "takes no file names: an editor opens them (see kwndx-lsp --help)");
+        return LSP_TROUBLE;
+    }
+    return -1;
+}
+
+// Writes what the server made; false where standard output is gone.
+bool flush(Server& server) {
+    bool written = std::all_of(server.out.begin(), server.out.end(),
+                               [](const std::string& message) { return write_message(1, message); });
+    server.out.clear();
+    return written;
+}
+
+} // namespace
+
+int run_lsp(int argument_count, char** argument_list) {
+    int early = parse_command_line(argument_count, argument_list);
+    if (early >= 0) return early;
+    Server server;
+    FrameReader reader;
+    std::string body;
+    while (!server.exited) {
+        Framed framed = read_message(reader, body);
+        if (framed == Framed::END) break;
+        if (framed == Framed::BAD_HEADER) refuse_unreadable(server, "a header without a Content-Length");
+        if (framed == Framed::TOO_LARGE) refuse_unreadable(server, "a message over 64 MiB");
+        if (framed == Framed::MESSAGE) handle_message(server, body);
+        if (!flush(server)) return 1;
+    }
+    return exit_status(server) == 0 && server.exited ? 0 : 1;
+}

@@ -1,0 +1,418 @@
+#include "kwndx-lsp/lsp_server.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include <kwndx.h>
+
+#include "readers/help_names.h"
+
+using json = nlohmann::json;
+
+namespace {
+
+// The protocol's error codes.
+constexpr int PARSE_ERROR = -32700;
+constexpr int INVALID_REQUEST = -32600;
+constexpr int METHOD_NOT_FOUND = -32601;
+constexpr int INVALID_PARAMS = -32602;
+constexpr int SERVER_NOT_INITIALIZED = -32002;
+
+constexpr int SEVERITY_WARNING = 2;
+constexpr int SYMBOL_KIND_STRING = 15;
+constexpr int SYMBOL_KIND_NAMESPACE = 3;
+constexpr int COMPLETION_KIND_REFERENCE = 18;
+constexpr int HOVER_LINES = 10;
+
+// A request's params that do not say what they must.
+struct BadParams {
+    std::string why;
+};
+
+void send(Server& server, const json& message) { server.out.push_back(message.dump()); }
+
+void answer(Server& server, const json& id, const json& result) {
+    send(server, json{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}});
+}
+
+void refuse(Server& server, const json& id, int code, const std::string& why) {
+    send(server, json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", why}}}});
+}
+
+void notify(Server& server, const std::string& method, const json& params) {
+    send(server, json{{"jsonrpc", "2.0"}, {"method", method}, {"params", params}});
+}
+
+const json& field(const json& object, const char* name) {
+    static const json none;
+    if (!object.is_object()) return none;
+    auto found = object.find(name);
+    return found == object.end() ? none : *found;
+}
+
+std::string string_field(const json& object, const char* name) {
+    const json& value = field(object, name);
+    if (!value.is_string()) throw BadParams{std::string("no ") + name};
+    return value.get<std::string>();
+}
+
+std::int64_t number_field(const json& object, const char* name) {
+    const json& value = field(object, name);
+    if (!value.is_number_integer()) throw BadParams{std::string("no ") + name};
+    return value.get<std::int64_t>();
+}
+
+// The file a file: URI names, its %XX undone; "" for another scheme.
+std::string path_of_uri(const std::string& uri) {
+    static constexpr char SCHEME[] = "file://";
+    if (uri.rfind(SCHEME, 0) != 0) return "";
+    std::string path;
+    for (std::size_t i = sizeof SCHEME - 1; i < uri.size(); ++i) {
+        if (uri[i] == '%' && i + 2 < uri.size() && std::isxdigit(static_cast<unsigned char>(uri[i + 1])) != 0 &&
+            std::isxdigit(static_cast<unsigned char>(uri[i + 2])) != 0) {
+            path += static_cast<char>(std::stoi(uri.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            path += uri[i];
+        }
+    }
+    return path;
+}
+
+json position_json(const Server& server, const Document& document, std::size_t offset) {
+    TextPosition position = position_of(document, offset, server.utf8);
+    return json{{"line", position.line}, {"character", position.character}};
+}
+
+json range_json(const Server& server, const Document& document, std::size_t start, std::size_t end) {
+    return json{{"start", position_json(server, document, start)}, {"end", position_json(server, document, end)}};
+}
+
+std::size_t offset_field(const Server& server, const Document& document, const json& position) {
+    TextPosition place{number_field(position, "line"), number_field(position, "character")};
+    std::size_t offset = 0;
+    if (!offset_of(document, place, server.utf8, offset)) throw BadParams{"a position past the document's end"};
+    return offset;
+}
+
+OpenDocument& document_of(Server& server, const json& params) {
+    std::string uri = string_field(field(params, "textDocument"), "uri");
+    auto found = server.documents.find(uri);
+    if (found == server.documents.end()) throw BadParams{"a document that was not opened: " + uri};
+    return found->second;
+}
+
+// ---- Diagnostics ------------------------------------------------------
+
+// The index beside the saved file: a note where it is not up to date.
+std::string index_note(const std::string& uri) {
+    std::string path = path_of_uri(uri);
+    if (path.empty()) return "";
+    kwndx_verdict verdict{};
+    if (kwndx_check(path.c_str(), nullptr, &verdict, nullptr, nullptr, nullptr) != KWNDX_OK) return "";
+    const char* state = verdict.state == KWNDX_STALE       ? " is out of date: "
+                        : verdict.state == KWNDX_NO_INDEX  ? " does not exist: "
+                        : verdict.state == KWNDX_MALFORMED ? " is not as kwndx writes one: "
+                                                           : nullptr;
+    if (state == nullptr) return "";
+    HelpNames names = name_help_files(path.c_str(), nullptr, true);
+    return names.index + state + mending_run(names, names.message, false);
+}
+
+void publish(Server& server, const OpenDocument& open) {
+    const Document& document = open.document;
+    json diagnostics = json::array();
+    for (const Warning& warning : open.analysis.warnings) {
+        std::size_t line = std::min(warning.line, document.line_starts.size() - 1);
+        std::size_t start = document.line_starts[line];
+        std::size_t end = line_end(document, line);
+        // On the keyword where the warning names one on its line.
+        int topic = topic_at_line(open.analysis, line);
+        if (topic >= 0 && !warning.keyword.empty()) {
+            const Topic& t = open.analysis.topics[static_cast<std::size_t>(topic)];
+            if (t.keyword_end > t.keyword_start) {
+                start = t.keyword_start;
+                end = t.keyword_end;
+            }
+        }
+        diagnostics.push_back(json{{"range", range_json(server, document, start, end)},
+                                   {"severity", SEVERITY_WARNING},
+                                   {"code", warning.kind},
+                                   {"source", "kwndx"},
+                                   {"message", warning.words}});
+    }
+    if (!open.index_note.empty()) {
+        diagnostics.push_back(json{{"range", range_json(server, document, 0, line_end(document, 0))},
+                                   {"severity", SEVERITY_WARNING},
+                                   {"code", "index"},
+                                   {"source", "kwndx"},
+                                   {"message", open.index_note}});
+    }
+    notify(server, "textDocument/publishDiagnostics",
+           json{{"uri", document.uri}, {"version", document.version}, {"diagnostics", diagnostics}});
+}
+
+// ---- The documents ------------------------------------------------------
+
+void did_open(Server& server, const json& params) {
+    const json& item = field(params, "textDocument");
+    std::string uri = string_field(item, "uri");
+    OpenDocument& open = server.documents[uri];
+    open.document.uri = uri;
+    open.document.version = field(item, "version").is_number_integer() ? field(item, "version").get<std::int64_t>() : 0;
+    set_document_text(open.document, string_field(item, "text"));
+    analyse(open.document, open.analysis);
+    open.index_note = index_note(uri);
+    publish(server, open);
+}
+
+void apply_change(const Server& server, Document& document, const json& change) {
+    if (!field(change, "range").is_object()) return set_document_text(document, string_field(change, "text"));
+    const json& range = field(change, "range");
+    std::size_t start = offset_field(server, document, field(range, "start"));
+    std::size_t end = offset_field(server, document, field(range, "end"));
+    if (end < start) throw BadParams{"a range that ends before it starts"};
+    std::string text = document.text;
+    text.replace(start, end - start, string_field(change, "text"));
+    set_document_text(document, std::move(text));
+}
+
+void did_change(Server& server, const json& params) {
+    OpenDocument& open = document_of(server, params);
+    const json& changes = field(params, "contentChanges");
+    if (!changes.is_array()) throw BadParams{"no contentChanges"};
+    for (const json& change : changes) apply_change(server, open.document, change);
+    const json& version = field(field(params, "textDocument"), "version");
+    if (version.is_number_integer()) open.document.version = version.get<std::int64_t>();
+    analyse(open.document, open.analysis);
+    publish(server, open);
+}
+
+void did_save(Server& server, const json& params) {
+    OpenDocument& open = document_of(server, params);
+    open.index_note = index_note(open.document.uri);
+    publish(server, open);
+}
+
+void did_close(Server& server, const json& params) {
+    std::string uri = string_field(field(params, "textDocument"), "uri");
+    server.documents.erase(uri);
+    notify(server, "textDocument/publishDiagnostics", json{{"uri", uri}, {"diagnostics", json::array()}});
+}
+
+// ---- Requests on a document ---------------------------------------------
+
+// Where topic `i` ends: the line before the next topic's keyword line.
+std::size_t topic_last_line(const OpenDocument& open, std::size_t i) {
+    const std::vector<Topic>& topics = open.analysis.topics;
+    std::size_t last = open.document.line_starts.size() - 1;
+    if (i + 1 < topics.size()) last = topics[i + 1].line > 0 ? topics[i + 1].line - 1 : 0;
+    return std::max(last, topics[i].line);
+}
+
+json document_symbols(const Server& server, const OpenDocument& open) {
+    const Document& document = open.document;
+    const std::vector<Topic>& topics = open.analysis.topics;
+    json symbols = json::array();
+    // The text before the first keyword line, where there is any.
+    if (!topics.empty() && topics.front().line > 0) {
+        std::size_t end = line_end(document, topics.front().line - 1);
+        symbols.push_back(json{{"name", "Preface"},
+                               {"kind", SYMBOL_KIND_NAMESPACE},
+                               {"range", range_json(server, document, 0, end)},
+                               {"selectionRange", range_json(server, document, 0, line_end(document, 0))}});
+    }
+    for (std::size_t i = 0; i < topics.size(); ++i) {
+        const Topic& topic = topics[i];
+        std::size_t start = document.line_starts[topic.line];
+        std::size_t end = line_end(document, topic_last_line(open, i));
+        json symbol{{"name", topic.keyword.empty() ? "\"\"" : topic.keyword},
+                    {"kind", SYMBOL_KIND_STRING},
+                    {"range", range_json(server, document, start, end)},
+                    {"selectionRange", range_json(server, document, topic.keyword_start, topic.keyword_end)}};
+        if (!topic.title.empty()) symbol["detail"] = topic.title;
+        symbols.push_back(symbol);
+    }
+    return symbols;
+}
+
+json topic_location(const Server& server, const OpenDocument& open, int topic) {
+    const Topic& t = open.analysis.topics[static_cast<std::size_t>(topic)];
+    return json{{"uri", open.document.uri}, {"range", range_json(server, open.document, t.marker, t.keyword_end)}};
+}
+
+json definition(const Server& server, const OpenDocument& open, const json& params) {
+    std::size_t offset = offset_field(server, open.document, field(params, "position"));
+    Mention at = keyword_at(open.document, open.analysis, offset);
+    if (at.topic < 0) return nullptr;
+    return topic_location(server, open, at.topic);
+}
+
+json references(const Server& server, const OpenDocument& open, const json& params) {
+    std::size_t offset = offset_field(server, open.document, field(params, "position"));
+    Mention at = keyword_at(open.document, open.analysis, offset);
+    json found = json::array();
+    if (at.topic < 0) return found;
+    const std::string& keyword = open.analysis.topics[static_cast<std::size_t>(at.topic)].keyword;
+    if (field(field(params, "context"), "includeDeclaration") == true) {
+        for (std::size_t i = 0; i < open.analysis.topics.size(); ++i) {
+            if (open.analysis.topics[i].keyword == keyword)
+                found.push_back(topic_location(server, open, static_cast<int>(i)));
+        }
+    }
+    for (std::size_t line = 0; line < open.document.line_starts.size(); ++line) {
+        for (const Mention& mention : mentions_in_line(open.document, open.analysis, line)) {
+            if (mention.topic != at.topic) continue;
+            found.push_back(json{{"uri", open.document.uri},
+                                 {"range", range_json(server, open.document, mention.start, mention.end)}});
+        }
+    }
+    return found;
+}
+
+json hover(const Server& server, const OpenDocument& open, const json& params) {
+    std::size_t offset = offset_field(server, open.document, field(params, "position"));
+    Mention at = keyword_at(open.document, open.analysis, offset);
+    if (at.topic < 0) return nullptr;
+    const Topic& topic = open.analysis.topics[static_cast<std::size_t>(at.topic)];
+    const Document& document = open.document;
+    std::string text = topic.keyword + (topic.title.empty() ? "" : ": " + topic.title) + "\n\n";
+    std::size_t line = line_of(document, std::min(topic.text_start, document.text.size()));
+    std::size_t last = topic_last_line(open, static_cast<std::size_t>(at.topic));
+    for (int shown = 0; shown < HOVER_LINES && line <= last && line < document.line_starts.size(); ++shown, ++line) {
+        if (topic_at_line(open.analysis, line) >= 0) break;
+        text += document.text.substr(document.line_starts[line], line_end(document, line) - document.line_starts[line]);
+        text += '\n';
+    }
+    return json{{"contents", {{"kind", "plaintext"}, {"value", text}}},
+                {"range", range_json(server, document, at.start, at.end)}};
+}
+
+bool same_ignoring_case(const std::string& word, const std::string& keyword) {
+    if (word.size() > keyword.size()) return false;
+    return std::equal(word.begin(), word.end(), keyword.begin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
+json completion(const Server& server, const OpenDocument& open, const json& params) {
+    const Document& document = open.document;
+    std::size_t offset = offset_field(server, document, field(params, "position"));
+    std::size_t line = line_of(document, offset);
+    json items = json::array();
+    // A keyword line names a keyword: the author's to name.
+    if (topic_at_line(open.analysis, line) >= 0) return items;
+    if (document.text.compare(document.line_starts[line], 2, "@@") == 0) return items;
+    std::size_t start = offset;
+    while (start > document.line_starts[line] && is_word_byte(static_cast<unsigned char>(document.text[start - 1])))
+        --start;
+    std::string word = document.text.substr(start, offset - start);
+    std::vector<std::string> offered;
+    for (const Topic& topic : open.analysis.topics) {
+        if (topic.keyword.size() < 2 || !same_ignoring_case(word, topic.keyword)) continue;
+        if (std::find(offered.begin(), offered.end(), topic.keyword) != offered.end()) continue;
+        offered.push_back(topic.keyword);
+        json item{{"label", topic.keyword},
+                  {"kind", COMPLETION_KIND_REFERENCE},
+                  {"textEdit", {{"range", range_json(server, document, start, offset)}, {"newText", topic.keyword}}}};
+        if (!topic.title.empty()) item["detail"] = topic.title;
+        items.push_back(item);
+    }
+    return items;
+}
+
+json folding_ranges(const OpenDocument& open) {
+    json ranges = json::array();
+    for (std::size_t i = 0; i < open.analysis.topics.size(); ++i) {
+        std::size_t last = topic_last_line(open, i);
+        if (last > open.analysis.topics[i].line)
+            ranges.push_back(json{{"startLine", open.analysis.topics[i].line}, {"endLine", last}});
+    }
+    return ranges;
+}
+
+// ---- The lifecycle --------------------------------------------------------
+
+json initialize(Server& server, const json& params) {
+    const json& encodings = field(field(field(params, "capabilities"), "general"), "positionEncodings");
+    server.utf8 = encodings.is_array() && std::find(encodings.begin(), encodings.end(), "utf-8") != encodings.end();
+    server.initialized = true;
+    json capabilities{
+        {"positionEncoding", server.utf8 ? "utf-8" : "utf-16"},
+        {"textDocumentSync", {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
+        {"documentSymbolProvider", true},
+        {"definitionProvider", true},
+        {"referencesProvider", true},
+        {"hoverProvider", true},
+        {"completionProvider", json::object()},
+        {"foldingRangeProvider", true},
+    };
+    return json{{"capabilities", capabilities}, {"serverInfo", {{"name", "kwndx-lsp"}, {"version", KWNDX_VERSION}}}};
+}
+
+json request(Server& server, const std::string& method, const json& params, bool& known) {
+    known = true;
+    if (method == "shutdown") {
+        server.shut_down = true;
+        return nullptr;
+    }
+    if (method == "textDocument/documentSymbol") return document_symbols(server, document_of(server, params));
+    if (method == "textDocument/definition") return definition(server, document_of(server, params), params);
+    if (method == "textDocument/references") return references(server, document_of(server, params), params);
+    if (method == "textDocument/hover") return hover(server, document_of(server, params), params);
+    if (method == "textDocument/completion") return completion(server, document_of(server, params), params);
+    if (method == "textDocument/foldingRange") return folding_ranges(document_of(server, params));
+    known = false;
+    return nullptr;
+}
+
+void notification(Server& server, const std::string& method, const json& params) {
+    if (method == "exit") {
+        server.exited = true;
+        return;
+    }
+    if (!server.initialized || server.shut_down) return;
+    if (method == "textDocument/didOpen") return did_open(server, params);
+    if (method == "textDocument/didChange") return did_change(server, params);
+    if (method == "textDocument/didSave") return did_save(server, params);
+    if (method == "textDocument/didClose") return did_close(server, params);
+    // Any other notification ("initialized", "$/cancelRequest", ...) is
+    // taken as the protocol says: nothing is owed for it.
+}
+
+} // namespace
+
+void refuse_unreadable(Server& server, const std::string& why) { refuse(server, nullptr, PARSE_ERROR, why); }
+
+void handle_message(Server& server, const std::string& body) {
+    json message = json::parse(body, nullptr, false);
+    if (message.is_discarded()) return refuse_unreadable(server, "not JSON");
+    if (!message.is_object() || !field(message, "method").is_string()) {
+        // A response from the client, to nothing the server asked: dropped.
+        if (message.is_object() && message.contains("id") && !message.contains("method")) return;
+        return refuse(server, field(message, "id"), INVALID_REQUEST, "not a request or a notification");
+    }
+    std::string method = field(message, "method").get<std::string>();
+    const json& params = field(message, "params");
+    bool is_request = message.contains("id");
+    try {
+        if (!is_request) return notification(server, method, params);
+        const json& id = field(message, "id");
+        if (method == "initialize") {
+            if (server.initialized) return refuse(server, id, INVALID_REQUEST, "initialized already");
+            return answer(server, id, initialize(server, params));
+        }
+        if (!server.initialized) return refuse(server, id, SERVER_NOT_INITIALIZED, "initialize comes first");
+        if (server.shut_down) return refuse(server, id, INVALID_REQUEST, "the server is shut down");
+        bool known = false;
+        json result = request(server, method, params, known);
+        if (!known) return refuse(server, id, METHOD_NOT_FOUND, "no such method: " + method);
+        answer(server, id, result);
+    } catch (const BadParams& bad) {
+        if (is_request) refuse(server, field(message, "id"), INVALID_PARAMS, bad.why);
+    } catch (const json::exception& bad) {
+        if (is_request) refuse(server, field(message, "id"), INVALID_PARAMS, bad.what());
+    }
+}
+
+int exit_status(const Server& server) { return server.shut_down ? 0 : 1; }

@@ -1,0 +1,37 @@
+// The server's state and what it answers: the lifecycle, the documents the
+// editor opened (their text, not the files on disk), and the requests on
+// them. One message in, the messages it makes out.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "kwndx-lsp/help_analysis.h"
+#include "kwndx-lsp/lsp_document.h"
+
+struct OpenDocument {
+    Document document;
+    Analysis analysis;
+    std::string index_note; // the index on disk, as last saved: where it is not up to date
+};
+
+struct Server {
+    bool initialized = false;
+    bool shut_down = false;
+    bool exited = false;
+    bool utf8 = false; // positions count bytes, as the client offered
+    std::map<std::string, OpenDocument> documents;
+    std::vector<std::string> out; // the messages to write, in order
+};
+
+// Handles one message's body (JSON, or not).
+void handle_message(Server& server, const std::string& body);
+
+// The protocol's error for a message that could not be read at all.
+void refuse_unreadable(Server& server, const std::string& why);
+
+// The status to end with: 0 after shutdown then exit, else 1.
+int exit_status(const Server& server);

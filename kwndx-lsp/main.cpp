@@ -1,0 +1,3 @@
+#include "kwndx-lsp/lsp_run.h"
+
+int main(int argc, char** argv) { return run_lsp(argc, argv); }

@@ -1,0 +1,36 @@
+-- kwndx-lsp in Neovim 0.7, headless: the server started on the message
+-- file opened, its warnings as diagnostics, a jump to a definition, the
+-- topics as the outline. Writes one line per finding to the file that
+-- KWNDX_RESULT names, then quits.
+local server = os.getenv("KWNDX_LSP")
+local out = io.open(os.getenv("KWNDX_RESULT"), "w")
+local function say(line) out:write(line, "\n") end
+
+local id = vim.lsp.start_client({ cmd = { server }, root_dir = vim.fn.getcwd(), name = "kwndx-lsp" })
+vim.lsp.buf_attach_client(0, id)
+
+local arrived = vim.wait(10000, function() return #vim.diagnostic.get(0) > 0 end, 50)
+say("diagnostics " .. tostring(arrived))
+for _, d in ipairs(vim.diagnostic.get(0)) do
+  say(string.format("diagnostic %d:%d %s", d.lnum + 1, d.col + 1, d.message))
+end
+
+-- From the mention of FILES on line 3 to the FILES line.
+vim.api.nvim_win_set_cursor(0, { 3, 5 })
+local answers = vim.lsp.buf_request_sync(0, "textDocument/definition", vim.lsp.util.make_position_params(), 5000)
+for _, answer in pairs(answers or {}) do
+  local result = answer.result
+  if result and result.range == nil then result = result[1] end
+  if result then
+    vim.lsp.util.jump_to_location(result, "utf-16")
+    say("definition " .. table.concat(vim.api.nvim_win_get_cursor(0), ":"))
+  end
+end
+
+local symbols = vim.lsp.buf_request_sync(0, "textDocument/documentSymbol",
+  { textDocument = vim.lsp.util.make_text_document_params() }, 5000)
+for _, answer in pairs(symbols or {}) do
+  for _, symbol in ipairs(answer.result or {}) do say("symbol " .. symbol.name) end
+end
+out:close()
+vim.cmd("qa!")

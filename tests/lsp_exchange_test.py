@@ -1,0 +1,193 @@
+"""kwndx-lsp as a client drives it: a table of exchanges, each a list of
+messages in and the responses and notifications that must come out,
+compared as JSON (each object's expected fields, in order), and the
+status the server ends with.
+
+    lsp_exchange_test.py KWNDX_LSP
+"""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SERVER = None
+HELP = ("@@PRINT\r\n'Printing files\r\nSee FILES.\r\n"
+        "@@FILES\r\nBack to PRINT, or PRINTER.\r\n"
+        "@@FILES\r\nagain\r\n")
+URI = None
+
+
+def framed(message):
+    body = message if isinstance(message, bytes) else json.dumps(message).encode()
+    return b"Content-Length: %d\r\n\r\n" % len(body) + body
+
+
+def run(messages):
+    """The server's output for the messages, as JSON, and its status."""
+    given = b"".join(m if isinstance(m, bytes) and m.startswith(b"Content") or isinstance(m, bytes) and m == b""
+                     else framed(m) for m in messages)
+    done = subprocess.run([SERVER], input=given, capture_output=True, timeout=30, check=False)
+    out = done.stdout
+    found = []
+    while out:
+        head, _, rest = out.partition(b"\r\n\r\n")
+        length = int(head.split(b":")[1])
+        found.append(json.loads(rest[:length]))
+        out = rest[length:]
+    return found, done.returncode
+
+
+def matches(expected, got):
+    if isinstance(expected, dict):
+        return isinstance(got, dict) and all(k in got and matches(v, got[k]) for k, v in expected.items())
+    if isinstance(expected, list):
+        return isinstance(got, list) and len(expected) == len(got) and all(map(matches, expected, got))
+    return expected == got
+
+
+def request(number, method, params=None):
+    message = {"jsonrpc": "2.0", "id": number, "method": method}
+    if params is not None:
+        message["params"] = params
+    return message
+
+
+def notification(method, params=None):
+    return {"jsonrpc": "2.0", "method": method, "params": params or {}}
+
+
+def at(line, character):
+    return {"textDocument": {"uri": URI}, "position": {"line": line, "character": character}}
+
+
+def span(line, start, end):
+    return {"start": {"line": line, "character": start}, "end": {"line": line, "character": end}}
+
+
+START = [request(1, "initialize", {"capabilities": {}}), notification("initialized")]
+OPENED = None  # set in setUpClass: START and the didOpen
+END = [request(99, "shutdown"), notification("exit")]
+INITIALIZED = {"id": 1, "result": {"capabilities": {"positionEncoding": "utf-16"}}}
+DIAGNOSED = {"method": "textDocument/publishDiagnostics"}
+SHUT = {"id": 99, "result": None}
+
+
+class Exchanges(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        global URI, OPENED
+        cls.folder = tempfile.mkdtemp()
+        path = os.path.join(cls.folder, "H.MSG")
+        with open(path, "w", newline="") as f:
+            f.write(HELP)
+        URI = "file://" + path
+        OPENED = START + [notification("textDocument/didOpen", {"textDocument": {
+            "uri": URI, "languageId": "kwndx", "version": 1, "text": HELP}})]
+
+    def exchange(self, messages, expected, status=0):
+        found, code = run(messages)
+        self.assertEqual(len(found), len(expected), found)
+        for want, got in zip(expected, found):
+            self.assertTrue(matches(want, got), f"\nwanted {want}\n   got {got}")
+        self.assertEqual(code, status)
+
+    def test_lifecycle(self):
+        self.exchange(START + END, [INITIALIZED, SHUT])
+        # exit alone ends with 1; a request before initialize is refused.
+        self.exchange([request(5, "textDocument/hover", at(0, 0)), notification("exit")],
+                      [{"id": 5, "error": {"code": -32002}}], status=1)
+        self.exchange(START + [request(2, "shutdown"), request(3, "textDocument/hover", at(0, 0)),
+                               notification("exit")],
+                      [INITIALIZED, {"id": 2, "result": None}, {"id": 3, "error": {"code": -32600}}])
+        # UTF-8 positions where the client offers them.
+        self.exchange([request(1, "initialize", {"capabilities": {"general": {"positionEncodings": ["utf-8"]}}})]
+                      + END, [{"id": 1, "result": {"capabilities": {"positionEncoding": "utf-8"}}}, SHUT])
+
+    def test_diagnostics(self):
+        self.exchange(OPENED + END, [INITIALIZED, {"method": "textDocument/publishDiagnostics", "params": {
+            "uri": URI, "version": 1, "diagnostics": [
+                {"code": "duplicate-keyword", "range": span(5, 2, 7), "severity": 2, "source": "kwndx",
+                 "message": 'duplicate keyword "FILES": a lookup finds the one on line 4'},
+                {"code": "index", "range": span(0, 0, 7),
+                 "message": os.path.join(self.folder, "H.NDX") + " does not exist: run kwndx "
+                 + os.path.join(self.folder, "H.MSG")}]}}, SHUT])
+        # An incremental change mends the duplicate: the warning goes.
+        change = notification("textDocument/didChange", {"textDocument": {"uri": URI, "version": 2},
+                                                          "contentChanges": [{"range": span(5, 2, 7), "text": "EXIT"}]})
+        self.exchange(OPENED + [change] + END, [INITIALIZED, DIAGNOSED, {"params": {"version": 2, "diagnostics": [
+            {"code": "index"}]}}, SHUT])
+
+    def test_symbols_and_folding(self):
+        self.exchange(OPENED + [request(2, "textDocument/documentSymbol", {"textDocument": {"uri": URI}}),
+                                request(3, "textDocument/foldingRange", {"textDocument": {"uri": URI}})] + END,
+                      [INITIALIZED, DIAGNOSED, {"id": 2, "result": [
+                          {"name": "PRINT", "detail": "Printing files", "selectionRange": span(0, 2, 7)},
+                          {"name": "FILES", "selectionRange": span(3, 2, 7)},
+                          {"name": "FILES", "selectionRange": span(5, 2, 7)}]},
+                       {"id": 3, "result": [{"startLine": 0, "endLine": 2}, {"startLine": 3, "endLine": 4},
+                                            {"startLine": 5, "endLine": 7}]}, SHUT])
+
+    def test_following_keywords(self):
+        self.exchange(OPENED + [
+            request(2, "textDocument/definition", at(2, 5)),
+            request(3, "textDocument/definition", at(0, 3)),
+            request(4, "textDocument/definition", at(4, 22)),
+            request(5, "textDocument/references", dict(at(0, 3), context={"includeDeclaration": True})),
+            request(6, "textDocument/hover", at(4, 9)),
+        ] + END, [INITIALIZED, DIAGNOSED,
+                  {"id": 2, "result": {"uri": URI, "range": span(3, 0, 7)}},
+                  {"id": 3, "result": {"uri": URI, "range": span(0, 0, 7)}},
+                  # PRINTER is no mention of PRINT: a longer word.
+                  {"id": 4, "result": None},
+                  {"id": 5, "result": [{"range": span(0, 0, 7)}, {"range": span(4, 8, 13)}]},
+                  {"id": 6, "result": {"contents": {"kind": "plaintext",
+                                                    "value": "PRINT: Printing files\n\nSee FILES.\n"}}}, SHUT])
+
+    def test_completion(self):
+        self.exchange(OPENED + [
+            notification("textDocument/didChange", {"textDocument": {"uri": URI, "version": 2},
+                                                    "contentChanges": [{"range": span(2, 10, 10), "text": " fi"}]}),
+            request(2, "textDocument/completion", at(2, 13)),
+            request(3, "textDocument/completion", at(0, 4)),
+        ] + END, [INITIALIZED, DIAGNOSED, DIAGNOSED,
+                  {"id": 2, "result": [{"label": "FILES", "textEdit": {"range": span(2, 11, 13), "newText": "FILES"}}]},
+                  {"id": 3, "result": []}, SHUT])
+
+    def test_bad_input(self):
+        past_end = request(2, "textDocument/hover", at(40, 0))
+        backwards = notification("textDocument/didChange", {"textDocument": {"uri": URI, "version": 2},
+                                                             "contentChanges": [{"range": {
+                                                                 "start": {"line": 2, "character": 5},
+                                                                 "end": {"line": 0, "character": 0}}, "text": "x"}]})
+        unopened = notification("textDocument/didChange", {"textDocument": {"uri": "file:///nowhere.MSG"},
+                                                            "contentChanges": [{"text": "x"}]})
+        self.exchange(OPENED + [
+            b"Content-Length: 9\r\n\r\n{not json",
+            b"Content-Type: text\r\n\r\n",
+            request(3, "no/suchMethod"),
+            notification("no/suchNotification"),
+            past_end,
+            backwards,
+            unopened,
+            # The document as it was: the change that ran backwards was not made.
+            request(4, "textDocument/definition", at(2, 5)),
+            request(5, "textDocument/definition", {"textDocument": {"uri": "file:///nowhere.MSG"},
+                                                   "position": {"line": 0, "character": 0}}),
+        ] + END, [INITIALIZED, DIAGNOSED,
+                  {"id": None, "error": {"code": -32700}},
+                  {"id": None, "error": {"code": -32700}},
+                  {"id": 3, "error": {"code": -32601}},
+                  {"id": 2, "error": {"code": -32602}},
+                  {"id": 4, "result": {"range": span(3, 0, 7)}},
+                  {"id": 5, "error": {"code": -32602}}, SHUT])
+        # A message over 64 MiB is read through and refused; the next one is answered.
+        huge = b"Content-Length: %d\r\n\r\n" % (65 << 20) + b" " * (65 << 20)
+        self.exchange(START + [huge] + END, [INITIALIZED, {"id": None, "error": {"code": -32700}}, SHUT])
+
+
+if __name__ == "__main__":
+    SERVER = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
