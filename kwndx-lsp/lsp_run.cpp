@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "console/console.h"
 #include "console/diagnostics.h"
 #include "kwndx-lsp/lsp_framing.h"
 #include "kwndx-lsp/lsp_server.h"
@@ -59,6 +60,8 @@ bool flush(Server& server) {
 } // namespace
 
 int run_lsp(int argument_count, char** argument_list) {
+    // --help and --version go through the console, as the others' do.
+    text_stream_attach_plain(console, 1);
     int early = parse_command_line(argument_count, argument_list);
     if (early >= 0) return early;
     Server server;

@@ -17,6 +17,7 @@ constexpr int INVALID_REQUEST = -32600;
 constexpr int METHOD_NOT_FOUND = -32601;
 constexpr int INVALID_PARAMS = -32602;
 constexpr int SERVER_NOT_INITIALIZED = -32002;
+constexpr int REQUEST_FAILED = -32803;
 
 constexpr int SEVERITY_WARNING = 2;
 constexpr int SYMBOL_KIND_STRING = 15;
@@ -321,6 +322,70 @@ json completion(const Server& server, const OpenDocument& open, const json& para
     return items;
 }
 
+// ---- Rename ----------------------------------------------------------------
+
+// What lies at the request's position, for a rename: a keyword on its line
+// or a mention; null where there is none.
+json prepare_rename(const Server& server, const OpenDocument& open, const json& params) {
+    std::size_t offset = offset_field(server, open.document, field(params, "position"));
+    Mention at = keyword_at(open.document, open.analysis, offset);
+    if (at.topic < 0) return nullptr;
+    return json{{"range", range_json(server, open.document, at.start, at.end)},
+                {"placeholder", open.analysis.topics[static_cast<std::size_t>(at.topic)].keyword}};
+}
+
+bool same_ignoring_case_whole(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && same_ignoring_case(a, b);
+}
+
+// Why kwndx-check would warn of `name` as the new keyword of `old`, or "".
+std::string refused_name(const Analysis& analysis, const std::string& old, const std::string& name) {
+    if (name.empty()) return "a keyword cannot be empty";
+    if (name.front() == ' ' || name.front() == '\t' || name.back() == ' ' || name.back() == '\t')
+        return "a keyword with a blank at either end is not found as typed";
+    for (char c : name) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) return "a keyword with a control byte cannot be typed";
+    }
+    if (name.size() > KWNDX_MAX_KEYWORD)
+        return "a keyword over " + std::to_string(KWNDX_MAX_KEYWORD) + " bytes is cut where a viewer shows it";
+    for (const Topic& topic : analysis.topics) {
+        if (topic.keyword == old) continue;
+        if (topic.keyword == name) return "the help has a topic " + name + " already";
+        if (same_ignoring_case_whole(topic.keyword, name))
+            return "the help has a topic " + topic.keyword + ", which differs from " + name + " in case alone";
+    }
+    return "";
+}
+
+json rename(Server& server, const OpenDocument& open, const json& params, const json& id, bool& answered) {
+    std::size_t offset = offset_field(server, open.document, field(params, "position"));
+    Mention at = keyword_at(open.document, open.analysis, offset);
+    if (at.topic < 0) throw BadParams{"no keyword to rename here"};
+    const std::string old = open.analysis.topics[static_cast<std::size_t>(at.topic)].keyword;
+    std::string name = string_field(params, "newName");
+    std::string why = refused_name(open.analysis, old, name);
+    if (!why.empty()) {
+        answered = true;
+        refuse(server, id, REQUEST_FAILED, why);
+        return nullptr;
+    }
+    json edits = json::array();
+    for (const Topic& topic : open.analysis.topics) {
+        if (topic.keyword != old) continue;
+        edits.push_back(json{{"range", range_json(server, open.document, topic.keyword_start, topic.keyword_end)},
+                             {"newText", name}});
+    }
+    for (std::size_t line = 0; line < open.document.line_starts.size(); ++line) {
+        for (const Mention& mention : mentions_in_line(open.document, open.analysis, line)) {
+            if (mention.topic != at.topic) continue;
+            edits.push_back(
+                json{{"range", range_json(server, open.document, mention.start, mention.end)}, {"newText", name}});
+        }
+    }
+    return json{{"changes", {{open.document.uri, edits}}}};
+}
+
 json folding_ranges(const OpenDocument& open) {
     json ranges = json::array();
     for (std::size_t i = 0; i < open.analysis.topics.size(); ++i) {
@@ -346,11 +411,13 @@ json initialize(Server& server, const json& params) {
         {"hoverProvider", true},
         {"completionProvider", json::object()},
         {"foldingRangeProvider", true},
+        {"renameProvider", {{"prepareProvider", true}}},
     };
     return json{{"capabilities", capabilities}, {"serverInfo", {{"name", "kwndx-lsp"}, {"version", KWNDX_VERSION}}}};
 }
 
-json request(Server& server, const std::string& method, const json& params, bool& known) {
+json request(Server& server, const std::string& method, const json& params, const json& id, bool& known,
+             bool& answered) {
     known = true;
     if (method == "shutdown") {
         server.shut_down = true;
@@ -362,6 +429,8 @@ json request(Server& server, const std::string& method, const json& params, bool
     if (method == "textDocument/hover") return hover(server, document_of(server, params), params);
     if (method == "textDocument/completion") return completion(server, document_of(server, params), params);
     if (method == "textDocument/foldingRange") return folding_ranges(document_of(server, params));
+    if (method == "textDocument/prepareRename") return prepare_rename(server, document_of(server, params), params);
+    if (method == "textDocument/rename") return rename(server, document_of(server, params), params, id, answered);
     known = false;
     return nullptr;
 }
@@ -405,9 +474,10 @@ void handle_message(Server& server, const std::string& body) {
         if (!server.initialized) return refuse(server, id, SERVER_NOT_INITIALIZED, "initialize comes first");
         if (server.shut_down) return refuse(server, id, INVALID_REQUEST, "the server is shut down");
         bool known = false;
-        json result = request(server, method, params, known);
+        bool answered = false;
+        json result = request(server, method, params, id, known, answered);
         if (!known) return refuse(server, id, METHOD_NOT_FOUND, "no such method: " + method);
-        answer(server, id, result);
+        if (!answered) answer(server, id, result);
     } catch (const BadParams& bad) {
         if (is_request) refuse(server, field(message, "id"), INVALID_PARAMS, bad.why);
     } catch (const json::exception& bad) {

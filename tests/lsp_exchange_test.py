@@ -146,6 +146,25 @@ class Exchanges(unittest.TestCase):
                   {"id": 6, "result": {"contents": {"kind": "plaintext",
                                                     "value": "PRINT: Printing files\n\nSee FILES.\n"}}}, SHUT])
 
+    def test_rename(self):
+        def rename(number, name):
+            return request(number, "textDocument/rename", dict(at(2, 5), newName=name))
+        self.exchange(OPENED + [
+            request(2, "textDocument/prepareRename", at(2, 5)),
+            rename(3, "EXIT"),
+            rename(4, "PRINT"), rename(5, "print"), rename(6, " EXIT"), rename(7, ""),
+            rename(8, "ELEVENBYTES"), rename(9, "EX\tIT"),
+        ] + END, [INITIALIZED, DIAGNOSED,
+                  {"id": 2, "result": {"range": span(2, 4, 9), "placeholder": "FILES"}},
+                  {"id": 3, "result": {"changes": {URI: [{"range": span(3, 2, 7), "newText": "EXIT"},
+                                                         {"range": span(5, 2, 7), "newText": "EXIT"},
+                                                         {"range": span(2, 4, 9), "newText": "EXIT"}]}}},
+                  {"id": 4, "error": {"code": -32803, "message": "the help has a topic PRINT already"}},
+                  {"id": 5, "error": {"code": -32803,
+                                      "message": "the help has a topic PRINT, which differs from print in case alone"}},
+                  {"id": 6, "error": {"code": -32803}}, {"id": 7, "error": {"code": -32803}},
+                  {"id": 8, "error": {"code": -32803}}, {"id": 9, "error": {"code": -32803}}, SHUT])
+
     def test_completion(self):
         self.exchange(OPENED + [
             notification("textDocument/didChange", {"textDocument": {"uri": URI, "version": 2},

@@ -17,8 +17,11 @@ diagnostic 1:1 $work/H.NDX does not exist: run kwndx $work/H.MSG
 definition 4:0
 symbol PRINT
 symbol FILES
-symbol FILES"
+symbol FILES
+line 3 See EXIT.
+line 4 @@EXIT
+line 6 @@EXIT"
 if [ "$(cat "$work/result" 2>/dev/null)" != "$expected" ]; then
   echo "Neovim saw:"; cat "$work/result" 2>/dev/null; echo "expected:"; echo "$expected"; exit 1
 fi
-echo "Neovim: diagnostics, a definition and the outline as they should be"
+echo "Neovim: diagnostics, a definition, the outline and a rename as they should be"

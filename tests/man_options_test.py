@@ -12,7 +12,7 @@ import re
 import subprocess
 import sys
 
-PROGRAMS = ["kwndx", "kwndx-check", "kwndx-show", "kwndx-view"]
+PROGRAMS = ["kwndx", "kwndx-check", "kwndx-show", "kwndx-view", "kwndx-lsp"]
 
 
 def table(build, program):

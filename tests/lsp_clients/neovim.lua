@@ -1,7 +1,7 @@
 -- kwndx-lsp in Neovim 0.7, headless: the server started on the message
 -- file opened, its warnings as diagnostics, a jump to a definition, the
 -- topics as the outline. Writes one line per finding to the file that
--- KWNDX_RESULT names, then quits.
+-- KWNDX_RESULT names, then quits. A rename, last.
 local server = os.getenv("KWNDX_LSP")
 local out = io.open(os.getenv("KWNDX_RESULT"), "w")
 local function say(line) out:write(line, "\n") end
@@ -31,6 +31,17 @@ local symbols = vim.lsp.buf_request_sync(0, "textDocument/documentSymbol",
   { textDocument = vim.lsp.util.make_text_document_params() }, 5000)
 for _, answer in pairs(symbols or {}) do
   for _, symbol in ipairs(answer.result or {}) do say("symbol " .. symbol.name) end
+end
+-- A rename from the mention: the keyword lines and the mention change.
+vim.api.nvim_win_set_cursor(0, { 3, 5 })
+local params = vim.lsp.util.make_position_params()
+params.newName = "EXIT"
+local renamed = vim.lsp.buf_request_sync(0, "textDocument/rename", params, 5000)
+for _, answer in pairs(renamed or {}) do
+  if answer.result then vim.lsp.util.apply_workspace_edit(answer.result, "utf-16") end
+end
+for _, line in ipairs({ 3, 4, 6 }) do
+  say("line " .. line .. " " .. vim.api.nvim_buf_get_lines(0, line - 1, line, false)[1]:gsub("\r$", ""))
 end
 out:close()
 vim.cmd("qa!")
