@@ -165,6 +165,56 @@ class Exchanges(unittest.TestCase):
                   {"id": 6, "error": {"code": -32803}}, {"id": 7, "error": {"code": -32803}},
                   {"id": 8, "error": {"code": -32803}}, {"id": 9, "error": {"code": -32803}}, SHUT])
 
+    def test_quick_fix(self):
+        text = "@@B \r\nx\r\n"
+        uri = URI.replace("H.MSG", "B.MSG")
+        opened = START + [notification("textDocument/didOpen", {"textDocument": {
+            "uri": uri, "languageId": "kwndx", "version": 1, "text": text}})]
+        diagnostic = {"range": span(0, 2, 4), "code": "blank-keyword", "message": "x"}
+        self.exchange(opened + [request(2, "textDocument/codeAction", {
+            "textDocument": {"uri": uri}, "range": span(0, 2, 4), "context": {"diagnostics": [diagnostic]}})] + END,
+            [INITIALIZED, DIAGNOSED, {"id": 2, "result": [{"kind": "quickfix", "edit": {"changes": {
+                uri: [{"range": span(0, 2, 4), "newText": "B"}]}}}]}, SHUT])
+
+    def test_index_command(self):
+        folder = tempfile.mkdtemp()
+        path = os.path.join(folder, "I.MSG")
+        with open(path, "w", newline="") as f:
+            f.write(HELP)
+        uri = "file://" + path
+        opened = START + [notification("textDocument/didOpen", {"textDocument": {
+            "uri": uri, "languageId": "kwndx", "version": 1, "text": HELP}})]
+        edit = notification("textDocument/didChange", {"textDocument": {"uri": uri, "version": 2},
+                                                        "contentChanges": [{"text": HELP + "more\r\n"}]})
+        command = request(2, "workspace/executeCommand", {"command": "kwndx.index", "arguments": [uri]})
+        # Unsaved changes: refused, and nothing written.
+        self.exchange(opened + [edit, command] + END, [INITIALIZED, DIAGNOSED, DIAGNOSED, {"id": 2, "error": {
+            "code": -32602, "message": path + " has changes that are not saved: save it, then write its index"}}, SHUT])
+        self.assertFalse(os.path.exists(os.path.join(folder, "I.NDX")))
+        # Saved: the index written, and the diagnostic of its state gone.
+        self.exchange(opened + [command] + END, [INITIALIZED, DIAGNOSED, {"params": {"diagnostics": [
+            {"code": "duplicate-keyword"}]}}, {"id": 2, "result": os.path.join(folder, "I.NDX") + ": 3 keywords written"},
+            SHUT])
+        self.assertTrue(os.path.exists(os.path.join(folder, "I.NDX")))
+
+    def test_workspace_symbols(self):
+        folder = tempfile.mkdtemp()
+        os.makedirs(os.path.join(folder, "sub", ".hidden"))
+        for name, text in (("A.MSG", "@@ALPHA\r\na\r\n"), ("sub/b.msg", "@@BETA\r\nb\r\n@@ALSO\r\nc\r\n"),
+                           ("sub/NOTES", "x\n@@GAMMA\ng\n"), ("sub/.hidden/C.MSG", "@@HIDDEN\r\nh\r\n"),
+                           ("readme.txt", "no keywords\n")):
+            with open(os.path.join(folder, name), "w", newline="") as f:
+                f.write(text)
+        os.symlink("/etc", os.path.join(folder, "outside"))
+        start = [request(1, "initialize", {"capabilities": {}, "workspaceFolders": [
+            {"uri": "file://" + folder, "name": "help"}]})]
+        found, _ = run(start + [request(2, "workspace/symbol", {"query": "al"}),
+                                request(3, "workspace/symbol", {"query": ""})] + END)
+        names = [sorted(s["name"] for s in answer["result"]) for answer in found[1:3]]
+        self.assertEqual(names, [["ALPHA", "ALSO"], ["ALPHA", "ALSO", "BETA", "GAMMA"]])
+        beta = [s for s in found[2]["result"] if s["name"] == "BETA"][0]
+        self.assertEqual(beta["location"], {"uri": "file://" + folder + "/sub/b.msg", "range": span(0, 0, 0)})
+
     def test_completion(self):
         self.exchange(OPENED + [
             notification("textDocument/didChange", {"textDocument": {"uri": URI, "version": 2},
