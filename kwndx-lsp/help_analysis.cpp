@@ -62,6 +62,12 @@ void take_titles(const Document& document, Analysis& analysis) {
 
 } // namespace
 
+void ensure_titles(const Document& document, Analysis& analysis) {
+    if (analysis.titled) return;
+    take_titles(document, analysis);
+    analysis.titled = true;
+}
+
 void analyse(const Document& document, Analysis& analysis) {
     analysis.topics.clear();
     analysis.warnings.clear();
@@ -73,21 +79,20 @@ void analyse(const Document& document, Analysis& analysis) {
     options.scanned = take_entry;
     options.context = &found;
     analysis.error = kwndx_inspect_memory(document.text.data(), document.text.size(), &options, nullptr);
-    take_titles(document, analysis);
+    analysis.titled = false;
     for (const Topic& topic : analysis.topics) add_link_keyword(analysis.links, topic.keyword, topic.keyword.size());
 }
 
-int topic_at_line(const Analysis& analysis, std::size_t line) {
-    for (std::size_t i = 0; i < analysis.topics.size(); ++i)
-        if (analysis.topics[i].line == line) return static_cast<int>(i);
-    return -1;
+int topic_holding(const Analysis& analysis, std::size_t line) {
+    // The topics come in the order of their lines.
+    auto after = std::upper_bound(analysis.topics.begin(), analysis.topics.end(), line,
+                                  [](std::size_t at, const Topic& topic) { return at < topic.line; });
+    return static_cast<int>(after - analysis.topics.begin()) - 1;
 }
 
-int topic_holding(const Analysis& analysis, std::size_t line) {
-    int holding = -1;
-    for (std::size_t i = 0; i < analysis.topics.size() && analysis.topics[i].line <= line; ++i)
-        holding = static_cast<int>(i);
-    return holding;
+int topic_at_line(const Analysis& analysis, std::size_t line) {
+    int holding = topic_holding(analysis, line);
+    return holding >= 0 && analysis.topics[static_cast<std::size_t>(holding)].line == line ? holding : -1;
 }
 
 int topic_named(const Analysis& analysis, const std::string& keyword) {
@@ -103,6 +108,7 @@ std::vector<Mention> mentions_in_line(const Document& document, const Analysis& 
     std::size_t end = line_end(document, line);
     const auto* bytes = reinterpret_cast<const unsigned char*>(document.text.data()) + start;
     for (std::size_t at = 0; at < end - start; ++at) {
+        if (!analysis.links.can_start[bytes[at]]) continue;
         int entry = link_at(analysis.links, bytes, end - start, at, false);
         if (entry < 0) continue;
         std::size_t length = analysis.links.keywords[static_cast<std::size_t>(entry)].size();

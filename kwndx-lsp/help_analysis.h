@@ -33,12 +33,15 @@ struct Warning {
 struct Analysis {
     std::vector<Topic> topics;
     std::vector<Warning> warnings;
-    KeywordLinks links; // the topics' keywords, for mentions
-    int error = 0;      // the library's code where it could not judge the text
+    KeywordLinks links;  // the topics' keywords, for mentions
+    int error = 0;       // the library's code where it could not judge the text
+    bool titled = false; // the topics' titles are read
 };
 
-// Judges the document's text.
+// Judges the document's text: its topics and warnings (the titles wait
+// until something asks for them: a change's diagnostics need none).
 void analyse(const Document& document, Analysis& analysis);
+void ensure_titles(const Document& document, Analysis& analysis);
 
 // The topic whose keyword line is `line`, or -1; the topic that holds
 // `line` (its keyword line or a line of its text), or -1 in the preface.

@@ -214,8 +214,9 @@ std::size_t topic_last_line(const OpenDocument& open, std::size_t i) {
     return std::max(last, topics[i].line);
 }
 
-json document_symbols(const Server& server, const OpenDocument& open) {
+json document_symbols(const Server& server, OpenDocument& open) {
     const Document& document = open.document;
+    ensure_titles(document, open.analysis);
     const std::vector<Topic>& topics = open.analysis.topics;
     json symbols = json::array();
     // The text before the first keyword line, where there is any.
@@ -274,7 +275,8 @@ json references(const Server& server, const OpenDocument& open, const json& para
     return found;
 }
 
-json hover(const Server& server, const OpenDocument& open, const json& params) {
+json hover(const Server& server, OpenDocument& open, const json& params) {
+    ensure_titles(open.document, open.analysis);
     std::size_t offset = offset_field(server, open.document, field(params, "position"));
     Mention at = keyword_at(open.document, open.analysis, offset);
     if (at.topic < 0) return nullptr;
@@ -299,7 +301,8 @@ bool same_ignoring_case(const std::string& word, const std::string& keyword) {
     });
 }
 
-json completion(const Server& server, const OpenDocument& open, const json& params) {
+json completion(const Server& server, OpenDocument& open, const json& params) {
+    ensure_titles(open.document, open.analysis);
     const Document& document = open.document;
     std::size_t offset = offset_field(server, document, field(params, "position"));
     std::size_t line = line_of(document, offset);

@@ -25,7 +25,7 @@ struct Server {
     bool utf8 = false; // positions count bytes, as the client offered
     std::map<std::string, OpenDocument> documents;
     std::vector<std::string> folders; // the workspace's, as paths
-    std::vector<std::string> out; // the messages to write, in order
+    std::vector<std::string> out;     // the messages to write, in order
 };
 
 // Handles one message's body (JSON, or not).

@@ -15,27 +15,50 @@ void add_link_keyword(KeywordLinks& links, const std::string& shown, std::size_t
     int entry = static_cast<int>(links.keywords.size());
     links.keywords.push_back(shown);
     if (file_bytes < 2 || shown.empty()) return;
-    links.starting_with[static_cast<unsigned char>(shown[0])].push_back(entry);
+    auto first = static_cast<unsigned char>(shown[0]);
+    bool word =
+        std::all_of(shown.begin(), shown.end(), [](char c) { return is_word_byte(static_cast<unsigned char>(c)); });
+    if (word) {
+        links.words.emplace(shown, entry); // the first entry of a keyword named twice
+    } else {
+        links.starting_with[first].push_back(entry);
+    }
+    links.can_start[first] = true;
     links.longest = std::max(links.longest, shown.size());
 }
 
 void clear_link_keywords(KeywordLinks& links) {
     links.keywords.clear();
+    links.words.clear();
     for (std::vector<int>& entries : links.starting_with) entries.clear();
+    std::fill(std::begin(links.can_start), std::end(links.can_start), false);
     links.longest = 0;
 }
 
 int link_at(const KeywordLinks& links, const unsigned char* text, std::size_t length, std::size_t at,
             bool word_before) {
     if (at > 0 ? is_word_byte(text[at - 1]) : word_before) return -1;
+    if (!links.can_start[text[at]]) return -1;
     int best = -1;
+    std::size_t best_length = 0;
+    // A keyword of word bytes alone is a link only as the whole word here.
+    if (is_word_byte(text[at])) {
+        std::size_t end = at;
+        while (end < length && end - at <= links.longest && is_word_byte(text[end])) ++end;
+        auto found = links.words.find(std::string_view(reinterpret_cast<const char*>(text) + at, end - at));
+        if (found != links.words.end()) {
+            best = found->second;
+            best_length = end - at;
+        }
+    }
     for (int entry : links.starting_with[text[at]]) {
         const std::string& keyword = links.keywords[static_cast<std::size_t>(entry)];
         if (keyword.size() > length - at) continue;
-        if (best >= 0 && keyword.size() <= links.keywords[static_cast<std::size_t>(best)].size()) continue;
+        if (keyword.size() <= best_length) continue;
         if (std::memcmp(text + at, keyword.data(), keyword.size()) != 0) continue;
         if (at + keyword.size() < length && is_word_byte(text[at + keyword.size()])) continue;
         best = entry;
+        best_length = keyword.size();
     }
     return best;
 }
@@ -67,7 +90,7 @@ std::size_t next_start(const LinkScan& scan, const unsigned char* bytes, std::si
         }
     }
 #endif
-    while (at < end && !scan.can_start[bytes[at]]) ++at;
+    while (at < end && !scan.links->can_start[bytes[at]]) ++at;
     return at;
 }
 
@@ -97,8 +120,7 @@ void start_link_scan(LinkScan& scan, const KeywordLinks& links) {
     scan.links = &links;
     scan.start_count = 0;
     for (int byte = 0; byte < 256; ++byte) {
-        scan.can_start[byte] = !links.starting_with[byte].empty();
-        if (!scan.can_start[byte] || scan.start_count < 0) continue;
+        if (!links.can_start[byte] || scan.start_count < 0) continue;
         if (scan.start_count == static_cast<int>(sizeof scan.starts)) {
             scan.start_count = -1;
             continue;

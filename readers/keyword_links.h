@@ -7,17 +7,31 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // Whether a byte is part of a word, for the rule above.
 bool is_word_byte(unsigned char byte);
 
+// A hash of strings that finds a string_view as well.
+struct LinkWordHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view word) const { return std::hash<std::string_view>{}(word); }
+};
+
 // The keywords a text may link to, by entry, as the text shows them.
 struct KeywordLinks {
-    std::vector<std::string> keywords;   // by entry, as the text shows them
-    std::vector<int> starting_with[256]; // the entries that can be links, by their first byte
-    std::size_t longest = 0;             // the longest keyword's bytes, as shown
+    std::vector<std::string> keywords; // by entry, as the text shows them
+    // The keywords that can be links: those of word bytes alone by their
+    // bytes (the first entry of each), found as the whole word at a place;
+    // the others (a blank, a '<' in them) by their first byte.
+    std::unordered_map<std::string, int, LinkWordHash, std::equal_to<>> words;
+    std::vector<int> starting_with[256];
+    bool can_start[256] = {}; // a byte some keyword that can be a link begins with
+    std::size_t longest = 0;  // the longest keyword's bytes, as shown
 };
 
 // Adds the next entry: its keyword as the text shows it, and its length
@@ -47,8 +61,8 @@ struct LinkScan {
     void (*text)(const unsigned char* bytes, std::size_t length, void* context) = nullptr;
     void (*link)(int entry, const unsigned char* bytes, std::size_t length, void* context) = nullptr;
     void* context = nullptr;
-    bool can_start[256] = {}; // a byte some keyword begins with
-    // ... those bytes, where they are few, for a scan 16 bytes at a time
+    // The bytes keywords begin with, where they are few, for a scan 16
+    // bytes at a time (readers of the rest look at links->can_start)
     unsigned char starts[8] = {};
     int start_count = 0;      // -1: too many for it
     std::string held;         // bytes that wait for the next piece

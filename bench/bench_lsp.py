@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""kwndx-lsp beside kwndx-check on the same bytes: on a help of 1 MiB with
+200 topics, the time from a change to its diagnostics (the server judging
+the buffer) and kwndx-check judging the saved file, in interleaved pairs;
+definition, references and rename on it; the server's resident memory with
+the document open, above the document's size; and the time to answer
+initialize. Prints each figure beside its goal; it passes or fails nothing.
+
+    bench_lsp.py BUILD_FOLDER [WORK_FOLDER] [ROUNDS]
+"""
+
+import json
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+from pairs import goal_line
+
+TOPICS = 200
+SIZE = 1 << 20
+
+
+def make_help(path):
+    """Each topic names the next and TOPIC7 on its first line: TOPIC7 has a
+    mention in every topic, as a help's index topic might."""
+    line = "A line of help text, as a topic has them, with words and more words.\r\n"
+    per_topic = SIZE // TOPICS
+    parts = []
+    for i in range(TOPICS):
+        head = "@@TOPIC%d\r\n'Title of topic %d\r\nSee TOPIC%d and TOPIC7.\r\n" % (i, i, (i + 1) % TOPICS)
+        parts.append(head + line * ((per_topic - len(head)) // len(line)))
+    with open(path, "w", newline="") as f:
+        f.write("".join(parts))
+    return "".join(parts)
+
+
+class Client:
+    def __init__(self, server):
+        self.process = subprocess.Popen([server], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.number = 0
+
+    def send(self, message):
+        body = json.dumps(message).encode()
+        self.process.stdin.write(b"Content-Length: %d\r\n\r\n" % len(body) + body)
+        self.process.stdin.flush()
+
+    def receive(self):
+        head = b""
+        while not head.endswith(b"\r\n\r\n"):
+            head += self.process.stdout.read(1)
+        return json.loads(self.process.stdout.read(int(head.split(b":")[1])))
+
+    def request(self, method, params):
+        self.number += 1
+        self.send({"jsonrpc": "2.0", "id": self.number, "method": method, "params": params})
+        while True:
+            message = self.receive()
+            if message.get("id") == self.number:
+                return message
+
+    def notify(self, method, params):
+        self.send({"jsonrpc": "2.0", "method": method, "params": params})
+
+    def end(self):
+        self.request("shutdown", None)
+        self.notify("exit", {})
+        self.process.wait()
+
+
+def resident_kib(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    work = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else os.path.join(build, "bench-lsp"))
+    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 21
+    os.makedirs(work, exist_ok=True)
+    path = os.path.join(work, "LSP1M.MSG")
+    text = make_help(path)
+    uri = "file://" + path
+    server = os.path.join(build, "kwndx-lsp")
+    check = os.path.join(build, "kwndx-check")
+
+    started = []
+    for _ in range(rounds):
+        client = Client(server)
+        began = time.perf_counter()
+        client.request("initialize", {"capabilities": {}})
+        started.append(time.perf_counter() - began)
+        client.end()
+
+    client = Client(server)
+    client.request("initialize", {"capabilities": {}})
+    client.notify("textDocument/didOpen", {"textDocument": {"uri": uri, "languageId": "kwndx", "version": 1,
+                                                            "text": text}})
+    client.receive()
+    memory = resident_kib(client.process.pid) - len(text) // 1024
+    changed, checked = [], []
+    for version in range(2, rounds + 2):
+        change = {"textDocument": {"uri": uri, "version": version},
+                  "contentChanges": [{"range": {"start": {"line": 2, "character": 0},
+                                                "end": {"line": 2, "character": 1}}, "text": "a"}]}
+        order = [0, 1] if version % 2 == 0 else [1, 0]
+        for side in order:
+            if side == 0:
+                began = time.perf_counter()
+                client.notify("textDocument/didChange", change)
+                client.receive()
+                changed.append(time.perf_counter() - began)
+            else:
+                began = time.perf_counter()
+                subprocess.run([check, path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                checked.append(time.perf_counter() - began)
+    position = {"textDocument": {"uri": uri}, "position": {"line": 2, "character": 16}}  # TOPIC7
+    timed = {}
+    for method, params in (("textDocument/definition", position),
+                           ("textDocument/references", dict(position, context={"includeDeclaration": True})),
+                           ("textDocument/rename", dict(position, newName="NEWNAME"))):
+        times = []
+        for _ in range(rounds):
+            began = time.perf_counter()
+            client.request(method, params)
+            times.append(time.perf_counter() - began)
+        timed[method] = statistics.median(times)
+    client.end()
+
+    print("kwndx-lsp, a help of %d KiB with %d topics, %d rounds" % (len(text) // 1024, TOPICS, rounds))
+    print("a change to its diagnostics %8.2f ms (goal 20 ms), kwndx-check on the file %8.2f ms" % (
+        statistics.median(changed) * 1000, statistics.median(checked) * 1000))
+    print(goal_line("a change to its diagnostics / kwndx-check", changed, checked, 1.2))
+    for method, seconds in timed.items():
+        print("%-28s %8.2f ms (goal 5 ms)" % (method, seconds * 1000))
+    print("resident memory above the document's size %8d KiB (goal 8192 KiB)" % memory)
+    print("initialize answered %8.2f ms (goal 10 ms)" % (statistics.median(started) * 1000))
+
+
+if __name__ == "__main__":
+    main()
