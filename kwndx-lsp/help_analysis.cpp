@@ -6,19 +6,35 @@
 
 #include <kwndx.h>
 
+#include "kwndx-lsp/buffer_encoding.h"
+
 namespace {
 
 struct Found {
     Analysis* analysis;
     const Document* document;
+    const EncodedBuffer* encoded; // the buffer in the help's set, or null: its own bytes
+    const char* charset;
 };
+
+// Where a byte the library found in the bytes it judged lies in the buffer.
+std::size_t in_buffer(const Found& found, std::int64_t offset) {
+    auto at = static_cast<std::size_t>(std::max<std::int64_t>(offset, 0));
+    if (found.encoded == nullptr) return std::min(at, found.document->text.size());
+    return found.encoded->from[std::min(at, found.encoded->from.size() - 1)];
+}
+
+std::string as_utf8(const Found& found, const char* bytes, std::size_t length) {
+    std::string raw(bytes, length);
+    return found.charset == nullptr ? raw : decoded_from(raw, found.charset);
+}
 
 int take_warning(const kwndx_warned* warned, void* context) {
     auto& found = *static_cast<Found*>(context);
     Warning warning;
-    warning.line = warned->line > 0 ? static_cast<std::size_t>(warned->line - 1) : 0;
-    warning.offset = static_cast<std::size_t>(std::max<std::int64_t>(warned->offset, 0));
-    if (warned->keyword != nullptr) warning.keyword.assign(warned->keyword, warned->keyword_length);
+    warning.offset = in_buffer(found, warned->offset);
+    warning.line = line_of(*found.document, warning.offset);
+    if (warned->keyword != nullptr) warning.keyword = as_utf8(found, warned->keyword, warned->keyword_length);
     warning.words = warned->text;
     warning.kind = warned->kind;
     found.analysis->warnings.push_back(std::move(warning));
@@ -29,10 +45,11 @@ void take_entry(int, const kwndx_scanned* scanned, void* context) {
     auto& found = *static_cast<Found*>(context);
     const Document& document = *found.document;
     Topic topic;
-    topic.keyword.assign(scanned->keyword, scanned->keyword_length);
-    topic.line = scanned->line > 0 ? static_cast<std::size_t>(scanned->line - 1) : 0;
-    topic.marker = static_cast<std::size_t>(scanned->offset);
-    topic.text_start = static_cast<std::size_t>(scanned->position);
+    topic.keyword = as_utf8(found, scanned->keyword, scanned->keyword_length);
+    topic.file_bytes = scanned->keyword_length;
+    topic.marker = in_buffer(found, scanned->offset);
+    topic.line = line_of(document, topic.marker);
+    topic.text_start = in_buffer(found, scanned->position);
     // The keyword's bytes on its line, after the marker.
     std::size_t end = line_end(document, std::min(topic.line, document.line_starts.size() - 1));
     std::size_t at = document.text.find(topic.keyword, topic.marker + 2);
@@ -43,13 +60,13 @@ void take_entry(int, const kwndx_scanned* scanned, void* context) {
 }
 
 // Each topic's title, as the library reads it from the same bytes.
-void take_titles(const Document& document, Analysis& analysis) {
+void take_titles(const std::string& bytes, const char* charset, Analysis& analysis) {
     kwndx_help* help = nullptr;
     kwndx_open_options options{};
     options.size = sizeof options;
     options.flags = KWNDX_OPEN_SCAN; // no index: the entries are the text's own
-    if (kwndx_open_memory(document.text.data(), document.text.size(), nullptr, 0, &options, &help, nullptr) != KWNDX_OK)
-        return;
+    options.charset = charset;       // the titles in UTF-8 from it
+    if (kwndx_open_memory(bytes.data(), bytes.size(), nullptr, 0, &options, &help, nullptr) != KWNDX_OK) return;
     int count = kwndx_count(help);
     for (int i = 0; i < count && i < static_cast<int>(analysis.topics.size()); ++i) {
         char title[KWNDX_MAX_TITLE + 1];
@@ -64,23 +81,47 @@ void take_titles(const Document& document, Analysis& analysis) {
 
 void ensure_titles(const Document& document, Analysis& analysis) {
     if (analysis.titled) return;
-    take_titles(document, analysis);
+    const char* charset = analysis.charset.empty() ? nullptr : analysis.charset.c_str();
+    EncodedBuffer encoded;
+    if (charset == nullptr) {
+        take_titles(document.text, nullptr, analysis);
+    } else if (encode_buffer(document.text, charset, encoded)) {
+        take_titles(encoded.bytes, charset, analysis);
+    }
     analysis.titled = true;
 }
 
-void analyse(const Document& document, Analysis& analysis) {
+void analyse(const Document& document, const std::string& charset, Analysis& analysis) {
     analysis.topics.clear();
     analysis.warnings.clear();
     clear_link_keywords(analysis.links);
-    Found found{&analysis, &document};
+    analysis.charset = charset;
+    analysis.titled = false;
+    // In the help's set, the bytes kwndx will meet: its limits and places
+    // are counted in them.
+    EncodedBuffer encoded;
+    const char* set = charset.empty() ? nullptr : charset.c_str();
+    if (set != nullptr && !encode_buffer(document.text, set, encoded)) {
+        analysis.error = KWNDX_ERROR_CHARSET;
+        return;
+    }
+    const std::string& bytes = set == nullptr ? document.text : encoded.bytes;
+    Found found{&analysis, &document, set == nullptr ? nullptr : &encoded, set};
     kwndx_check_options options{};
     options.size = sizeof options;
     options.warned = take_warning;
     options.scanned = take_entry;
     options.context = &found;
-    analysis.error = kwndx_inspect_memory(document.text.data(), document.text.size(), &options, nullptr);
-    analysis.titled = false;
-    for (const Topic& topic : analysis.topics) add_link_keyword(analysis.links, topic.keyword, topic.keyword.size());
+    analysis.error = kwndx_inspect_memory(bytes.data(), bytes.size(), &options, nullptr);
+    for (std::size_t at : encoded.unwritable) {
+        Warning warning;
+        warning.offset = at;
+        warning.line = line_of(document, at);
+        warning.words = "a character that " + charset + " has no place for: the saved file holds '?' here";
+        warning.kind = "charset";
+        analysis.warnings.push_back(std::move(warning));
+    }
+    for (const Topic& topic : analysis.topics) add_link_keyword(analysis.links, topic.keyword, topic.file_bytes);
 }
 
 int topic_holding(const Analysis& analysis, std::size_t line) {

@@ -20,6 +20,7 @@ struct Topic {
     std::size_t keyword_start = 0; // the keyword's bytes on that line
     std::size_t keyword_end = 0;
     std::size_t text_start = 0; // where its text begins
+    std::size_t file_bytes = 0; // the keyword's bytes in the help's set
 };
 
 struct Warning {
@@ -36,11 +37,16 @@ struct Analysis {
     KeywordLinks links;  // the topics' keywords, for mentions
     int error = 0;       // the library's code where it could not judge the text
     bool titled = false; // the topics' titles are read
+    std::string charset; // the help's set, or "" for the buffer's own bytes
 };
 
-// Judges the document's text: its topics and warnings (the titles wait
-// until something asks for them: a change's diagnostics need none).
-void analyse(const Document& document, Analysis& analysis);
+// Judges the document's text, in the help's character set where one is
+// given (its bytes as kwndx will meet them once saved; a character the set
+// has no place for is a warning of its own), else as its own UTF-8 bytes:
+// its topics and warnings (the titles wait until something asks for them:
+// a change's diagnostics need none). `error` is KWNDX_ERROR_CHARSET for a
+// set iconv does not know.
+void analyse(const Document& document, const std::string& charset, Analysis& analysis);
 void ensure_titles(const Document& document, Analysis& analysis);
 
 // The topic whose keyword line is `line`, or -1; the topic that holds

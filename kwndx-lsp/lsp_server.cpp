@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -33,7 +34,11 @@ struct BadParams {
     std::string why;
 };
 
-void send(Server& server, const json& message) { server.out.push_back(message.dump()); }
+// A keyword cut at its byte limit may end inside a character: what is not
+// UTF-8 goes out as U+FFFD, as JSON must be UTF-8.
+void send(Server& server, const json& message) {
+    server.out.push_back(message.dump(-1, ' ', false, json::error_handler_t::replace));
+}
 
 void answer(Server& server, const json& id, const json& result) {
     send(server, json{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}});
@@ -130,6 +135,12 @@ void publish(Server& server, const OpenDocument& open) {
         std::size_t line = std::min(warning.line, document.line_starts.size() - 1);
         std::size_t start = document.line_starts[line];
         std::size_t end = line_end(document, line);
+        // On the character the help's set has no place for.
+        if (warning.kind == "charset") {
+            start = warning.offset;
+            end = start + 1;
+            while (end < document.text.size() && (static_cast<unsigned char>(document.text[end]) & 0xC0) == 0x80) ++end;
+        }
         // On the keyword where the warning names one on its line.
         int topic = topic_at_line(open.analysis, line);
         if (topic >= 0 && !warning.keyword.empty()) {
@@ -144,6 +155,13 @@ void publish(Server& server, const OpenDocument& open) {
                                    {"code", warning.kind},
                                    {"source", "kwndx"},
                                    {"message", warning.words}});
+    }
+    if (open.analysis.error == KWNDX_ERROR_CHARSET) {
+        diagnostics.push_back(json{{"range", range_json(server, document, 0, line_end(document, 0))},
+                                   {"severity", 1},
+                                   {"code", "charset"},
+                                   {"source", "kwndx"},
+                                   {"message", server.charset + ": not a character set that iconv knows"}});
     }
     if (!open.index_note.empty()) {
         diagnostics.push_back(json{{"range", range_json(server, document, 0, line_end(document, 0))},
@@ -165,7 +183,7 @@ void did_open(Server& server, const json& params) {
     open.document.uri = uri;
     open.document.version = field(item, "version").is_number_integer() ? field(item, "version").get<std::int64_t>() : 0;
     set_document_text(open.document, string_field(item, "text"));
-    analyse(open.document, open.analysis);
+    analyse(open.document, server.charset, open.analysis);
     open.index_note = index_note(uri);
     publish(server, open);
 }
@@ -188,7 +206,7 @@ void did_change(Server& server, const json& params) {
     for (const json& change : changes) apply_change(server, open.document, change);
     const json& version = field(field(params, "textDocument"), "version");
     if (version.is_number_integer()) open.document.version = version.get<std::int64_t>();
-    analyse(open.document, open.analysis);
+    analyse(open.document, server.charset, open.analysis);
     publish(server, open);
 }
 
@@ -202,6 +220,20 @@ void did_close(Server& server, const json& params) {
     std::string uri = string_field(field(params, "textDocument"), "uri");
     server.documents.erase(uri);
     notify(server, "textDocument/publishDiagnostics", json{{"uri", uri}, {"diagnostics", json::array()}});
+}
+
+// A new set from the client's settings ({"kwndx": {"charset": ...}}):
+// every open document judged again in it.
+void configure(Server& server, const json& params) {
+    const json& charset = field(field(field(params, "settings"), "kwndx"), "charset");
+    if (!charset.is_string() && !charset.is_null()) return;
+    std::string set = charset.is_string() ? charset.get<std::string>() : "";
+    if (set == server.charset) return;
+    server.charset = set;
+    for (auto& [uri, open] : server.documents) {
+        analyse(open.document, server.charset, open.analysis);
+        publish(server, open);
+    }
 }
 
 // ---- Requests on a document ---------------------------------------------
@@ -579,6 +611,19 @@ json initialize(Server& server, const json& params) {
     const json& encodings = field(field(field(params, "capabilities"), "general"), "positionEncodings");
     server.utf8 = encodings.is_array() && std::find(encodings.begin(), encodings.end(), "utf-8") != encodings.end();
     server.initialized = true;
+    // The help's set: the client's (initializationOptions, as
+    // {"kwndx": {"charset": "CP437"}} or {"charset": "CP437"}), else the
+    // one KWNDX_CHARSET names, as for the other programs.
+    const json& options = field(params, "initializationOptions");
+    const json& given = field(field(options, "kwndx"), "charset").is_string()
+                            ? field(field(options, "kwndx"), "charset")
+                            : field(options, "charset");
+    const char* environment = std::getenv("KWNDX_CHARSET");
+    if (given.is_string()) {
+        server.charset = given.get<std::string>();
+    } else if (environment != nullptr) {
+        server.charset = environment;
+    }
     // The folders whose help files the workspace's symbols list.
     const json& folders = field(params, "workspaceFolders");
     if (folders.is_array()) {
@@ -643,6 +688,7 @@ void notification(Server& server, const std::string& method, const json& params)
     if (method == "textDocument/didChange") return did_change(server, params);
     if (method == "textDocument/didSave") return did_save(server, params);
     if (method == "textDocument/didClose") return did_close(server, params);
+    if (method == "workspace/didChangeConfiguration") return configure(server, params);
     // Any other notification ("initialized", "$/cancelRequest", ...) is
     // taken as the protocol says: nothing is owed for it.
 }

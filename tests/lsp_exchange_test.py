@@ -29,7 +29,9 @@ def run(messages):
     """The server's output for the messages, as JSON, and its status."""
     given = b"".join(m if isinstance(m, bytes) and m.startswith(b"Content") or isinstance(m, bytes) and m == b""
                      else framed(m) for m in messages)
-    done = subprocess.run([SERVER], input=given, capture_output=True, timeout=30, check=False)
+    # The help's set is the client's to give: none from this environment.
+    environment = {k: v for k, v in os.environ.items() if k != "KWNDX_CHARSET"}
+    done = subprocess.run([SERVER], input=given, capture_output=True, timeout=30, check=False, env=environment)
     out = done.stdout
     found = []
     while out:
@@ -214,6 +216,41 @@ class Exchanges(unittest.TestCase):
         self.assertEqual(names, [["ALPHA", "ALSO"], ["ALPHA", "ALSO", "BETA", "GAMMA"]])
         beta = [s for s in found[2]["result"] if s["name"] == "BETA"][0]
         self.assertEqual(beta["location"], {"uri": "file://" + folder + "/sub/b.msg", "range": span(0, 0, 0)})
+
+    def test_charset(self):
+        """A keyword of 10 bytes in CP437 (17 in UTF-8) is whole in CP437:
+        the warnings are those kwndx-check gives on the file as saved in
+        that set, and a character it has no place for is told."""
+        keyword = "CAF" + "\u00c9" * 7
+        text = "@@%s\r\n'Caf\u00e9\r\nSee %s.\r\n@@LONGERTHAN10\r\nx \u2603\r\n" % (keyword, keyword)
+        folder = tempfile.mkdtemp()
+        path = os.path.join(folder, "D.MSG")
+        with open(path, "wb") as f:
+            f.write(text.replace("\u2603", "?").encode("cp437"))
+        programs = os.path.dirname(SERVER)
+        subprocess.run([os.path.join(programs, "kwndx"), "--quiet", path], cwd=folder, capture_output=True, check=True)
+        checked = subprocess.run([os.path.join(programs, "kwndx-check"), "--format=json", path],
+                                 capture_output=True, check=False).stdout.decode()
+        expected = sorted((r["line"], r["kind"]) for r in map(json.loads, checked.splitlines()) if "kind" in r)
+        self.assertEqual([kind for _, kind in expected], ["cut-keyword"])
+        uri = "file://" + path
+        opened = [request(1, "initialize", {"capabilities": {}, "initializationOptions": {"kwndx": {"charset": "CP437"}}}),
+                  notification("textDocument/didOpen", {"textDocument": {
+                      "uri": uri, "languageId": "kwndx", "version": 1, "text": text}})]
+        found, _ = run(opened + [request(2, "textDocument/hover", {"textDocument": {"uri": uri},
+                                                                   "position": {"line": 2, "character": 6}})] + END)
+        diagnostics = found[1]["params"]["diagnostics"]
+        seen = sorted((d["range"]["start"]["line"] + 1, d["code"]) for d in diagnostics
+                      if d["code"] not in ("index", "charset"))
+        self.assertEqual(seen, expected)
+        self.assertEqual([(d["range"]["start"], d["message"]) for d in diagnostics if d["code"] == "charset"],
+                         [({"line": 4, "character": 2},
+                           "a character that CP437 has no place for: the saved file holds '?' here")])
+        self.assertEqual(found[2]["result"]["contents"]["value"], keyword + ": Caf\u00e9\n\nSee " + keyword + ".\n")
+        # Without the set, the same keyword is 17 bytes: cut.
+        found, _ = run([request(1, "initialize", {"capabilities": {}}), opened[1]] + END)
+        self.assertIn((1, "cut-keyword"), [(d["range"]["start"]["line"] + 1, d["code"])
+                                           for d in found[1]["params"]["diagnostics"]])
 
     def test_completion(self):
         self.exchange(OPENED + [
