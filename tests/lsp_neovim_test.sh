@@ -25,3 +25,20 @@ if [ "$(cat "$work/result" 2>/dev/null)" != "$expected" ]; then
   echo "Neovim saw:"; cat "$work/result" 2>/dev/null; echo "expected:"; echo "$expected"; exit 1
 fi
 echo "Neovim: diagnostics, a definition, the outline and a rename as they should be"
+
+# The editor files: the filetype from the name, the keyword line, the
+# title line and a mention marked.
+editor=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../editor/vim")
+cat >"$work/syntax.lua" <<'LUA'
+local out = io.open(os.getenv("KWNDX_RESULT"), "w")
+local function at(line, col) return vim.fn.synIDattr(vim.fn.synID(line, col, 1), "name") end
+out:write(vim.bo.filetype, " ", at(1, 3), " ", at(2, 2), " ", at(3, 6), " [", at(3, 1), "]\n")
+out:close()
+vim.cmd("qa!")
+LUA
+(cd "$work" && KWNDX_RESULT=$work/syntax timeout 60 nvim --headless --clean --cmd "set rtp^=$editor" -c "filetype on" \
+  -c "syntax on" -c "edit H.MSG" -c "luafile $work/syntax.lua") </dev/null >/dev/null 2>&1 || true
+marked="kwndx kwndxKeywordLine kwndxTitle kwndxMention []"
+[ "$(cat "$work/syntax" 2>/dev/null)" = "$marked" ] ||
+  { echo "the editor files marked: $(cat "$work/syntax" 2>/dev/null), not $marked"; exit 1; }
+echo "Neovim: the editor files mark the keyword line, the title and a mention"
