@@ -78,6 +78,20 @@ Framed read_message(FrameReader& reader, std::string& body) {
     return Framed::MESSAGE;
 }
 
+bool buffered_message(FrameReader& reader, std::string& body) {
+    std::size_t header_end = reader.pending.find("\r\n\r\n");
+    if (header_end == std::string::npos) return false;
+    long long length = content_length(reader.pending.substr(0, header_end));
+    // A header that cannot be read, or a body not all here: the blocking
+    // read deals with it, in order.
+    if (length < 0 || static_cast<std::size_t>(length) > LARGEST_MESSAGE ||
+        reader.pending.size() - header_end - 4 < static_cast<std::size_t>(length))
+        return false;
+    body = reader.pending.substr(header_end + 4, static_cast<std::size_t>(length));
+    reader.pending.erase(0, header_end + 4 + static_cast<std::size_t>(length));
+    return true;
+}
+
 bool write_message(int fd, const std::string& body) {
     std::string whole = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     std::size_t done = 0;

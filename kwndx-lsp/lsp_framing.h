@@ -20,5 +20,9 @@ struct FrameReader {
 };
 Framed read_message(FrameReader& reader, std::string& body);
 
+// A whole message that is already read (in `pending`), without waiting
+// for more: false where there is none.
+bool buffered_message(FrameReader& reader, std::string& body);
+
 // Writes one message to `fd`, whole; false where it cannot be written.
 bool write_message(int fd, const std::string& body);

@@ -1,6 +1,7 @@
 #include "kwndx-lsp/lsp_run.h"
 
 #include <algorithm>
+#include <deque>
 #include <string>
 
 #include "console/console.h"
@@ -67,12 +68,23 @@ int run_lsp(int argument_count, char** argument_list) {
     Server server;
     FrameReader reader;
     std::string body;
+    // The messages read and not yet handled: a cancel among them is seen
+    // before the request it names is answered.
+    std::deque<std::string> queued;
     while (!server.exited) {
-        Framed framed = read_message(reader, body);
-        if (framed == Framed::END) break;
-        if (framed == Framed::BAD_HEADER) refuse_unreadable(server, "a header without a Content-Length");
-        if (framed == Framed::TOO_LARGE) refuse_unreadable(server, "a message over 64 MiB");
-        if (framed == Framed::MESSAGE) handle_message(server, body);
+        if (queued.empty()) {
+            Framed framed = read_message(reader, body);
+            if (framed == Framed::END) break;
+            if (framed == Framed::BAD_HEADER) refuse_unreadable(server, "a header without a Content-Length");
+            if (framed == Framed::TOO_LARGE) refuse_unreadable(server, "a message over 64 MiB");
+            if (framed == Framed::MESSAGE) queued.push_back(body);
+            while (buffered_message(reader, body)) queued.push_back(body);
+            note_cancels(server, queued);
+        }
+        if (!queued.empty()) {
+            handle_message(server, queued.front());
+            queued.pop_front();
+        }
         if (!flush(server)) return 1;
     }
     return exit_status(server) == 0 && server.exited ? 0 : 1;

@@ -22,6 +22,7 @@ constexpr int METHOD_NOT_FOUND = -32601;
 constexpr int INVALID_PARAMS = -32602;
 constexpr int SERVER_NOT_INITIALIZED = -32002;
 constexpr int REQUEST_FAILED = -32803;
+constexpr int REQUEST_CANCELLED = -32800;
 
 constexpr int SEVERITY_WARNING = 2;
 constexpr int SYMBOL_KIND_STRING = 15;
@@ -716,6 +717,7 @@ void handle_message(Server& server, const std::string& body) {
             return answer(server, id, initialize(server, params));
         }
         if (!server.initialized) return refuse(server, id, SERVER_NOT_INITIALIZED, "initialize comes first");
+        if (server.cancelled.erase(id.dump()) > 0) return refuse(server, id, REQUEST_CANCELLED, "cancelled");
         if (server.shut_down) return refuse(server, id, INVALID_REQUEST, "the server is shut down");
         bool known = false;
         bool answered = false;
@@ -730,3 +732,23 @@ void handle_message(Server& server, const std::string& body) {
 }
 
 int exit_status(const Server& server) { return server.shut_down ? 0 : 1; }
+
+void note_cancels(Server& server, const std::deque<std::string>& queued) {
+    // Cheap first: most messages are no cancel, and then none is parsed.
+    std::set<std::string> asked;
+    for (const std::string& body : queued) {
+        if (body.find("$/cancelRequest") == std::string::npos) continue;
+        json message = json::parse(body, nullptr, false);
+        if (field(message, "method") != "$/cancelRequest") continue;
+        const json& id = field(field(message, "params"), "id");
+        if (id.is_number_integer() || id.is_string()) asked.insert(id.dump());
+    }
+    if (asked.empty()) return;
+    // Only a request still queued is cancelled; any other cancel is ignored.
+    for (const std::string& body : queued) {
+        json message = json::parse(body, nullptr, false);
+        if (!message.is_object() || !message.contains("id") || !message.contains("method")) continue;
+        std::string id = field(message, "id").dump();
+        if (asked.count(id) > 0) server.cancelled.insert(id);
+    }
+}

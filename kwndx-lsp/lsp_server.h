@@ -3,7 +3,9 @@
 // them. One message in, the messages it makes out.
 #pragma once
 
+#include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,7 +29,14 @@ struct Server {
     std::map<std::string, OpenDocument> documents;
     std::vector<std::string> folders; // the workspace's, as paths
     std::vector<std::string> out;     // the messages to write, in order
+    // The ids (as JSON) of requests still queued that $/cancelRequest
+    // named: each is answered as cancelled.
+    std::set<std::string> cancelled;
 };
+
+// Notes each $/cancelRequest among the messages read and not yet handled
+// that names a request among them.
+void note_cancels(Server& server, const std::deque<std::string>& queued);
 
 // Handles one message's body (JSON, or not).
 void handle_message(Server& server, const std::string& body);

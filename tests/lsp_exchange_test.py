@@ -252,6 +252,16 @@ class Exchanges(unittest.TestCase):
         self.assertIn((1, "cut-keyword"), [(d["range"]["start"]["line"] + 1, d["code"])
                                            for d in found[1]["params"]["diagnostics"]])
 
+    def test_cancel(self):
+        # A request still queued when its cancel comes is answered as
+        # cancelled; a cancel of nothing queued is ignored.
+        self.exchange(OPENED + [request(2, "textDocument/hover", at(4, 9)),
+                                notification("$/cancelRequest", {"id": 2}),
+                                notification("$/cancelRequest", {"id": 77}),
+                                request(3, "textDocument/definition", at(2, 5))] + END,
+                      [INITIALIZED, DIAGNOSED, {"id": 2, "error": {"code": -32800}},
+                       {"id": 3, "result": {"range": span(3, 0, 7)}}, SHUT])
+
     def test_completion(self):
         self.exchange(OPENED + [
             notification("textDocument/didChange", {"textDocument": {"uri": URI, "version": 2},
