@@ -23,6 +23,8 @@ constexpr int INVALID_PARAMS = -32602;
 constexpr int SERVER_NOT_INITIALIZED = -32002;
 constexpr int REQUEST_FAILED = -32803;
 constexpr int REQUEST_CANCELLED = -32800;
+// The id of the server's own request for the client's settings.
+constexpr char CONFIGURATION_REQUEST[] = "kwndx-configuration";
 
 constexpr int SEVERITY_WARNING = 2;
 constexpr int SYMBOL_KIND_STRING = 15;
@@ -226,7 +228,10 @@ void did_close(Server& server, const json& params) {
 // A new set from the client's settings ({"kwndx": {"charset": ...}}):
 // every open document judged again in it.
 void configure(Server& server, const json& params) {
-    const json& charset = field(field(field(params, "settings"), "kwndx"), "charset");
+    // Settings that do not name a set leave the one in use.
+    const json& settings = field(field(params, "settings"), "kwndx");
+    if (!settings.is_object() || !settings.contains("charset")) return;
+    const json& charset = settings["charset"];
     if (!charset.is_string() && !charset.is_null()) return;
     std::string set = charset.is_string() ? charset.get<std::string>() : "";
     if (set == server.charset) return;
@@ -612,6 +617,7 @@ json initialize(Server& server, const json& params) {
     const json& encodings = field(field(field(params, "capabilities"), "general"), "positionEncodings");
     server.utf8 = encodings.is_array() && std::find(encodings.begin(), encodings.end(), "utf-8") != encodings.end();
     server.initialized = true;
+    server.asks_configuration = field(field(field(params, "capabilities"), "workspace"), "configuration") == true;
     // The help's set: the client's (initializationOptions, as
     // {"kwndx": {"charset": "CP437"}} or {"charset": "CP437"}), else the
     // one KWNDX_CHARSET names, as for the other programs.
@@ -690,7 +696,16 @@ void notification(Server& server, const std::string& method, const json& params)
     if (method == "textDocument/didSave") return did_save(server, params);
     if (method == "textDocument/didClose") return did_close(server, params);
     if (method == "workspace/didChangeConfiguration") return configure(server, params);
-    // Any other notification ("initialized", "$/cancelRequest", ...) is
+    // A client that answers workspace/configuration is asked for the
+    // help's set once it is ready.
+    if (method == "initialized" && server.asks_configuration) {
+        send(server, json{{"jsonrpc", "2.0"},
+                          {"id", CONFIGURATION_REQUEST},
+                          {"method", "workspace/configuration"},
+                          {"params", {{"items", json::array({{{"section", "kwndx"}}})}}}});
+        return;
+    }
+    // Any other notification ("$/cancelRequest", ...) is
     // taken as the protocol says: nothing is owed for it.
 }
 
@@ -702,8 +717,14 @@ void handle_message(Server& server, const std::string& body) {
     json message = json::parse(body, nullptr, false);
     if (message.is_discarded()) return refuse_unreadable(server, "not JSON");
     if (!message.is_object() || !field(message, "method").is_string()) {
-        // A response from the client, to nothing the server asked: dropped.
-        if (message.is_object() && message.contains("id") && !message.contains("method")) return;
+        // A response from the client: to the server's one question, its
+        // settings; to anything else, dropped.
+        if (message.is_object() && message.contains("id") && !message.contains("method")) {
+            const json& result = field(message, "result");
+            if (field(message, "id") == CONFIGURATION_REQUEST && result.is_array() && !result.empty())
+                configure(server, json{{"settings", {{"kwndx", result[0]}}}});
+            return;
+        }
         return refuse(server, field(message, "id"), INVALID_REQUEST, "not a request or a notification");
     }
     std::string method = field(message, "method").get<std::string>();

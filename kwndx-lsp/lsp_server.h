@@ -24,8 +24,9 @@ struct Server {
     bool initialized = false;
     bool shut_down = false;
     bool exited = false;
-    bool utf8 = false;   // positions count bytes, as the client offered
-    std::string charset; // the help's set, or "" where its files are UTF-8
+    bool utf8 = false;               // positions count bytes, as the client offered
+    std::string charset;             // the help's set, or "" where its files are UTF-8
+    bool asks_configuration = false; // the client answers workspace/configuration
     std::map<std::string, OpenDocument> documents;
     std::vector<std::string> folders; // the workspace's, as paths
     std::vector<std::string> out;     // the messages to write, in order

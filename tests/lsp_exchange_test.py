@@ -247,6 +247,16 @@ class Exchanges(unittest.TestCase):
                          [({"line": 4, "character": 2},
                            "a character that CP437 has no place for: the saved file holds '?' here")])
         self.assertEqual(found[2]["result"]["contents"]["value"], keyword + ": Caf\u00e9\n\nSee " + keyword + ".\n")
+        # The set asked of a client that answers workspace/configuration:
+        # the server's request, then the document judged again in it.
+        asking = [request(1, "initialize", {"capabilities": {"workspace": {"configuration": True}}}),
+                  notification("initialized"), opened[1],
+                  {"jsonrpc": "2.0", "id": "kwndx-configuration", "result": [{"charset": "CP437"}]}]
+        found, _ = run(asking + END)
+        self.assertEqual(found[1], {"jsonrpc": "2.0", "id": "kwndx-configuration", "method": "workspace/configuration",
+                                    "params": {"items": [{"section": "kwndx"}]}})
+        self.assertEqual([d["code"] for d in found[2]["params"]["diagnostics"]].count("cut-keyword"), 2)
+        self.assertEqual([d["code"] for d in found[3]["params"]["diagnostics"]].count("cut-keyword"), 1)
         # Without the set, the same keyword is 17 bytes: cut.
         found, _ = run([request(1, "initialize", {"capabilities": {}}), opened[1]] + END)
         self.assertIn((1, "cut-keyword"), [(d["range"]["start"]["line"] + 1, d["code"])
