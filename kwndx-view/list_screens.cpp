@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kwndx-view/screen_draw.h"
+#include "kwndx-view/screen_fit.h"
 #include "kwndx-view/text_marks.h"
 
 void draw_topic_list(TopicList& list, const ViewHelp& help, const std::string& note, const ScreenSize& size) {
@@ -28,7 +29,10 @@ void draw_topic_list(TopicList& list, const ViewHelp& help, const std::string& n
     int used = draw_text(LINES - 1, 0, "Topic: ", A_BOLD, COLS);
     used += draw_text(LINES - 1, used, list.filter, A_NORMAL, COLS - used);
     int cursor_column = std::min(COLS - 1, used);
-    std::string words = note.empty() ? std::string("  type to narrow, Enter opens, Esc leaves") : "  " + note;
+    // A note's paths give way in their middle, as on the topic's status line.
+    int room = std::max(0, COLS - used - 2);
+    std::string words = note.empty() ? std::string("  type to narrow, Enter opens, Esc leaves")
+                                     : "  " + cut_end(fit_paths(note, room), room);
     draw_text(LINES - 1, used, words, note.empty() ? A_DIM : A_BOLD, COLS - used);
     move(LINES - 1, cursor_column);
     curs_set(1);
@@ -43,7 +47,8 @@ void draw_search_results(SearchResults& results, const ViewHelp& help, const std
     std::string count = std::to_string(results.lines) + (results.lines == 1 ? " line in " : " lines in ") +
                         std::to_string(results.topics) + (results.topics == 1 ? " topic " : " topics ");
     int right = text_columns(count);
-    int used = draw_text(0, 1, help.file_name, A_REVERSE, COLS - right - 2);
+    int name_room = std::max(0, COLS - right - 2 - columns_of(": ") - columns_of(results.word));
+    int used = draw_text(0, 1, cut_middle(help.file_name, std::max(name_room, 6)), A_REVERSE, COLS - right - 2);
     used += draw_text(0, 1 + used, ": ", A_REVERSE, COLS - right - 2 - used);
     draw_text(0, 1 + used, results.word, A_REVERSE | A_BOLD, COLS - right - 2 - used);
     if (right < COLS) draw_text(0, COLS - right, count, A_REVERSE, right);
@@ -77,6 +82,6 @@ void draw_search_results(SearchResults& results, const ViewHelp& help, const std
         words = results.rows.empty() ? "no topic holds the word; Esc leaves"
                                      : "Enter opens the topic at the line, Esc leaves";
     }
-    draw_text(LINES - 1, 0, words, note.empty() ? A_DIM : A_BOLD, COLS);
+    draw_text(LINES - 1, 0, cut_end(fit_paths(words, COLS), COLS), note.empty() ? A_DIM : A_BOLD, COLS);
     refresh();
 }
