@@ -3,18 +3,12 @@
 #include <iconv.h>
 
 #include "platform/text_conversion.h"
+#include "platform/utf8.h"
 
 namespace {
 
 // The most places kept where a character has no place in the set.
 constexpr std::size_t MOST_UNWRITABLE = 100;
-
-std::size_t sequence_length(unsigned char lead) {
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    return 1;
-}
 
 // One character (its `length` bytes at `at`) through the converter onto
 // the bytes; false where the set has no place for it.
@@ -46,7 +40,7 @@ bool encode_buffer(const std::string& text, const char* charset, EncodedBuffer& 
             // ASCII is itself in every set kwndx reads.
             encoded.bytes += text[at];
         } else {
-            length = std::min(sequence_length(byte), text.size() - at);
+            length = std::min(utf8_sequence_length(byte), text.size() - at);
             if (!encode_one(converter, text, at, length, encoded.bytes)) {
                 encoded.bytes += '?';
                 if (encoded.unwritable.size() < MOST_UNWRITABLE) encoded.unwritable.push_back(at);

@@ -2,18 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/utf8.h"
+
 namespace {
 
-// The bytes of the UTF-8 sequence that `lead` begins (1 for a byte that
-// begins none, which counts as one unit either way).
-std::size_t sequence_length(unsigned char lead) {
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
-    if (lead >= 0xC2) return 2;
-    return 1;
-}
-
-// The UTF-16 code units of the sequence.
+// The UTF-16 code units of a sequence (a byte that begins none counts as
+// one unit).
 std::int64_t units_of(std::size_t length) { return length == 4 ? 2 : 1; }
 
 } // namespace
@@ -52,7 +46,7 @@ bool offset_of(const Document& document, const TextPosition& position, bool utf8
     }
     std::int64_t units = 0;
     while (at < end && units < position.character) {
-        std::size_t length = std::min(sequence_length(static_cast<unsigned char>(document.text[at])), end - at);
+        std::size_t length = std::min(utf8_sequence_length(static_cast<unsigned char>(document.text[at])), end - at);
         units += units_of(length);
         at += length;
     }
@@ -75,7 +69,7 @@ TextPosition position_of(const Document& document, std::size_t offset, bool utf8
         return position;
     }
     while (at < offset) {
-        std::size_t length = std::min(sequence_length(static_cast<unsigned char>(document.text[at])), offset - at);
+        std::size_t length = std::min(utf8_sequence_length(static_cast<unsigned char>(document.text[at])), offset - at);
         position.character += units_of(length);
         at += length;
     }

@@ -9,6 +9,7 @@
 
 #include <kwndx.h>
 
+#include "platform/utf8.h"
 #include "readers/help_names.h"
 
 using json = nlohmann::json;
@@ -141,8 +142,8 @@ void publish(Server& server, const OpenDocument& open) {
         // On the character the help's set has no place for.
         if (warning.kind == "charset") {
             start = warning.offset;
-            end = start + 1;
-            while (end < document.text.size() && (static_cast<unsigned char>(document.text[end]) & 0xC0) == 0x80) ++end;
+            end = std::min(document.text.size(),
+                           start + utf8_sequence_length(static_cast<unsigned char>(document.text[start])));
         }
         // On the keyword where the warning names one on its line.
         int topic = topic_at_line(open.analysis, line);

@@ -22,6 +22,13 @@ bool utf8_lead(unsigned char lead, std::size_t& needed, unsigned char& low, unsi
     return true;
 }
 
+std::size_t utf8_sequence_length(unsigned char lead) {
+    std::size_t needed = 0;
+    unsigned char low = 0;
+    unsigned char high = 0;
+    return lead >= 0x80 && utf8_lead(lead, needed, low, high) ? needed + 1 : 1;
+}
+
 std::size_t utf8_valid_length(const unsigned char* bytes, std::size_t length) {
     if (length == 0) return 0;
     if (bytes[0] < 0x80) return 1;

@@ -8,6 +8,10 @@
 // surrogate gets through. False for a byte that begins no sequence.
 bool utf8_lead(unsigned char lead, std::size_t& needed, unsigned char& low, unsigned char& high);
 
+// The bytes of the sequence `lead` begins, by utf8_lead(); 1 for a byte
+// that begins none (ASCII, or a byte no sequence begins with).
+std::size_t utf8_sequence_length(unsigned char lead);
+
 // Whether `byte` continues a sequence (10xxxxxx): a piece of text cut
 // there would cut a character.
 inline bool utf8_continues(unsigned char byte) { return (byte & 0xC0) == 0x80; }
