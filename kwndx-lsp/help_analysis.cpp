@@ -153,7 +153,7 @@ std::vector<Mention> mentions_in_line(const Document& document, const Analysis& 
         int entry = link_at(analysis.links, bytes, end - start, at, false);
         if (entry < 0) continue;
         std::size_t length = analysis.links.keywords[static_cast<std::size_t>(entry)].size();
-        mentions.push_back(Mention{start + at, start + at + length, first_entry_named(analysis.links, entry)});
+        mentions.push_back(Mention{start + at, start + at + length, entry});
         at += length - 1;
     }
     return mentions;

@@ -42,9 +42,10 @@ std::vector<Link> links_in(const ViewHelp& help, const std::string& text, std::i
     for (std::size_t at = 0; at < text.size(); ++at) {
         int best = link_at(help.links, bytes, text.size(), at, false);
         if (best < 0) continue;
-        // A keyword named twice answers with its first entry, as a lookup does.
+        // A keyword named twice answers with its first entry, as a lookup
+        // does: link_at() gives it.
         auto length = static_cast<std::uint32_t>(help.keyword[best].size());
-        links.push_back(Link{line, static_cast<std::uint32_t>(at), length, first_entry_named(help.links, best)});
+        links.push_back(Link{line, static_cast<std::uint32_t>(at), length, best});
         at += length - 1;
     }
     return links;

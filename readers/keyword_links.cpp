@@ -19,7 +19,7 @@ void add_link_keyword(KeywordLinks& links, const std::string& shown, std::size_t
     bool word =
         std::all_of(shown.begin(), shown.end(), [](char c) { return is_word_byte(static_cast<unsigned char>(c)); });
     if (word) {
-        links.words.emplace(shown, entry); // the first entry of a keyword named twice
+        links.words.emplace(shown, entry); // a keyword named twice keeps its first entry
     } else {
         links.starting_with[first].push_back(entry);
     }
@@ -51,6 +51,8 @@ int link_at(const KeywordLinks& links, const unsigned char* text, std::size_t le
             best_length = end - at;
         }
     }
+    // In the entries' order, and only a longer one taken: of a keyword named
+    // twice, its first entry.
     for (int entry : links.starting_with[text[at]]) {
         const std::string& keyword = links.keywords[static_cast<std::size_t>(entry)];
         if (keyword.size() > length - at) continue;
@@ -61,13 +63,6 @@ int link_at(const KeywordLinks& links, const unsigned char* text, std::size_t le
         best_length = keyword.size();
     }
     return best;
-}
-
-int first_entry_named(const KeywordLinks& links, int entry) {
-    const std::string& keyword = links.keywords[static_cast<std::size_t>(entry)];
-    for (std::size_t i = 0; i < links.keywords.size(); ++i)
-        if (links.keywords[i] == keyword) return static_cast<int>(i);
-    return entry;
 }
 
 namespace {
@@ -104,7 +99,7 @@ std::size_t pass_links(LinkScan& scan, const unsigned char* bytes, std::size_t l
         if (entry < 0) continue;
         std::size_t keyword = scan.links->keywords[static_cast<std::size_t>(entry)].size();
         if (at > passed) scan.text(bytes + passed, at - passed, scan.context);
-        scan.link(first_entry_named(*scan.links, entry), bytes + at, keyword, scan.context);
+        scan.link(entry, bytes + at, keyword, scan.context);
         passed = at + keyword;
         at = passed - 1;
     }

@@ -41,21 +41,18 @@ void add_link_keyword(KeywordLinks& links, const std::string& shown, std::size_t
 // Empty again, for a help opened again.
 void clear_link_keywords(KeywordLinks& links);
 
-// The entry whose keyword is the link that begins at `text[at]`, or -1.
+// The entry whose keyword is the link that begins at `text[at]`, or -1:
+// the keyword's first entry, as a lookup answers a keyword named twice.
 // `text` holds `length` bytes; the byte before `text[at]` is text[at - 1],
 // or, at 0, is a word byte where `word_before`. A keyword that ends with
 // the bytes is taken as whole: a caller that reads on keeps `longest`
 // bytes back.
 int link_at(const KeywordLinks& links, const unsigned char* text, std::size_t length, std::size_t at, bool word_before);
 
-// The first entry of each keyword, as a lookup answers it: where a
-// keyword is named twice, a link goes to its first entry.
-int first_entry_named(const KeywordLinks& links, int entry);
-
 // A text read in pieces, looked through for links as it comes: each piece
 // of text and each link goes to the callbacks in the text's order; the
 // last bytes of a piece wait for the next where a keyword could go on in
-// it. The link's entry is the keyword's first (first_entry_named()).
+// it. The link's entry is the keyword's first, as link_at() gives it.
 struct LinkScan {
     const KeywordLinks* links = nullptr;
     void (*text)(const unsigned char* bytes, std::size_t length, void* context) = nullptr;
