@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include <kwndx.h>
@@ -157,6 +158,16 @@ std::vector<Mention> mentions_in_line(const Document& document, const Analysis& 
         at += length - 1;
     }
     return mentions;
+}
+
+std::vector<Mention> mentions_of(const Document& document, const Analysis& analysis, int topic) {
+    std::vector<Mention> found;
+    for (std::size_t line = 0; line < document.line_starts.size(); ++line) {
+        std::vector<Mention> in_line = mentions_in_line(document, analysis, line);
+        std::copy_if(in_line.begin(), in_line.end(), std::back_inserter(found),
+                     [topic](const Mention& mention) { return mention.topic == topic; });
+    }
+    return found;
 }
 
 Mention keyword_at(const Document& document, const Analysis& analysis, std::size_t offset) {

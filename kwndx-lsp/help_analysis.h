@@ -66,6 +66,10 @@ struct Mention {
 };
 std::vector<Mention> mentions_in_line(const Document& document, const Analysis& analysis, std::size_t line);
 
+// Every mention of topic `topic` (its keyword's first), in the document's
+// order.
+std::vector<Mention> mentions_of(const Document& document, const Analysis& analysis, int topic);
+
 // What lies at byte `offset`: a mention, or a topic's keyword on its own
 // line; `topic` -1 for neither.
 Mention keyword_at(const Document& document, const Analysis& analysis, std::size_t offset);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 
 #include <kwndx.h>
 
@@ -34,8 +35,11 @@ constexpr int COMPLETION_KIND_REFERENCE = 18;
 constexpr int HOVER_LINES = 10;
 
 // A request's params that do not say what they must.
+// A request that cannot be answered as asked: its params do not say what
+// they must (INVALID_PARAMS), or what they ask is refused, with the reason.
 struct BadParams {
     std::string why;
+    int code = INVALID_PARAMS;
 };
 
 // A keyword cut at its byte limit may end inside a character: what is not
@@ -285,16 +289,19 @@ json topic_location(const Server& server, const OpenDocument& open, int topic) {
     return json{{"uri", open.document.uri}, {"range", range_json(server, open.document, t.marker, t.keyword_end)}};
 }
 
+// What lies at the request's position: a mention, or a keyword on its line.
+Mention keyword_asked(const Server& server, const OpenDocument& open, const json& params) {
+    return keyword_at(open.document, open.analysis, offset_field(server, open.document, field(params, "position")));
+}
+
 json definition(const Server& server, const OpenDocument& open, const json& params) {
-    std::size_t offset = offset_field(server, open.document, field(params, "position"));
-    Mention at = keyword_at(open.document, open.analysis, offset);
+    Mention at = keyword_asked(server, open, params);
     if (at.topic < 0) return nullptr;
     return topic_location(server, open, at.topic);
 }
 
 json references(const Server& server, const OpenDocument& open, const json& params) {
-    std::size_t offset = offset_field(server, open.document, field(params, "position"));
-    Mention at = keyword_at(open.document, open.analysis, offset);
+    Mention at = keyword_asked(server, open, params);
     json found = json::array();
     if (at.topic < 0) return found;
     const std::string& keyword = open.analysis.topics[static_cast<std::size_t>(at.topic)].keyword;
@@ -304,20 +311,17 @@ json references(const Server& server, const OpenDocument& open, const json& para
                 found.push_back(topic_location(server, open, static_cast<int>(i)));
         }
     }
-    for (std::size_t line = 0; line < open.document.line_starts.size(); ++line) {
-        for (const Mention& mention : mentions_in_line(open.document, open.analysis, line)) {
-            if (mention.topic != at.topic) continue;
-            found.push_back(json{{"uri", open.document.uri},
-                                 {"range", range_json(server, open.document, mention.start, mention.end)}});
-        }
-    }
+    std::vector<Mention> mentions = mentions_of(open.document, open.analysis, at.topic);
+    std::transform(mentions.begin(), mentions.end(), std::back_inserter(found), [&](const Mention& mention) {
+        return json{{"uri", open.document.uri},
+                    {"range", range_json(server, open.document, mention.start, mention.end)}};
+    });
     return found;
 }
 
 json hover(const Server& server, OpenDocument& open, const json& params) {
     ensure_titles(open.document, open.analysis);
-    std::size_t offset = offset_field(server, open.document, field(params, "position"));
-    Mention at = keyword_at(open.document, open.analysis, offset);
+    Mention at = keyword_asked(server, open, params);
     if (at.topic < 0) return nullptr;
     const Topic& topic = open.analysis.topics[static_cast<std::size_t>(at.topic)];
     const Document& document = open.document;
@@ -372,8 +376,7 @@ json completion(const Server& server, OpenDocument& open, const json& params) {
 // What lies at the request's position, for a rename: a keyword on its line
 // or a mention; null where there is none.
 json prepare_rename(const Server& server, const OpenDocument& open, const json& params) {
-    std::size_t offset = offset_field(server, open.document, field(params, "position"));
-    Mention at = keyword_at(open.document, open.analysis, offset);
+    Mention at = keyword_asked(server, open, params);
     if (at.topic < 0) return nullptr;
     return json{{"range", range_json(server, open.document, at.start, at.end)},
                 {"placeholder", open.analysis.topics[static_cast<std::size_t>(at.topic)].keyword}};
@@ -403,31 +406,23 @@ std::string refused_name(const Analysis& analysis, const std::string& old, const
     return "";
 }
 
-json rename(Server& server, const OpenDocument& open, const json& params, const json& id, bool& answered) {
-    std::size_t offset = offset_field(server, open.document, field(params, "position"));
-    Mention at = keyword_at(open.document, open.analysis, offset);
+json rename(const Server& server, const OpenDocument& open, const json& params) {
+    Mention at = keyword_asked(server, open, params);
     if (at.topic < 0) throw BadParams{"no keyword to rename here"};
     const std::string old = open.analysis.topics[static_cast<std::size_t>(at.topic)].keyword;
     std::string name = string_field(params, "newName");
     std::string why = refused_name(open.analysis, old, name);
-    if (!why.empty()) {
-        answered = true;
-        refuse(server, id, REQUEST_FAILED, why);
-        return nullptr;
-    }
+    if (!why.empty()) throw BadParams{why, REQUEST_FAILED};
     json edits = json::array();
     for (const Topic& topic : open.analysis.topics) {
         if (topic.keyword != old) continue;
         edits.push_back(json{{"range", range_json(server, open.document, topic.keyword_start, topic.keyword_end)},
                              {"newText", name}});
     }
-    for (std::size_t line = 0; line < open.document.line_starts.size(); ++line) {
-        for (const Mention& mention : mentions_in_line(open.document, open.analysis, line)) {
-            if (mention.topic != at.topic) continue;
-            edits.push_back(
-                json{{"range", range_json(server, open.document, mention.start, mention.end)}, {"newText", name}});
-        }
-    }
+    std::vector<Mention> mentions = mentions_of(open.document, open.analysis, at.topic);
+    std::transform(mentions.begin(), mentions.end(), std::back_inserter(edits), [&](const Mention& mention) {
+        return json{{"range", range_json(server, open.document, mention.start, mention.end)}, {"newText", name}};
+    });
     return json{{"changes", {{open.document.uri, edits}}}};
 }
 
@@ -661,8 +656,7 @@ json initialize(Server& server, const json& params) {
     return json{{"capabilities", capabilities}, {"serverInfo", {{"name", "kwndx-lsp"}, {"version", KWNDX_VERSION}}}};
 }
 
-json request(Server& server, const std::string& method, const json& params, const json& id, bool& known,
-             bool& answered) {
+json request(Server& server, const std::string& method, const json& params, bool& known) {
     known = true;
     if (method == "shutdown") {
         server.shut_down = true;
@@ -675,7 +669,7 @@ json request(Server& server, const std::string& method, const json& params, cons
     if (method == "textDocument/completion") return completion(server, document_of(server, params), params);
     if (method == "textDocument/foldingRange") return folding_ranges(document_of(server, params));
     if (method == "textDocument/prepareRename") return prepare_rename(server, document_of(server, params), params);
-    if (method == "textDocument/rename") return rename(server, document_of(server, params), params, id, answered);
+    if (method == "textDocument/rename") return rename(server, document_of(server, params), params);
     if (method == "textDocument/codeAction") return code_actions(server, document_of(server, params), params);
     if (method == "workspace/symbol") return workspace_symbols(server, params);
     if (method == "workspace/executeCommand") {
@@ -742,12 +736,11 @@ void handle_message(Server& server, const std::string& body) {
         if (server.cancelled.erase(id.dump()) > 0) return refuse(server, id, REQUEST_CANCELLED, "cancelled");
         if (server.shut_down) return refuse(server, id, INVALID_REQUEST, "the server is shut down");
         bool known = false;
-        bool answered = false;
-        json result = request(server, method, params, id, known, answered);
+        json result = request(server, method, params, known);
         if (!known) return refuse(server, id, METHOD_NOT_FOUND, "no such method: " + method);
-        if (!answered) answer(server, id, result);
+        answer(server, id, result);
     } catch (const BadParams& bad) {
-        if (is_request) refuse(server, field(message, "id"), INVALID_PARAMS, bad.why);
+        if (is_request) refuse(server, field(message, "id"), bad.code, bad.why);
     } catch (const json::exception& bad) {
         if (is_request) refuse(server, field(message, "id"), INVALID_PARAMS, bad.what());
     }
