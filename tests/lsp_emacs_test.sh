@@ -7,7 +7,7 @@ server=$(realpath "$1")
 command -v emacs >/dev/null || { echo "emacs is not installed (Debian's emacs-nox and elpa-eglot)"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-printf '@@PRINT\r\n'"'"'Printing files\r\nSee FILES.\r\n@@FILES\r\nBack to PRINT.\r\n@@FILES\r\nagain\r\n' >"$work/H.MSG"
+cp "$(dirname "${BASH_SOURCE[0]}")/lsp_clients/H.MSG" "$work/H.MSG"
 script=$(realpath "$(dirname "${BASH_SOURCE[0]}")/lsp_clients/emacs.el")
 (cd "$work" && HOME=$work KWNDX_LSP=$server KWNDX_RESULT=$work/result timeout 120 emacs --batch -l "$script") \
   </dev/null >"$work/emacs.log" 2>&1 || true

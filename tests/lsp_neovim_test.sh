@@ -7,7 +7,7 @@ server=$(realpath "$1")
 command -v nvim >/dev/null || { echo "nvim is not installed (Debian's neovim)"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-printf '@@PRINT\r\n'"'"'Printing files\r\nSee FILES.\r\n@@FILES\r\nBack to PRINT.\r\n@@FILES\r\nagain\r\n' >"$work/H.MSG"
+cp "$(dirname "${BASH_SOURCE[0]}")/lsp_clients/H.MSG" "$work/H.MSG"
 script=$(realpath "$(dirname "${BASH_SOURCE[0]}")/lsp_clients/neovim.lua")
 (cd "$work" && KWNDX_LSP=$server KWNDX_RESULT=$work/result timeout 60 \
   nvim --headless --clean -c "luafile $script" H.MSG) </dev/null >/dev/null 2>&1 || true
