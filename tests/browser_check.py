@@ -191,28 +191,43 @@ DOS_HELP = (b"@@KEYS\r\n'Keys\r\n\xc9" + b"\xcd" * 78 + b"\xbb\r\n"
             + b"".join(b"@@MORE%d\r\n" % i + b"a line of text\r\n" * 8 for i in range(12)))
 
 
-def measure(folder, page_path, width, dark, profile):
-    probe = os.path.join(folder, f"probe-{width}-{dark}.html")
+def probe_result(folder, name, probe_page, profile, flags, what):
+    """What a probe page of the test's own left in its data-result, as JSON,
+    once Chromium has loaded it; `what` names the probe for a failure."""
+    probe = os.path.join(folder, name)
     with open(probe, "w", encoding="utf-8") as out:
-        out.write(LAYOUT_PROBE.replace("PAGE", "file://" + page_path).replace("WIDTH", str(width)))
-    flags = ["--allow-file-access-from-files", "--virtual-time-budget=5000"] + (["--force-dark-mode"] if dark else [])
+        out.write(probe_page)
+    flags = ["--allow-file-access-from-files", "--virtual-time-budget=5000"] + flags
     dumped = run(browser_command(profile) + flags + ["--dump-dom", "file://" + probe], folder)
     found = re.search(r'data-result="([^"]*)"', dumped.stdout.decode("utf-8"))
     if not found:
-        fail(f"the layout of {page_path} at {width} px could not be measured")
+        fail(what)
     return json.loads(html.unescape(found.group(1)))
 
 
-def check_layout(programs, folder, profile):
-    with open(os.path.join(folder, "DOS.MSG"), "wb") as out:
-        out.write(DOS_HELP)
-    if run([os.path.join(programs, "kwndx"), "--quiet", "DOS"], folder).returncode != 0:
-        fail("kwndx DOS ended with an error")
-    page = run([os.path.join(programs, "kwndx-show"), "--charset", "CP437", "--html", "DOS"], folder)
-    page_path = os.path.join(folder, "DOS.html")
+def publish(programs, folder, stem, help_bytes, options=()):
+    """The help written as STEM.MSG, indexed, and published as STEM.html,
+    which HTML Tidy finds valid; the page's path."""
+    with open(os.path.join(folder, stem + ".MSG"), "wb") as out:
+        out.write(help_bytes)
+    if run([os.path.join(programs, "kwndx"), "--quiet", stem], folder).returncode != 0:
+        fail(f"kwndx {stem} ended with an error")
+    page = run([os.path.join(programs, "kwndx-show"), *options, "--html", stem], folder)
+    page_path = os.path.join(folder, stem + ".html")
     with open(page_path, "wb") as out:
         out.write(page.stdout)
     check_valid(page_path)
+    return page_path
+
+
+def measure(folder, page_path, width, dark, profile):
+    probe = LAYOUT_PROBE.replace("PAGE", "file://" + page_path).replace("WIDTH", str(width))
+    return probe_result(folder, f"probe-{width}-{dark}.html", probe, profile, ["--force-dark-mode"] if dark else [],
+                        f"the layout of {page_path} at {width} px could not be measured")
+
+
+def check_layout(programs, folder, profile):
+    page_path = publish(programs, folder, "DOS", DOS_HELP, ("--charset", "CP437"))
     for width, dark in ((1200, False), (400, False), (1200, True)):
         seen = measure(folder, page_path, width, dark, profile)
         where = f"DOS.html at {width} px{' in dark mode' if dark else ''}"
@@ -261,24 +276,9 @@ LINKED_HELP = (b"@@FIRST\r\n'The first\r\nRead SECOND next.\r\n" + b"a line of t
 
 
 def check_link(programs, folder, profile):
-    with open(os.path.join(folder, "LINKED.MSG"), "wb") as out:
-        out.write(LINKED_HELP)
-    if run([os.path.join(programs, "kwndx"), "--quiet", "LINKED"], folder).returncode != 0:
-        fail("kwndx LINKED ended with an error")
-    page = run([os.path.join(programs, "kwndx-show"), "--html", "LINKED"], folder)
-    page_path = os.path.join(folder, "LINKED.html")
-    with open(page_path, "wb") as out:
-        out.write(page.stdout)
-    check_valid(page_path)
-    probe = os.path.join(folder, "follow.html")
-    with open(probe, "w", encoding="utf-8") as out:
-        out.write(FOLLOW_PROBE.replace("PAGE", "file://" + page_path))
-    flags = ["--allow-file-access-from-files", "--virtual-time-budget=5000"]
-    dumped = run(browser_command(profile) + flags + ["--dump-dom", "file://" + probe], folder)
-    found = re.search(r'data-result="([^"]*)"', dumped.stdout.decode("utf-8"))
-    if not found:
-        fail("the link in LINKED.html could not be followed")
-    seen = json.loads(html.unescape(found.group(1)))
+    page_path = publish(programs, folder, "LINKED", LINKED_HELP)
+    seen = probe_result(folder, "follow.html", FOLLOW_PROBE.replace("PAGE", "file://" + page_path), profile, [],
+                        "the link in LINKED.html could not be followed")
     if seen["word"] != "SECOND" or seen["href"] != "#k-SECOND" or seen["hash"] != "#k-SECOND":
         fail(f"LINKED.html: the link is not the word SECOND to its topic ({seen})")
     if seen["target"] != "k-SECOND" or seen["keyword"] != "SECOND" or not 0 <= seen["top"] < 50:
