@@ -1,0 +1,34 @@
+// The answers to the requests on an open document: its outline and
+// folding, following a keyword (definition, references, hover),
+// completion, rename, and the quick fixes.
+#pragma once
+
+#include "kwndx-lsp/lsp_protocol.h"
+#include "kwndx-lsp/lsp_server.h"
+
+// Each answers the request of its name (textDocument/documentSymbol, ...)
+// on `open`, from the client's `params`; BadParams where they do not say
+// what they must. A topic's place, as a location: its keyword line.
+json document_symbols(const Server& server, OpenDocument& open);
+
+json topic_location(const Server& server, const OpenDocument& open, int topic);
+
+json definition(const Server& server, const OpenDocument& open, const json& params);
+
+json references(const Server& server, const OpenDocument& open, const json& params);
+
+json hover(const Server& server, OpenDocument& open, const json& params);
+
+json completion(const Server& server, OpenDocument& open, const json& params);
+
+// What lies at the request's position, for a rename: a keyword on its line
+// or a mention; null where there is none.
+json prepare_rename(const Server& server, const OpenDocument& open, const json& params);
+
+json rename(const Server& server, const OpenDocument& open, const json& params);
+
+// The warnings with one obvious mend: a keyword with a blank at either
+// end loses the blanks.
+json code_actions(const Server& server, const OpenDocument& open, const json& params);
+
+json folding_ranges(const OpenDocument& open);

@@ -1,0 +1,77 @@
+#include "kwndx-lsp/lsp_protocol.h"
+
+#include <cctype>
+
+void send(Server& server, const json& message) {
+    server.out.push_back(message.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+void answer(Server& server, const json& id, const json& result) {
+    send(server, json{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}});
+}
+
+void refuse(Server& server, const json& id, int code, const std::string& why) {
+    send(server, json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", why}}}});
+}
+
+void notify(Server& server, const std::string& method, const json& params) {
+    send(server, json{{"jsonrpc", "2.0"}, {"method", method}, {"params", params}});
+}
+
+const json& field(const json& object, const char* name) {
+    static const json none;
+    if (!object.is_object()) return none;
+    auto found = object.find(name);
+    return found == object.end() ? none : *found;
+}
+
+std::string string_field(const json& object, const char* name) {
+    const json& value = field(object, name);
+    if (!value.is_string()) throw BadParams{std::string("no ") + name};
+    return value.get<std::string>();
+}
+
+std::int64_t number_field(const json& object, const char* name) {
+    const json& value = field(object, name);
+    if (!value.is_number_integer()) throw BadParams{std::string("no ") + name};
+    return value.get<std::int64_t>();
+}
+
+std::string path_of_uri(const std::string& uri) {
+    static constexpr char SCHEME[] = "file://";
+    if (uri.rfind(SCHEME, 0) != 0) return "";
+    std::string path;
+    for (std::size_t i = sizeof SCHEME - 1; i < uri.size(); ++i) {
+        if (uri[i] == '%' && i + 2 < uri.size() && std::isxdigit(static_cast<unsigned char>(uri[i + 1])) != 0 &&
+            std::isxdigit(static_cast<unsigned char>(uri[i + 2])) != 0) {
+            path += static_cast<char>(std::stoi(uri.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            path += uri[i];
+        }
+    }
+    return path;
+}
+
+json position_json(const Server& server, const Document& document, std::size_t offset) {
+    TextPosition position = position_of(document, offset, server.utf8);
+    return json{{"line", position.line}, {"character", position.character}};
+}
+
+json range_json(const Server& server, const Document& document, std::size_t start, std::size_t end) {
+    return json{{"start", position_json(server, document, start)}, {"end", position_json(server, document, end)}};
+}
+
+std::size_t offset_field(const Server& server, const Document& document, const json& position) {
+    TextPosition place{number_field(position, "line"), number_field(position, "character")};
+    std::size_t offset = 0;
+    if (!offset_of(document, place, server.utf8, offset)) throw BadParams{"a position past the document's end"};
+    return offset;
+}
+
+OpenDocument& document_of(Server& server, const json& params) {
+    std::string uri = string_field(field(params, "textDocument"), "uri");
+    auto found = server.documents.find(uri);
+    if (found == server.documents.end()) throw BadParams{"a document that was not opened: " + uri};
+    return found->second;
+}

@@ -1,0 +1,60 @@
+// The protocol's pieces that every answer is made of: the messages out
+// (a response, an error, a notification), the fields of the messages in,
+// and positions and ranges in a document's own counting.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "kwndx-lsp/lsp_server.h"
+
+using json = nlohmann::json;
+
+// The protocol's error codes.
+constexpr int PARSE_ERROR = -32700;
+constexpr int INVALID_REQUEST = -32600;
+constexpr int METHOD_NOT_FOUND = -32601;
+constexpr int INVALID_PARAMS = -32602;
+constexpr int SERVER_NOT_INITIALIZED = -32002;
+constexpr int REQUEST_FAILED = -32803;
+constexpr int REQUEST_CANCELLED = -32800;
+
+constexpr int SEVERITY_WARNING = 2;
+constexpr int SYMBOL_KIND_STRING = 15;
+
+// A request that cannot be answered as asked: its params do not say what
+// they must (INVALID_PARAMS), or what they ask is refused, with the reason.
+struct BadParams {
+    std::string why;
+    int code = INVALID_PARAMS;
+};
+
+// A keyword cut at its byte limit may end inside a character: what is not
+// UTF-8 goes out as U+FFFD, as JSON must be UTF-8.
+void send(Server& server, const json& message);
+
+void answer(Server& server, const json& id, const json& result);
+
+void refuse(Server& server, const json& id, int code, const std::string& why);
+
+void notify(Server& server, const std::string& method, const json& params);
+
+const json& field(const json& object, const char* name);
+
+std::string string_field(const json& object, const char* name);
+
+std::int64_t number_field(const json& object, const char* name);
+
+// The file a file: URI names, its %XX undone; "" for another scheme.
+std::string path_of_uri(const std::string& uri);
+
+json position_json(const Server& server, const Document& document, std::size_t offset);
+
+json range_json(const Server& server, const Document& document, std::size_t start, std::size_t end);
+
+std::size_t offset_field(const Server& server, const Document& document, const json& position);
+
+OpenDocument& document_of(Server& server, const json& params);

@@ -1,0 +1,154 @@
+#include "kwndx-lsp/lsp_workspace.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include <kwndx.h>
+
+#include "kwndx-lsp/lsp_answers.h"
+#include "kwndx-lsp/lsp_diagnostics.h"
+#include "readers/help_names.h"
+
+namespace {
+
+// Files looked at in the workspace's folders, at most: a home directory
+// given as a workspace is not walked to its end.
+constexpr int MOST_FILES_LOOKED_AT = 20000;
+
+constexpr std::size_t HEAD_BYTES = 4096;
+
+bool named_as_help(const std::filesystem::path& path) {
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".msg";
+}
+
+// Whether the file's first bytes hold a keyword line: "@@" at a line's start.
+bool starts_as_help(const std::filesystem::path& path) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    char head[HEAD_BYTES];
+    std::size_t got = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    std::string text(head, got);
+    return text.rfind("@@", 0) == 0 || text.find("\n@@") != std::string::npos;
+}
+
+struct Listed {
+    std::string uri;
+    json* symbols;
+    const std::string* query;
+};
+
+bool answers_query(const std::string& keyword, const std::string& query) {
+    auto lower = [](unsigned char c) { return std::tolower(c); };
+    auto found = std::search(keyword.begin(), keyword.end(), query.begin(), query.end(), [&](char a, char b) {
+        return lower(static_cast<unsigned char>(a)) == lower(static_cast<unsigned char>(b));
+    });
+    return query.empty() || found != keyword.end();
+}
+
+void list_scanned(int, const kwndx_scanned* scanned, void* context) {
+    auto& listed = *static_cast<Listed*>(context);
+    std::string keyword(scanned->keyword, scanned->keyword_length);
+    if (!answers_query(keyword, *listed.query)) return;
+    // The file is not open: its lines count bytes, as UTF-8 does for ASCII.
+    json position{{"line", scanned->line - 1}, {"character", scanned->column - 1}};
+    listed.symbols->push_back(
+        json{{"name", keyword},
+             {"kind", SYMBOL_KIND_STRING},
+             {"location", {{"uri", listed.uri}, {"range", {{"start", position}, {"end", position}}}}}});
+}
+
+std::string uri_of_path(const std::string& path) {
+    std::string uri = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) != 0 || std::strchr("/-._~", c) != nullptr) {
+            uri += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            uri += escaped;
+        }
+    }
+    return uri;
+}
+
+} // namespace
+
+json write_index(Server& server, const json& params) {
+    const json& arguments = field(params, "arguments");
+    if (!arguments.is_array() || arguments.empty() || !arguments[0].is_string())
+        throw BadParams{"kwndx.index takes the document's URI"};
+    std::string uri = arguments[0].get<std::string>();
+    auto found = server.documents.find(uri);
+    std::string path = path_of_uri(uri);
+    if (path.empty()) throw BadParams{"not a file: " + uri};
+    // Only the index of a help file the editor has open.
+    if (found == server.documents.end()) throw BadParams{"not an open document: " + uri};
+    {
+        std::string saved;
+        FILE* file = std::fopen(path.c_str(), "rb");
+        if (file != nullptr) {
+            char piece[65536];
+            for (std::size_t got; (got = std::fread(piece, 1, sizeof piece, file)) > 0;) saved.append(piece, got);
+            std::fclose(file);
+        }
+        if (file == nullptr || saved != found->second.document.text)
+            throw BadParams{path + " has changes that are not saved: save it, then write its index"};
+    }
+    int count = 0;
+    kwndx_problem problem{};
+    int code = kwndx_build(path.c_str(), nullptr, &count, &problem);
+    if (code != KWNDX_OK) {
+        char words[512];
+        kwndx_problem_text(&problem, words, sizeof words, nullptr);
+        throw BadParams{words};
+    }
+    HelpNames names = name_help_files(path.c_str(), nullptr, true);
+    found->second.index_note = index_note(uri);
+    publish(server, found->second);
+    return names.index + ": " + std::to_string(count) + (count == 1 ? " keyword" : " keywords") + " written";
+}
+
+json workspace_symbols(const Server& server, const json& params) {
+    std::string query = field(params, "query").is_string() ? field(params, "query").get<std::string>() : "";
+    json symbols = json::array();
+    int looked_at = 0;
+    for (const std::string& folder : server.folders) {
+        std::error_code error;
+        // Links are not followed: nothing outside the folders is read.
+        std::filesystem::recursive_directory_iterator walk(
+            folder, std::filesystem::directory_options::skip_permission_denied, error);
+        for (auto end = std::filesystem::recursive_directory_iterator(); walk != end && !error; walk.increment(error)) {
+            if (++looked_at > MOST_FILES_LOOKED_AT) return symbols;
+            const std::filesystem::directory_entry& entry = *walk;
+            if (entry.path().filename().string().rfind('.', 0) == 0 && entry.is_directory(error)) {
+                walk.disable_recursion_pending();
+                continue;
+            }
+            if (!entry.is_regular_file(error) || entry.is_symlink(error)) continue;
+            if (!named_as_help(entry.path()) && !starts_as_help(entry.path())) continue;
+            std::string uri = uri_of_path(entry.path().string());
+            auto open = server.documents.find(uri);
+            if (open != server.documents.end()) {
+                const std::vector<Topic>& topics = open->second.analysis.topics;
+                for (std::size_t i = 0; i < topics.size(); ++i) {
+                    if (!answers_query(topics[i].keyword, query)) continue;
+                    symbols.push_back(json{{"name", topics[i].keyword},
+                                           {"kind", SYMBOL_KIND_STRING},
+                                           {"location", topic_location(server, open->second, static_cast<int>(i))}});
+                }
+                continue;
+            }
+            Listed listed{uri, &symbols, &query};
+            kwndx_inspect(entry.path().c_str(), nullptr, list_scanned, &listed, nullptr, nullptr);
+        }
+    }
+    return symbols;
+}

@@ -1,0 +1,13 @@
+// What the server does beyond one document: the workspace's symbols,
+// from the help files in its folders, and kwndx.index, the index of a
+// saved document written by the builder.
+#pragma once
+
+#include "kwndx-lsp/lsp_protocol.h"
+#include "kwndx-lsp/lsp_server.h"
+
+// kwndx.index: the saved file's index written by the builder, once the
+// buffer holds what the file holds.
+json write_index(Server& server, const json& params);
+
+json workspace_symbols(const Server& server, const json& params);
