@@ -161,20 +161,14 @@ void print_differences(Checking& c, const kwndx_verdict& verdict) {
     if (alike < c.differences.size()) print_moved_alike(*c.output, *c.names, c.differences[alike]);
 }
 
-// The verdict, with the command that makes the index current, quoted so
-// that it can be pasted into a shell as it stands.
-// `strict`: the outcome of --strict, where it was given.
-void say_stale(CheckOutput& output, const CheckRequest& names, const char* verdict, const char* strict = nullptr) {
-    TextStream& words = output.words;
+// The verdict, with the command that makes the index current, in the
+// words every program gives it. `state` a KWNDX_STALE, KWNDX_NO_INDEX or
+// KWNDX_MALFORMED; `strict`: the outcome of --strict, where it was given.
+void say_stale(CheckOutput& output, const CheckRequest& names, int state, const char* strict = nullptr) {
     output.record.file = names.files.index;
-    output.record.verdict = verdict + 4; // " is stale": "stale"
+    output.record.verdict = index_state_word(state);
     output.record.strict = strict;
-    put_name(output, names.files.index);
-    text_put_string(words, verdict);
-    text_put_string(words, ": run kwndx ");
-    text_put_shell_word(words, names.files.message.data(), names.files.message.size());
-    text_put_byte(words, ' ');
-    text_put_shell_word(words, names.files.index.data(), names.files.index.size());
+    text_put_string(output.words, index_state_advice(names.files, state, output.words.interactive).c_str());
     end_record(output);
 }
 
@@ -202,7 +196,7 @@ int read_index_first(CheckRun& run) {
     case KWNDX_OK:
     case KWNDX_ERROR_MALFORMED: return -1;
     case KWNDX_ERROR_NO_INDEX:
-        say_stale(run.output, names, " is missing");
+        say_stale(run.output, names, KWNDX_NO_INDEX);
         return text_flush(console) ? CHECK_DIFFERS : trouble("standard output", console.error);
     case KWNDX_ERROR_SAME_FILE: return named_twice(names, problem.begins_as_index != 0);
     default: break;
@@ -274,12 +268,12 @@ int tell_verdict(CheckRun& run, const kwndx_verdict& verdict, long long warnings
         output.record.label = "error: ";
         text_put_string(output.words, malformed.expected);
         end_record(output);
-        say_stale(output, names, " is malformed", strict);
+        say_stale(output, names, KWNDX_MALFORMED, strict);
     } else if (verdict.state == KWNDX_STALE) {
-        say_stale(output, names, " is stale", strict);
+        say_stale(output, names, KWNDX_STALE, strict);
     } else if (verdict.state == KWNDX_NO_INDEX) {
         // Gone since it was read first.
-        say_stale(output, names, " is missing", strict);
+        say_stale(output, names, KWNDX_NO_INDEX, strict);
     } else {
         output.record.file = names.files.index;
         output.record.severity = "note";

@@ -36,7 +36,7 @@ int take_warning(const kwndx_warned* warned, void* context) {
     warning.offset = in_buffer(found, warned->offset);
     warning.line = line_of(*found.document, warning.offset);
     if (warned->keyword != nullptr) warning.keyword = as_utf8(found, warned->keyword, warned->keyword_length);
-    warning.words = warned->text;
+    warning.words = as_utf8(found, warned->text, std::strlen(warned->text));
     warning.kind = warned->kind;
     found.analysis->warnings.push_back(std::move(warning));
     return 0;
@@ -47,6 +47,7 @@ void take_entry(int, const kwndx_scanned* scanned, void* context) {
     const Document& document = *found.document;
     Topic topic;
     topic.keyword = as_utf8(found, scanned->keyword, scanned->keyword_length);
+    topic.file_keyword.assign(scanned->keyword, scanned->keyword_length);
     topic.file_bytes = scanned->keyword_length;
     topic.marker = in_buffer(found, scanned->offset);
     topic.line = line_of(document, topic.marker);

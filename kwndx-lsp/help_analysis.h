@@ -20,14 +20,15 @@ struct Topic {
     std::size_t keyword_start = 0; // the keyword's bytes on that line
     std::size_t keyword_end = 0;
     std::size_t text_start = 0; // where its text begins
-    std::size_t file_bytes = 0; // the keyword's bytes in the help's set
+    std::string file_keyword; // the keyword's bytes in the help's set, as a lookup takes them
+    std::size_t file_bytes = 0; // how many
 };
 
 struct Warning {
-    std::size_t line = 0; // from 0
-    std::size_t offset = 0;
-    std::string keyword; // the keyword it is about, or ""
-    std::string words;
+    std::size_t line = 0;   // from 0
+    std::size_t offset = 0; // kwndx-check's place for it, in the buffer
+    std::string keyword;    // the keyword it is about, or ""
+    std::string words;      // kwndx-check's, in UTF-8
     std::string kind;
 };
 

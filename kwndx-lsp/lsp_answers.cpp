@@ -8,6 +8,9 @@
 
 #include <kwndx.h>
 
+#include "kwndx-lsp/edit_judge.h"
+#include "kwndx-lsp/lsp_workspace.h"
+
 namespace {
 
 constexpr int SYMBOL_KIND_NAMESPACE = 3;
@@ -28,7 +31,7 @@ std::size_t topic_last_line(const OpenDocument& open, std::size_t i) {
 
 // What lies at the request's position: a mention, or a keyword on its line.
 Mention keyword_asked(const Server& server, const OpenDocument& open, const json& params) {
-    return keyword_at(open.document, open.analysis, offset_field(server, open.document, field(params, "position")));
+    return keyword_at(open.document, open.analysis, offset_field(server.encoding, open.document, field(params, "position")));
 }
 
 bool same_ignoring_case(const std::string& word, const std::string& keyword) {
@@ -36,30 +39,6 @@ bool same_ignoring_case(const std::string& word, const std::string& keyword) {
     return std::equal(word.begin(), word.end(), keyword.begin(), [](char a, char b) {
         return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
     });
-}
-
-bool same_ignoring_case_whole(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && same_ignoring_case(a, b);
-}
-
-// Why kwndx-check would warn of `name` as the new keyword of `old`, or "".
-std::string refused_name(const Analysis& analysis, const std::string& old, const std::string& name) {
-    if (name.empty()) return "a keyword cannot be empty";
-    if (name.front() == ' ' || name.front() == '\t' || name.back() == ' ' || name.back() == '\t')
-        return "a keyword with a blank at either end is not found as typed";
-    for (char c : name) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) return "a keyword with a control byte cannot be typed";
-    }
-    if (name.size() > KWNDX_MAX_KEYWORD)
-        return "a keyword over " + std::to_string(KWNDX_MAX_KEYWORD) + " bytes is cut where a viewer shows it";
-    for (const Topic& topic : analysis.topics) {
-        if (topic.keyword == old) continue;
-        if (topic.keyword == name) return "the help has a topic " + name + " already";
-        if (same_ignoring_case_whole(topic.keyword, name))
-            return "the help has a topic " + topic.keyword + ", which differs from " + name + " in case alone";
-    }
-    return "";
 }
 
 // A keyword's bytes without the blanks at either end.
@@ -81,8 +60,8 @@ json document_symbols(const Server& server, OpenDocument& open) {
         std::size_t end = line_end(document, topics.front().line - 1);
         symbols.push_back(json{{"name", "Preface"},
                                {"kind", SYMBOL_KIND_NAMESPACE},
-                               {"range", range_json(server, document, 0, end)},
-                               {"selectionRange", range_json(server, document, 0, line_end(document, 0))}});
+                               {"range", range_json(server.encoding, document, 0, end)},
+                               {"selectionRange", range_json(server.encoding, document, 0, line_end(document, 0))}});
     }
     for (std::size_t i = 0; i < topics.size(); ++i) {
         const Topic& topic = topics[i];
@@ -90,8 +69,8 @@ json document_symbols(const Server& server, OpenDocument& open) {
         std::size_t end = line_end(document, topic_last_line(open, i));
         json symbol{{"name", topic.keyword.empty() ? "\"\"" : topic.keyword},
                     {"kind", SYMBOL_KIND_STRING},
-                    {"range", range_json(server, document, start, end)},
-                    {"selectionRange", range_json(server, document, topic.keyword_start, topic.keyword_end)}};
+                    {"range", range_json(server.encoding, document, start, end)},
+                    {"selectionRange", range_json(server.encoding, document, topic.keyword_start, topic.keyword_end)}};
         if (!topic.title.empty()) symbol["detail"] = topic.title;
         symbols.push_back(symbol);
     }
@@ -100,7 +79,7 @@ json document_symbols(const Server& server, OpenDocument& open) {
 
 json topic_location(const Server& server, const OpenDocument& open, int topic) {
     const Topic& t = open.analysis.topics[static_cast<std::size_t>(topic)];
-    return json{{"uri", open.document.uri}, {"range", range_json(server, open.document, t.marker, t.keyword_end)}};
+    return json{{"uri", open.document.uri}, {"range", range_json(server.encoding, open.document, t.marker, t.keyword_end)}};
 }
 
 json definition(const Server& server, const OpenDocument& open, const json& params) {
@@ -123,7 +102,7 @@ json references(const Server& server, const OpenDocument& open, const json& para
     std::vector<Mention> mentions = mentions_of(open.document, open.analysis, at.topic);
     std::transform(mentions.begin(), mentions.end(), std::back_inserter(found), [&](const Mention& mention) {
         return json{{"uri", open.document.uri},
-                    {"range", range_json(server, open.document, mention.start, mention.end)}};
+                    {"range", range_json(server.encoding, open.document, mention.start, mention.end)}};
     });
     return found;
 }
@@ -143,13 +122,13 @@ json hover(const Server& server, OpenDocument& open, const json& params) {
         text += '\n';
     }
     return json{{"contents", {{"kind", "plaintext"}, {"value", text}}},
-                {"range", range_json(server, document, at.start, at.end)}};
+                {"range", range_json(server.encoding, document, at.start, at.end)}};
 }
 
 json completion(const Server& server, OpenDocument& open, const json& params) {
     ensure_titles(open.document, open.analysis);
     const Document& document = open.document;
-    std::size_t offset = offset_field(server, document, field(params, "position"));
+    std::size_t offset = offset_field(server.encoding, document, field(params, "position"));
     std::size_t line = line_of(document, offset);
     json items = json::array();
     // A keyword line names a keyword: the author's to name.
@@ -161,12 +140,20 @@ json completion(const Server& server, OpenDocument& open, const json& params) {
     std::string word = document.text.substr(start, offset - start);
     std::vector<std::string> offered;
     for (const Topic& topic : open.analysis.topics) {
-        if (topic.keyword.size() < 2 || !same_ignoring_case(word, topic.keyword)) continue;
+        // One byte in the file is never a link: no use completing it.
+        if (topic.file_bytes < 2 || !same_ignoring_case(word, topic.keyword)) continue;
         if (std::find(offered.begin(), offered.end(), topic.keyword) != offered.end()) continue;
         offered.push_back(topic.keyword);
+        // Clients filter the items by the word as typed, in its case: each
+        // item is matched on the word typed and the keyword's rest, and
+        // the edit puts the keyword itself in its place.
+        std::string as_typed = word + topic.keyword.substr(word.size());
         json item{{"label", topic.keyword},
                   {"kind", COMPLETION_KIND_REFERENCE},
-                  {"textEdit", {{"range", range_json(server, document, start, offset)}, {"newText", topic.keyword}}}};
+                  {"filterText", as_typed},
+                  {"insertText", as_typed},
+                  {"textEdit",
+                   {{"range", range_json(server.encoding, document, start, offset)}, {"newText", topic.keyword}}}};
         if (!topic.title.empty()) item["detail"] = topic.title;
         items.push_back(item);
     }
@@ -176,28 +163,75 @@ json completion(const Server& server, OpenDocument& open, const json& params) {
 json prepare_rename(const Server& server, const OpenDocument& open, const json& params) {
     Mention at = keyword_asked(server, open, params);
     if (at.topic < 0) return nullptr;
-    return json{{"range", range_json(server, open.document, at.start, at.end)},
+    return json{{"range", range_json(server.encoding, open.document, at.start, at.end)},
                 {"placeholder", open.analysis.topics[static_cast<std::size_t>(at.topic)].keyword}};
 }
+
+namespace {
+
+// The edits as the protocol gives them, in one document.
+json workspace_edit(const Server& server, const OpenDocument& open, const std::vector<ProposedEdit>& edits) {
+    json changes = json::array();
+    for (const ProposedEdit& edit : edits) {
+        changes.push_back(
+            json{{"range", range_json(server.encoding, open.document, edit.start, edit.end)}, {"newText", edit.text}});
+    }
+    return json{{"changes", {{open.document.uri, changes}}}};
+}
+
+// A keyword's new name on each of its keyword lines and every mention.
+std::vector<ProposedEdit> renaming_edits(const OpenDocument& open, int topic, const std::string& name) {
+    const std::string& old = open.analysis.topics[static_cast<std::size_t>(topic)].keyword;
+    std::vector<ProposedEdit> edits;
+    for (const Topic& t : open.analysis.topics) {
+        if (t.keyword == old) edits.push_back(ProposedEdit{t.keyword_start, t.keyword_end, name});
+    }
+    for (const Mention& mention : mentions_of(open.document, open.analysis, topic))
+        edits.push_back(ProposedEdit{mention.start, mention.end, name});
+    return edits;
+}
+
+// The quick fix for a keyword with blanks at either end, where the judge
+// takes its result: null where there is none.
+json blank_fix(const Server& server, const OpenDocument& open, const json& diagnostic) {
+    std::size_t line = static_cast<std::size_t>(number_field(field(field(diagnostic, "range"), "start"), "line"));
+    int topic = topic_at_line(open.analysis, line);
+    if (topic < 0) return nullptr;
+    const Topic& t = open.analysis.topics[static_cast<std::size_t>(topic)];
+    Renaming renaming{t.keyword, without_blanks(t.keyword)};
+    if (renaming.to.empty() || renaming.to == t.keyword) return nullptr;
+    std::vector<ProposedEdit> edits{ProposedEdit{t.keyword_start, t.keyword_end, renaming.to}};
+    if (!judge_edits(open.document, open.analysis, edits, &renaming).empty()) return nullptr;
+    return json{{"title", "Take the blanks off the keyword: " + renaming.to},
+                {"kind", "quickfix"},
+                {"diagnostics", json::array({diagnostic})},
+                {"edit", workspace_edit(server, open, edits)}};
+}
+
+// The quick fix for an index that is missing or out of date: the builder
+// run on the saved file, as the diagnostic's words advise.
+json index_fix(const OpenDocument& open, const json& diagnostic) {
+    const std::string& words = open.index_note;
+    std::size_t run = words.rfind("run kwndx ");
+    std::string command = run == std::string::npos ? "kwndx" : words.substr(run + 4);
+    std::string title = "Write the index (" + command + ")";
+    return json{{"title", title},
+                {"kind", "quickfix"},
+                {"diagnostics", json::array({diagnostic})},
+                {"command", {{"title", title}, {"command", INDEX_COMMAND}, {"arguments", json::array({open.document.uri})}}}};
+}
+
+} // namespace
 
 json rename(const Server& server, const OpenDocument& open, const json& params) {
     Mention at = keyword_asked(server, open, params);
     if (at.topic < 0) throw BadParams{"no keyword to rename here"};
-    const std::string old = open.analysis.topics[static_cast<std::size_t>(at.topic)].keyword;
-    std::string name = string_field(params, "newName");
-    std::string why = refused_name(open.analysis, old, name);
+    Renaming renaming{open.analysis.topics[static_cast<std::size_t>(at.topic)].keyword,
+                      string_field(params, "newName")};
+    std::vector<ProposedEdit> edits = renaming_edits(open, at.topic, renaming.to);
+    std::string why = judge_edits(open.document, open.analysis, edits, &renaming);
     if (!why.empty()) throw BadParams{why, REQUEST_FAILED};
-    json edits = json::array();
-    for (const Topic& topic : open.analysis.topics) {
-        if (topic.keyword != old) continue;
-        edits.push_back(json{{"range", range_json(server, open.document, topic.keyword_start, topic.keyword_end)},
-                             {"newText", name}});
-    }
-    std::vector<Mention> mentions = mentions_of(open.document, open.analysis, at.topic);
-    std::transform(mentions.begin(), mentions.end(), std::back_inserter(edits), [&](const Mention& mention) {
-        return json{{"range", range_json(server, open.document, mention.start, mention.end)}, {"newText", name}};
-    });
-    return json{{"changes", {{open.document.uri, edits}}}};
+    return workspace_edit(server, open, edits);
 }
 
 json code_actions(const Server& server, const OpenDocument& open, const json& params) {
@@ -205,18 +239,10 @@ json code_actions(const Server& server, const OpenDocument& open, const json& pa
     const json& diagnostics = field(field(params, "context"), "diagnostics");
     if (!diagnostics.is_array()) return actions;
     for (const json& diagnostic : diagnostics) {
-        if (field(diagnostic, "code") != "blank-keyword") continue;
-        std::size_t line = static_cast<std::size_t>(number_field(field(field(diagnostic, "range"), "start"), "line"));
-        int topic = topic_at_line(open.analysis, line);
-        if (topic < 0) continue;
-        const Topic& t = open.analysis.topics[static_cast<std::size_t>(topic)];
-        std::string mended = without_blanks(t.keyword);
-        if (mended.empty() || mended == t.keyword) continue;
-        json edit{{"range", range_json(server, open.document, t.keyword_start, t.keyword_end)}, {"newText", mended}};
-        actions.push_back(json{{"title", "Take the blanks off the keyword: " + mended},
-                               {"kind", "quickfix"},
-                               {"diagnostics", json::array({diagnostic})},
-                               {"edit", {{"changes", {{open.document.uri, json::array({edit})}}}}}});
+        json action;
+        if (field(diagnostic, "code") == "blank-keyword") action = blank_fix(server, open, diagnostic);
+        if (field(diagnostic, "code") == "index" && !open.index_note.empty()) action = index_fix(open, diagnostic);
+        if (!action.is_null()) actions.push_back(std::move(action));
     }
     return actions;
 }

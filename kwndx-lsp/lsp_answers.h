@@ -3,7 +3,6 @@
 // completion, rename, and the quick fixes.
 #pragma once
 
-#include "kwndx-lsp/lsp_protocol.h"
 #include "kwndx-lsp/lsp_server.h"
 
 // Each answers the request of its name (textDocument/documentSymbol, ...)
@@ -27,8 +26,9 @@ json prepare_rename(const Server& server, const OpenDocument& open, const json& 
 
 json rename(const Server& server, const OpenDocument& open, const json& params);
 
-// The warnings with one obvious mend: a keyword with a blank at either
-// end loses the blanks.
+// The warnings with one obvious mend, each judged before it is offered: a
+// keyword with a blank at either end loses the blanks; an index missing or
+// out of date is written (kwndx.index).
 json code_actions(const Server& server, const OpenDocument& open, const json& params);
 
 json folding_ranges(const OpenDocument& open);

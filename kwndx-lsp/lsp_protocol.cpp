@@ -2,20 +2,20 @@
 
 #include <cctype>
 
-void send(Server& server, const json& message) {
-    server.out.push_back(message.dump(-1, ' ', false, json::error_handler_t::replace));
+void send(Outbox& out, const json& message) {
+    out.push_back(message.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
-void answer(Server& server, const json& id, const json& result) {
-    send(server, json{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}});
+void answer(Outbox& out, const json& id, const json& result) {
+    send(out, json{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}});
 }
 
-void refuse(Server& server, const json& id, int code, const std::string& why) {
-    send(server, json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", why}}}});
+void refuse(Outbox& out, const json& id, int code, const std::string& why) {
+    send(out, json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", why}}}});
 }
 
-void notify(Server& server, const std::string& method, const json& params) {
-    send(server, json{{"jsonrpc", "2.0"}, {"method", method}, {"params", params}});
+void notify(Outbox& out, const std::string& method, const json& params) {
+    send(out, json{{"jsonrpc", "2.0"}, {"method", method}, {"params", params}});
 }
 
 const json& field(const json& object, const char* name) {
@@ -53,25 +53,18 @@ std::string path_of_uri(const std::string& uri) {
     return path;
 }
 
-json position_json(const Server& server, const Document& document, std::size_t offset) {
-    TextPosition position = position_of(document, offset, server.utf8);
+json position_json(PositionEncoding encoding, const Document& document, std::size_t offset) {
+    TextPosition position = position_of(document, offset, encoding == PositionEncoding::UTF8);
     return json{{"line", position.line}, {"character", position.character}};
 }
 
-json range_json(const Server& server, const Document& document, std::size_t start, std::size_t end) {
-    return json{{"start", position_json(server, document, start)}, {"end", position_json(server, document, end)}};
+json range_json(PositionEncoding encoding, const Document& document, std::size_t start, std::size_t end) {
+    return json{{"start", position_json(encoding, document, start)}, {"end", position_json(encoding, document, end)}};
 }
 
-std::size_t offset_field(const Server& server, const Document& document, const json& position) {
+std::size_t offset_field(PositionEncoding encoding, const Document& document, const json& position) {
     TextPosition place{number_field(position, "line"), number_field(position, "character")};
     std::size_t offset = 0;
-    if (!offset_of(document, place, server.utf8, offset)) throw BadParams{"a position past the document's end"};
+    if (!offset_of(document, place, encoding == PositionEncoding::UTF8, offset)) throw BadParams{"a position past the document's end"};
     return offset;
-}
-
-OpenDocument& document_of(Server& server, const json& params) {
-    std::string uri = string_field(field(params, "textDocument"), "uri");
-    auto found = server.documents.find(uri);
-    if (found == server.documents.end()) throw BadParams{"a document that was not opened: " + uri};
-    return found->second;
 }

@@ -9,9 +9,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include "kwndx-lsp/lsp_server.h"
+#include <vector>
+
+#include "kwndx-lsp/lsp_document.h"
 
 using json = nlohmann::json;
+
+// The messages made and not yet written, in order.
+using Outbox = std::vector<std::string>;
+
+// How the client counts a position's column: UTF-16 code units, as the
+// protocol has it, or bytes where the client offers UTF-8.
+enum class PositionEncoding { UTF16, UTF8 };
 
 // The protocol's error codes.
 constexpr int PARSE_ERROR = -32700;
@@ -34,13 +43,13 @@ struct BadParams {
 
 // A keyword cut at its byte limit may end inside a character: what is not
 // UTF-8 goes out as U+FFFD, as JSON must be UTF-8.
-void send(Server& server, const json& message);
+void send(Outbox& out, const json& message);
 
-void answer(Server& server, const json& id, const json& result);
+void answer(Outbox& out, const json& id, const json& result);
 
-void refuse(Server& server, const json& id, int code, const std::string& why);
+void refuse(Outbox& out, const json& id, int code, const std::string& why);
 
-void notify(Server& server, const std::string& method, const json& params);
+void notify(Outbox& out, const std::string& method, const json& params);
 
 const json& field(const json& object, const char* name);
 
@@ -51,10 +60,9 @@ std::int64_t number_field(const json& object, const char* name);
 // The file a file: URI names, its %XX undone; "" for another scheme.
 std::string path_of_uri(const std::string& uri);
 
-json position_json(const Server& server, const Document& document, std::size_t offset);
+json position_json(PositionEncoding encoding, const Document& document, std::size_t offset);
 
-json range_json(const Server& server, const Document& document, std::size_t start, std::size_t end);
+json range_json(PositionEncoding encoding, const Document& document, std::size_t start, std::size_t end);
 
-std::size_t offset_field(const Server& server, const Document& document, const json& position);
+std::size_t offset_field(PositionEncoding encoding, const Document& document, const json& position);
 
-OpenDocument& document_of(Server& server, const json& params);

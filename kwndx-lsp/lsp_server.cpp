@@ -1,5 +1,6 @@
 #include "kwndx-lsp/lsp_server.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -17,89 +18,209 @@ constexpr char CONFIGURATION_REQUEST[] = "kwndx-configuration";
 
 // ---- The documents ------------------------------------------------------
 
-void did_open(Server& server, const json& params) {
+json did_open(Server& server, const json& params) {
     const json& item = field(params, "textDocument");
     std::string uri = string_field(item, "uri");
     OpenDocument& open = server.documents[uri];
     open.document.uri = uri;
     open.document.version = field(item, "version").is_number_integer() ? field(item, "version").get<std::int64_t>() : 0;
+    open.changed_since_save = false;
     set_document_text(open.document, string_field(item, "text"));
     analyse(open.document, server.charset, open.analysis);
     open.index_note = index_note(uri);
     publish(server, open);
+    return nullptr;
 }
 
 void apply_change(const Server& server, Document& document, const json& change) {
     if (!field(change, "range").is_object()) return set_document_text(document, string_field(change, "text"));
     const json& range = field(change, "range");
-    std::size_t start = offset_field(server, document, field(range, "start"));
-    std::size_t end = offset_field(server, document, field(range, "end"));
+    std::size_t start = offset_field(server.encoding, document, field(range, "start"));
+    std::size_t end = offset_field(server.encoding, document, field(range, "end"));
     if (end < start) throw BadParams{"a range that ends before it starts"};
     std::string text = document.text;
     text.replace(start, end - start, string_field(change, "text"));
     set_document_text(document, std::move(text));
 }
 
-void did_change(Server& server, const json& params) {
+json did_change(Server& server, const json& params) {
     OpenDocument& open = document_of(server, params);
     const json& changes = field(params, "contentChanges");
     if (!changes.is_array()) throw BadParams{"no contentChanges"};
+    open.changed_since_save = true;
     for (const json& change : changes) apply_change(server, open.document, change);
     const json& version = field(field(params, "textDocument"), "version");
     if (version.is_number_integer()) open.document.version = version.get<std::int64_t>();
     analyse(open.document, server.charset, open.analysis);
     publish(server, open);
+    return nullptr;
 }
 
-void did_save(Server& server, const json& params) {
+json did_save(Server& server, const json& params) {
     OpenDocument& open = document_of(server, params);
+    open.changed_since_save = false;
     open.index_note = index_note(open.document.uri);
     publish(server, open);
+    return nullptr;
 }
 
-void did_close(Server& server, const json& params) {
+json did_close(Server& server, const json& params) {
     std::string uri = string_field(field(params, "textDocument"), "uri");
     server.documents.erase(uri);
-    notify(server, "textDocument/publishDiagnostics", json{{"uri", uri}, {"diagnostics", json::array()}});
+    notify(server.out, "textDocument/publishDiagnostics", json{{"uri", uri}, {"diagnostics", json::array()}});
+    return nullptr;
 }
 
-// A new set from the client's settings ({"kwndx": {"charset": ...}}):
-// every open document judged again in it.
-void configure(Server& server, const json& params) {
-    // Settings that do not name a set leave the one in use.
-    const json& settings = field(field(params, "settings"), "kwndx");
-    if (!settings.is_object() || !settings.contains("charset")) return;
+// ---- The settings ---------------------------------------------------------
+
+// The settings' kinds of warning to leave out, as kwndx-check's --ignore;
+// false where they name none.
+bool take_ignored(Server& server, const json& settings) {
+    const json& ignore = field(settings, "ignore");
+    if (!ignore.is_array() && !ignore.is_null()) return false;
+    if (ignore.is_null() && !settings.contains("ignore")) return false;
+    std::set<std::string> kinds;
+    for (const json& kind : ignore)
+        if (kind.is_string()) kinds.insert(kind.get<std::string>());
+    if (kinds == server.ignored) return false;
+    server.ignored = std::move(kinds);
+    return true;
+}
+
+// The settings' character set; false where they name none, or the one in use.
+bool take_charset(Server& server, const json& settings) {
+    if (!settings.contains("charset")) return false;
     const json& charset = settings["charset"];
-    if (!charset.is_string() && !charset.is_null()) return;
+    if (!charset.is_string() && !charset.is_null()) return false;
     std::string set = charset.is_string() ? charset.get<std::string>() : "";
-    if (set == server.charset) return;
+    if (set == server.charset) return false;
     server.charset = set;
+    return true;
+}
+
+// The client's settings ({"charset": ..., "ignore": [...]}): every open
+// document judged again in a new set, or told again without the kinds
+// now ignored. Settings that name neither leave those in use.
+void take_settings(Server& server, const json& settings) {
+    if (!settings.is_object()) return;
+    bool new_ignored = take_ignored(server, settings);
+    bool new_charset = take_charset(server, settings);
+    if (!new_ignored && !new_charset) return;
     for (auto& [uri, open] : server.documents) {
-        analyse(open.document, server.charset, open.analysis);
+        if (new_charset) analyse(open.document, server.charset, open.analysis);
         publish(server, open);
     }
 }
 
+json configure(Server& server, const json& params) {
+    take_settings(server, field(field(params, "settings"), "kwndx"));
+    return nullptr;
+}
+
 // ---- The lifecycle --------------------------------------------------------
+
+json shutdown(Server& server, const json&) {
+    server.shut_down = true;
+    return nullptr;
+}
+
+// A client that answers workspace/configuration is asked for the help's
+// settings once it is ready.
+json initialized(Server& server, const json&) {
+    if (server.asks_configuration) {
+        send(server.out, json{{"jsonrpc", "2.0"},
+                              {"id", CONFIGURATION_REQUEST},
+                              {"method", "workspace/configuration"},
+                              {"params", {{"items", json::array({{{"section", "kwndx"}}})}}}});
+    }
+    return nullptr;
+}
+
+json execute_command(Server& server, const json& params) {
+    if (field(params, "command") != INDEX_COMMAND) throw BadParams{"no such command"};
+    return write_index(server, params);
+}
+
+// ---- The table of methods -------------------------------------------------
+
+template <json (*Answer)(const Server&, const OpenDocument&, const json&)>
+json on_document(Server& server, const json& params) {
+    return Answer(server, document_of(server, params), params);
+}
+
+json symbols_request(Server& server, const json& params) { return document_symbols(server, document_of(server, params)); }
+json hover_request(Server& server, const json& params) { return hover(server, document_of(server, params), params); }
+json completion_request(Server& server, const json& params) {
+    return completion(server, document_of(server, params), params);
+}
+json folding_request(Server& server, const json& params) { return folding_ranges(document_of(server, params)); }
+json workspace_symbol_request(Server& server, const json& params) { return workspace_symbols(server, params); }
+
+// What each method is: a request (answered) or a notification, the
+// capability that initialize's answer advertises it by, with its value,
+// and its handler. initialize and exit are the lifecycle's own.
+struct Method {
+    const char* name;
+    bool request;
+    const char* capability; // or null: the protocol's own
+    const char* advertised; // the capability's value, as JSON
+    json (*handle)(Server& server, const json& params);
+};
+
+// clang-format off
+const Method METHODS[] = {
+    {"initialized",                      false, nullptr, nullptr, initialized},
+    {"shutdown",                         true,  nullptr, nullptr, shutdown},
+    {"textDocument/didOpen",             false, "textDocumentSync",
+     R"({"openClose": true, "change": 2, "save": {"includeText": false}})", did_open},
+    {"textDocument/didChange",           false, nullptr, nullptr, did_change},
+    {"textDocument/didSave",             false, nullptr, nullptr, did_save},
+    {"textDocument/didClose",            false, nullptr, nullptr, did_close},
+    {"workspace/didChangeConfiguration", false, nullptr, nullptr, configure},
+    {"textDocument/documentSymbol",      true,  "documentSymbolProvider", "true", symbols_request},
+    {"textDocument/definition",          true,  "definitionProvider", "true", on_document<definition>},
+    {"textDocument/references",          true,  "referencesProvider", "true", on_document<references>},
+    {"textDocument/hover",               true,  "hoverProvider", "true", hover_request},
+    {"textDocument/completion",          true,  "completionProvider", "{}", completion_request},
+    {"textDocument/foldingRange",        true,  "foldingRangeProvider", "true", folding_request},
+    {"textDocument/prepareRename",       true,  nullptr, nullptr, on_document<prepare_rename>},
+    {"textDocument/rename",              true,  "renameProvider", R"({"prepareProvider": true})", on_document<rename>},
+    {"textDocument/codeAction",          true,  "codeActionProvider", R"({"codeActionKinds": ["quickfix"]})",
+     on_document<code_actions>},
+    {"workspace/executeCommand",         true,  "executeCommandProvider", R"({"commands": ["kwndx.index"]})",
+     execute_command},
+    {"workspace/symbol",                 true,  "workspaceSymbolProvider", "true", workspace_symbol_request},
+};
+// clang-format on
+
+const Method* method_named(const std::string& name) {
+    for (const Method& method : METHODS)
+        if (name == method.name) return &method;
+    return nullptr;
+}
+
+json capabilities_of(const Server& server) {
+    json capabilities{{"positionEncoding", server.encoding == PositionEncoding::UTF8 ? "utf-8" : "utf-16"}};
+    for (const Method& method : METHODS) {
+        if (method.capability == nullptr) continue;
+        capabilities[method.capability] = json::parse(method.advertised);
+    }
+    return capabilities;
+}
 
 json initialize(Server& server, const json& params) {
     const json& encodings = field(field(field(params, "capabilities"), "general"), "positionEncodings");
-    server.utf8 = encodings.is_array() && std::find(encodings.begin(), encodings.end(), "utf-8") != encodings.end();
+    bool utf8 = encodings.is_array() && std::find(encodings.begin(), encodings.end(), "utf-8") != encodings.end();
+    server.encoding = utf8 ? PositionEncoding::UTF8 : PositionEncoding::UTF16;
     server.initialized = true;
     server.asks_configuration = field(field(field(params, "capabilities"), "workspace"), "configuration") == true;
-    // The help's set: the client's (initializationOptions, as
-    // {"kwndx": {"charset": "CP437"}} or {"charset": "CP437"}), else the
-    // one KWNDX_CHARSET names, as for the other programs.
-    const json& options = field(params, "initializationOptions");
-    const json& given = field(field(options, "kwndx"), "charset").is_string()
-                            ? field(field(options, "kwndx"), "charset")
-                            : field(options, "charset");
+    // The help's settings: the client's (initializationOptions, as
+    // {"kwndx": {"charset": "CP437", "ignore": [...]}} or without "kwndx"),
+    // else the set KWNDX_CHARSET names, as for the other programs.
     const char* environment = std::getenv("KWNDX_CHARSET");
-    if (given.is_string()) {
-        server.charset = given.get<std::string>();
-    } else if (environment != nullptr) {
-        server.charset = environment;
-    }
+    if (environment != nullptr) server.charset = environment;
+    const json& options = field(params, "initializationOptions");
+    take_settings(server, field(options, "kwndx").is_object() ? field(options, "kwndx") : options);
     // The folders whose help files the workspace's symbols list.
     const json& folders = field(params, "workspaceFolders");
     if (folders.is_array()) {
@@ -112,74 +233,32 @@ json initialize(Server& server, const json& params) {
         std::string path = path_of_uri(field(params, "rootUri").get<std::string>());
         if (!path.empty()) server.folders.push_back(path);
     }
-    json capabilities{
-        {"positionEncoding", server.utf8 ? "utf-8" : "utf-16"},
-        {"textDocumentSync", {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
-        {"documentSymbolProvider", true},
-        {"definitionProvider", true},
-        {"referencesProvider", true},
-        {"hoverProvider", true},
-        {"completionProvider", json::object()},
-        {"foldingRangeProvider", true},
-        {"renameProvider", {{"prepareProvider", true}}},
-        {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
-        {"executeCommandProvider", {{"commands", {"kwndx.index"}}}},
-        {"workspaceSymbolProvider", true},
-    };
-    return json{{"capabilities", capabilities}, {"serverInfo", {{"name", "kwndx-lsp"}, {"version", KWNDX_VERSION}}}};
+    return json{{"capabilities", capabilities_of(server)},
+                {"serverInfo", {{"name", "kwndx-lsp"}, {"version", KWNDX_VERSION}}}};
 }
 
-json request(Server& server, const std::string& method, const json& params, bool& known) {
-    known = true;
-    if (method == "shutdown") {
-        server.shut_down = true;
-        return nullptr;
-    }
-    if (method == "textDocument/documentSymbol") return document_symbols(server, document_of(server, params));
-    if (method == "textDocument/definition") return definition(server, document_of(server, params), params);
-    if (method == "textDocument/references") return references(server, document_of(server, params), params);
-    if (method == "textDocument/hover") return hover(server, document_of(server, params), params);
-    if (method == "textDocument/completion") return completion(server, document_of(server, params), params);
-    if (method == "textDocument/foldingRange") return folding_ranges(document_of(server, params));
-    if (method == "textDocument/prepareRename") return prepare_rename(server, document_of(server, params), params);
-    if (method == "textDocument/rename") return rename(server, document_of(server, params), params);
-    if (method == "textDocument/codeAction") return code_actions(server, document_of(server, params), params);
-    if (method == "workspace/symbol") return workspace_symbols(server, params);
-    if (method == "workspace/executeCommand") {
-        if (field(params, "command") != "kwndx.index") throw BadParams{"no such command"};
-        return write_index(server, params);
-    }
-    known = false;
-    return nullptr;
+// A request once the server is initialized: its answer or its error.
+void answer_request(Server& server, const json& id, const std::string& name, const json& params) {
+    const Method* method = method_named(name);
+    if (method == nullptr || !method->request) return refuse(server.out, id, METHOD_NOT_FOUND, "no such method: " + name);
+    answer(server.out, id, method->handle(server, params));
 }
 
-void notification(Server& server, const std::string& method, const json& params) {
-    if (method == "exit") {
+void take_notification(Server& server, const std::string& name, const json& params) {
+    if (name == "exit") {
         server.exited = true;
         return;
     }
     if (!server.initialized || server.shut_down) return;
-    if (method == "textDocument/didOpen") return did_open(server, params);
-    if (method == "textDocument/didChange") return did_change(server, params);
-    if (method == "textDocument/didSave") return did_save(server, params);
-    if (method == "textDocument/didClose") return did_close(server, params);
-    if (method == "workspace/didChangeConfiguration") return configure(server, params);
-    // A client that answers workspace/configuration is asked for the
-    // help's set once it is ready.
-    if (method == "initialized" && server.asks_configuration) {
-        send(server, json{{"jsonrpc", "2.0"},
-                          {"id", CONFIGURATION_REQUEST},
-                          {"method", "workspace/configuration"},
-                          {"params", {{"items", json::array({{{"section", "kwndx"}}})}}}});
-        return;
-    }
-    // Any other notification ("$/cancelRequest", ...) is
-    // taken as the protocol says: nothing is owed for it.
+    // Any other notification ("$/cancelRequest", ...) is taken as the
+    // protocol says: nothing is owed for it.
+    const Method* method = method_named(name);
+    if (method != nullptr && !method->request) method->handle(server, params);
 }
 
 } // namespace
 
-void refuse_unreadable(Server& server, const std::string& why) { refuse(server, nullptr, PARSE_ERROR, why); }
+void refuse_unreadable(Server& server, const std::string& why) { refuse(server.out, nullptr, PARSE_ERROR, why); }
 
 void handle_message(Server& server, const std::string& body) {
     json message = json::parse(body, nullptr, false);
@@ -190,32 +269,29 @@ void handle_message(Server& server, const std::string& body) {
         if (message.is_object() && message.contains("id") && !message.contains("method")) {
             const json& result = field(message, "result");
             if (field(message, "id") == CONFIGURATION_REQUEST && result.is_array() && !result.empty())
-                configure(server, json{{"settings", {{"kwndx", result[0]}}}});
+                take_settings(server, result[0]);
             return;
         }
-        return refuse(server, field(message, "id"), INVALID_REQUEST, "not a request or a notification");
+        return refuse(server.out, field(message, "id"), INVALID_REQUEST, "not a request or a notification");
     }
     std::string method = field(message, "method").get<std::string>();
     const json& params = field(message, "params");
     bool is_request = message.contains("id");
     try {
-        if (!is_request) return notification(server, method, params);
+        if (!is_request) return take_notification(server, method, params);
         const json& id = field(message, "id");
         if (method == "initialize") {
-            if (server.initialized) return refuse(server, id, INVALID_REQUEST, "initialized already");
-            return answer(server, id, initialize(server, params));
+            if (server.initialized) return refuse(server.out, id, INVALID_REQUEST, "initialized already");
+            return answer(server.out, id, initialize(server, params));
         }
-        if (!server.initialized) return refuse(server, id, SERVER_NOT_INITIALIZED, "initialize comes first");
-        if (server.cancelled.erase(id.dump()) > 0) return refuse(server, id, REQUEST_CANCELLED, "cancelled");
-        if (server.shut_down) return refuse(server, id, INVALID_REQUEST, "the server is shut down");
-        bool known = false;
-        json result = request(server, method, params, known);
-        if (!known) return refuse(server, id, METHOD_NOT_FOUND, "no such method: " + method);
-        answer(server, id, result);
+        if (!server.initialized) return refuse(server.out, id, SERVER_NOT_INITIALIZED, "initialize comes first");
+        if (server.cancelled.erase(id.dump()) > 0) return refuse(server.out, id, REQUEST_CANCELLED, "cancelled");
+        if (server.shut_down) return refuse(server.out, id, INVALID_REQUEST, "the server is shut down");
+        answer_request(server, id, method, params);
     } catch (const BadParams& bad) {
-        if (is_request) refuse(server, field(message, "id"), bad.code, bad.why);
+        if (is_request) refuse(server.out, field(message, "id"), bad.code, bad.why);
     } catch (const json::exception& bad) {
-        if (is_request) refuse(server, field(message, "id"), INVALID_PARAMS, bad.what());
+        if (is_request) refuse(server.out, field(message, "id"), INVALID_PARAMS, bad.what());
     }
 }
 
@@ -239,4 +315,11 @@ void note_cancels(Server& server, const std::deque<std::string>& queued) {
         std::string id = field(message, "id").dump();
         if (asked.count(id) > 0) server.cancelled.insert(id);
     }
+}
+
+OpenDocument& document_of(Server& server, const json& params) {
+    std::string uri = string_field(field(params, "textDocument"), "uri");
+    auto found = server.documents.find(uri);
+    if (found == server.documents.end()) throw BadParams{"a document that was not opened: " + uri};
+    return found->second;
 }

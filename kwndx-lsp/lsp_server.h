@@ -9,31 +9,38 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "kwndx-lsp/help_analysis.h"
 #include "kwndx-lsp/lsp_document.h"
+#include "kwndx-lsp/lsp_protocol.h"
 
 struct OpenDocument {
     Document document;
     Analysis analysis;
     std::string index_note; // the index on disk, as last saved: where it is not up to date
+    // A didChange came after the last didOpen or didSave: the buffer holds
+    // what the file on disk does not.
+    bool changed_since_save = false;
 };
 
 struct Server {
     bool initialized = false;
     bool shut_down = false;
     bool exited = false;
-    bool utf8 = false;               // positions count bytes, as the client offered
+    PositionEncoding encoding = PositionEncoding::UTF16; // as the client offered
     std::string charset;             // the help's set, or "" where its files are UTF-8
+    std::set<std::string> ignored;   // the kinds of warning not shown, as kwndx-check's --ignore
     bool asks_configuration = false; // the client answers workspace/configuration
     std::map<std::string, OpenDocument> documents;
     std::vector<std::string> folders; // the workspace's, as paths
-    std::vector<std::string> out;     // the messages to write, in order
+    Outbox out;                       // the messages to write, in order
     // The ids (as JSON) of requests still queued that $/cancelRequest
     // named: each is answered as cancelled.
     std::set<std::string> cancelled;
 };
+
+// The open document that the params' textDocument names; BadParams where
+// the editor did not open it.
+OpenDocument& document_of(Server& server, const json& params);
 
 // Notes each $/cancelRequest among the messages read and not yet handled
 // that names a request among them.

@@ -6,9 +6,11 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 
 #include <kwndx.h>
 
+#include "kwndx-lsp/buffer_encoding.h"
 #include "kwndx-lsp/lsp_answers.h"
 #include "kwndx-lsp/lsp_diagnostics.h"
 #include "readers/help_names.h"
@@ -43,6 +45,7 @@ struct Listed {
     std::string uri;
     json* symbols;
     const std::string* query;
+    const std::string* charset; // the help's set, or "" for UTF-8
 };
 
 bool answers_query(const std::string& keyword, const std::string& query) {
@@ -56,6 +59,7 @@ bool answers_query(const std::string& keyword, const std::string& query) {
 void list_scanned(int, const kwndx_scanned* scanned, void* context) {
     auto& listed = *static_cast<Listed*>(context);
     std::string keyword(scanned->keyword, scanned->keyword_length);
+    if (!listed.charset->empty()) keyword = decoded_from(keyword, listed.charset->c_str());
     if (!answers_query(keyword, *listed.query)) return;
     // The file is not open: its lines count bytes, as UTF-8 does for ASCII.
     json position{{"line", scanned->line - 1}, {"character", scanned->column - 1}};
@@ -89,19 +93,16 @@ json write_index(Server& server, const json& params) {
     auto found = server.documents.find(uri);
     std::string path = path_of_uri(uri);
     if (path.empty()) throw BadParams{"not a file: " + uri};
-    // Only the index of a help file the editor has open.
+    // Only the index of a help file the editor has open, as saved: the
+    // editor says when it saves (didSave), and the file's bytes are the
+    // editor's to write (another set, other line ends), not compared here.
     if (found == server.documents.end()) throw BadParams{"not an open document: " + uri};
-    {
-        std::string saved;
-        FILE* file = std::fopen(path.c_str(), "rb");
-        if (file != nullptr) {
-            char piece[65536];
-            for (std::size_t got; (got = std::fread(piece, 1, sizeof piece, file)) > 0;) saved.append(piece, got);
-            std::fclose(file);
-        }
-        if (file == nullptr || saved != found->second.document.text)
-            throw BadParams{path + " has changes that are not saved: save it, then write its index"};
-    }
+    if (found->second.changed_since_save)
+        throw BadParams{path + " has changes that are not saved: save it, then write its index"};
+    // A FIFO or a device under a help's name is not a help to index.
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        throw BadParams{path + " is not a regular file: no index is written for it"};
     int count = 0;
     kwndx_problem problem{};
     int code = kwndx_build(path.c_str(), nullptr, &count, &problem);
@@ -146,7 +147,7 @@ json workspace_symbols(const Server& server, const json& params) {
                 }
                 continue;
             }
-            Listed listed{uri, &symbols, &query};
+            Listed listed{uri, &symbols, &query, &server.charset};
             kwndx_inspect(entry.path().c_str(), nullptr, list_scanned, &listed, nullptr, nullptr);
         }
     }

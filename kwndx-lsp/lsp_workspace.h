@@ -6,8 +6,11 @@
 #include "kwndx-lsp/lsp_protocol.h"
 #include "kwndx-lsp/lsp_server.h"
 
-// kwndx.index: the saved file's index written by the builder, once the
-// buffer holds what the file holds.
+// The command that writes a saved document's index.
+constexpr char INDEX_COMMAND[] = "kwndx.index";
+
+// kwndx.index: the saved file's index written by the builder, where the
+// buffer has no change since it was opened or last saved.
 json write_index(Server& server, const json& params);
 
 json workspace_symbols(const Server& server, const json& params);

@@ -41,7 +41,7 @@ int write_page(TextRun& r, const ShowRequest& request, const TextRequest& text) 
     // Nothing is published from a stale index: a page never carries the
     // wrong text as if it were right.
     int stale = first_out_of_place(r);
-    if (stale >= 0) return out_of_date(r, text, stale);
+    if (stale >= 0) return out_of_date(r, text);
     printer_set_html(r.printer);
     Printer preface;
     printer_open(preface, console, request.charset, true);
@@ -69,7 +69,7 @@ int write_tags_file(TextRun& r, const TextRequest& request) {
     int listed = list_with_titles(r, request);
     if (listed >= 0) return listed;
     int stale = first_out_of_place(r);
-    if (stale >= 0) return out_of_date(r, request, stale);
+    if (stale >= 0) return out_of_date(r, request);
     if (!write_tags(console, r.message_fd, request.files.message, r.index_file, tag_left_out, &r))
         return text_trouble(r, request.files.message, reason_text(errno));
     return SHOW_FOUND;
@@ -96,7 +96,7 @@ int search(TextRun& r, const ShowRequest& request, const TextRequest& text) {
     int stale = first_out_of_place(r);
     kwndx_help* searched = r.help;
     if (stale >= 0) {
-        say_out_of_date(r, text, stale);
+        say_out_of_date(r, text);
         kwndx_open_options options{};
         options.size = sizeof options;
         options.flags = KWNDX_OPEN_SCAN;

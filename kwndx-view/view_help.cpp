@@ -55,15 +55,6 @@ int take_listed(int entry, const kwndx_listed* listed, void* context) {
     return 0;
 }
 
-std::string state_warning(const ViewRequest& request, int because) {
-    const char* state = because == KWNDX_STALE       ? " is out of date: "
-                        : because == KWNDX_NO_INDEX  ? " does not exist: "
-                        : because == KWNDX_MALFORMED ? " is not as kwndx writes one: "
-                                                     : nullptr;
-    if (state == nullptr) return "";
-    return request.files.index + state + mending_run(request.files, request.files.message, false);
-}
-
 // Every entry's keyword and title, as the library gives them, then as the
 // screen shows them. A code of the library.
 int take_entries(ViewHelp& view, const ViewRequest& request) {
@@ -80,7 +71,7 @@ int take_entries(ViewHelp& view, const ViewRequest& request) {
         add_link_keyword(view.links, view.keyword[i], view.keyword_bytes[i]);
     }
     view.file_name = for_terminal(*text, request.files.message, true);
-    view.warning = for_terminal(*text, state_warning(request, kwndx_scanned_because(view.help)), true);
+    view.warning = for_terminal(*text, index_state_advice(request.files, kwndx_scanned_because(view.help), false), true);
     printer_close(text->printer);
     return code;
 }

@@ -5,6 +5,7 @@
 
 #include "console/diagnostics.h"
 #include "readers/options.h"
+#include "readers/people_text.h"
 #include "readers/shell_word.h"
 
 namespace {
@@ -67,6 +68,31 @@ std::string mending_run(const HelpNames& names, const std::string& first, bool i
         text_put_shell_word(words, names.index.data(), names.index.size());
     }
     return "run kwndx " + std::string(reinterpret_cast<const char*>(words.buffer), words.used);
+}
+
+const char* index_state_word(int state) {
+    switch (state) {
+    case KWNDX_STALE: return "stale";
+    case KWNDX_NO_INDEX: return "missing";
+    case KWNDX_MALFORMED: return "malformed";
+    default: return nullptr;
+    }
+}
+
+std::string index_state_advice(const HelpNames& names, int state, bool interactive) {
+    const char* word = index_state_word(state);
+    if (word == nullptr) return "";
+    TextStream words;
+    text_stream_attach_plain(words, -1);
+    words.interactive = interactive;
+    put_escaped(words, names.index.data(), names.index.size());
+    text_put_string(words, " is ");
+    text_put_string(words, word);
+    text_put_string(words, ": run kwndx ");
+    text_put_shell_word(words, names.message.data(), names.message.size());
+    text_put_byte(words, ' ');
+    text_put_shell_word(words, names.index.data(), names.index.size());
+    return std::string(reinterpret_cast<const char*>(words.buffer), words.used);
 }
 
 std::string loose_match_note(int how, const std::string& shown, const char* typed) {

@@ -28,6 +28,17 @@ int answer_alone(const char* program, int argument_count, const char* answer, in
 // on a terminal.
 std::string mending_run(const HelpNames& names, const std::string& first, bool interactive);
 
+// What every program says of an index that is not up to date, with the
+// run of kwndx that mends it, each name quoted for a shell:
+// "HELP.NDX is stale: run kwndx HELP.MSG HELP.NDX" (or "is missing", "is
+// malformed"). `state` a KWNDX_STALE, KWNDX_NO_INDEX or KWNDX_MALFORMED;
+// "" for any other. `interactive`: the words are shown on a terminal.
+std::string index_state_advice(const HelpNames& names, int state, bool interactive);
+
+// The state's one word, as kwndx-check's JSON verdict names it: "stale",
+// "missing", "malformed"; null for any other.
+const char* index_state_word(int state);
+
 // What a loose lookup tells of the keyword it found for the one typed, as
 // every reader says it: "keywords are cut at 10 bytes: showing KEYWORD",
 // "showing KEYWORD for TYPED", or "" where it found the keyword itself.

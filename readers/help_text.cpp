@@ -44,22 +44,14 @@ void put_bytes(const void* bytes, std::size_t length, void* printer) {
     printer_put(*static_cast<Printer*>(printer), static_cast<const unsigned char*>(bytes), length);
 }
 
-// Says once that the index no longer fits the message file, with what
-// shows it (as "FILES is not where the index says"), and the run that
-// mends it.
-void say_out_of_date_because(const TextRun& r, const TextRequest& request, const std::string& because) {
-    std::string reason = request.files.index + " is out of date (" + because +
-                         "): " + mending_run(request.files, request.files.stem, isatty(2) == 1);
-    text_flush(console);
-    print_diagnostic(r.program, nullptr, reason.c_str());
-}
-
 } // namespace
 
-// ... naming an entry that is not where the index says.
-void say_out_of_date(const TextRun& r, const TextRequest& request, int entry) {
-    std::string keyword = r.index_file.entries[entry].shown;
-    say_out_of_date_because(r, request, (keyword.empty() ? "\"\"" : keyword) + " is not where the index says");
+// Says once that the index no longer fits the message file, and the run
+// that mends it, in the words every program gives.
+void say_out_of_date(const TextRun& r, const TextRequest& request) {
+    std::string reason = index_state_advice(request.files, KWNDX_STALE, isatty(2) == 1);
+    text_flush(console);
+    print_diagnostic(r.program, nullptr, reason.c_str());
 }
 
 // The first entry whose position does not follow its own keyword line.
@@ -71,8 +63,8 @@ int first_out_of_place(const TextRun& r) {
 
 // The list and the topic are shown from a stale index all the same, as a
 // viewer would show them, but end with this status.
-int out_of_date(const TextRun& r, const TextRequest& request, int entry) {
-    say_out_of_date(r, request, entry);
+int out_of_date(const TextRun& r, const TextRequest& request) {
+    say_out_of_date(r, request);
     return SHOW_OUT_OF_DATE;
 }
 
@@ -109,7 +101,7 @@ int list_entries(TextRun& r, const TextRequest& request) {
         writer.listed(output, r.index_file.entries[i], r.titles[i], lines[i], shown);
     }
     int stale = first_out_of_place(r);
-    return stale < 0 ? SHOW_FOUND : out_of_date(r, request, stale);
+    return stale < 0 ? SHOW_FOUND : out_of_date(r, request);
 }
 
 // No topic answers: what the person may have meant, the library's
@@ -137,7 +129,7 @@ int no_topic(const TextRun& r, const TextRequest& request, const kwndx_match& ma
 // A topic added to the message file since the index was written: the
 // library looks there where no entry answers.
 int added_topic(const TextRun& r, const TextRequest& request) {
-    say_out_of_date_because(r, request, std::string(request.keyword) + " is not in the index");
+    say_out_of_date(r, request);
     return SHOW_OUT_OF_DATE;
 }
 
@@ -181,7 +173,7 @@ int show_topic(TextRun& r, const TextRequest& request) {
     code = read_topic(r.help, found, request.charset != nullptr, put_bytes, &r.printer);
     printer_finish(r.printer);
     if (code != KWNDX_OK) return text_library_trouble(r, request.files.message, code);
-    return in_place == KWNDX_OK ? SHOW_FOUND : out_of_date(r, request, found);
+    return in_place == KWNDX_OK ? SHOW_FOUND : out_of_date(r, request);
 }
 
 // No position can be negative: an index that says so is none of kwndx's.

@@ -65,5 +65,5 @@ int text_trouble(const TextRun& r, const std::string& name, const char* reason);
 int text_library_trouble(const TextRun& r, const std::string& name, int code);
 int list_with_titles(TextRun& r, const TextRequest& request);
 int first_out_of_place(const TextRun& r);
-void say_out_of_date(const TextRun& r, const TextRequest& request, int entry);
-int out_of_date(const TextRun& r, const TextRequest& request, int entry);
+void say_out_of_date(const TextRun& r, const TextRequest& request);
+int out_of_date(const TextRun& r, const TextRequest& request);
