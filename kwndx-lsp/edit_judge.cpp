@@ -86,11 +86,15 @@ std::string added_warning(const Analysis& before, const Analysis& after, const R
             renaming != nullptr && warning.keyword == renaming->from ? renaming->to : warning.keyword;
         ++had[{warning.kind, keyword}];
     }
+    // Of the warnings added, the first about the new name says most.
+    std::string first;
     for (const Warning& warning : after.warnings) {
         int& left = had[{warning.kind, warning.keyword}];
-        if (left-- <= 0) return warning.words;
+        if (left-- > 0) continue;
+        if (renaming != nullptr && warning.keyword == renaming->to) return warning.words;
+        if (first.empty()) first = warning.words;
     }
-    return "";
+    return first;
 }
 
 // A keyword whose lookup would find another topic than it does now (the

@@ -391,8 +391,7 @@ TEST_P(ShowStale, IsNeverShownAsIfItWereRight) {
     EXPECT_EQ(r.err, c.err);
 }
 
-const std::string STALE_FIRST =
-    "kwndx-show: HELP.NDX is out of date (FIRST is not where the index says): run kwndx HELP\n";
+const std::string STALE = "kwndx-show: HELP.NDX is stale: run kwndx HELP.MSG HELP.NDX\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ShowStale,
@@ -401,20 +400,19 @@ INSTANTIATE_TEST_SUITE_P(
                 {"HELP", "SECOND"},
                 1,
                 "xt one\n", // where the old offset now leads
-                "kwndx-show: HELP.NDX is out of date (SECOND is not where the index says): run kwndx HELP\n"},
-        RunCase{"List", {"HELP"}, 1, "FIRST\t16\t\nSECOND\t44\t\n", STALE_FIRST},
-        RunCase{"Page", {"--html", "HELP"}, 1, "", STALE_FIRST},
+                "kwndx-show: HELP.NDX is stale: run kwndx HELP.MSG HELP.NDX\n"},
+        RunCase{"List", {"HELP"}, 1, "FIRST\t16\t\nSECOND\t44\t\n", STALE},
+        RunCase{"Page", {"--html", "HELP"}, 1, "", STALE},
         RunCase{"SearchOverTheFilesOwnLines",
                 {"--search", "two", "HELP"},
                 1,
                 "HELP.MSG:7: SECOND: Text two\n",
-                STALE_FIRST},
+                STALE},
         RunCase{"IndexNamedApart",
                 {"--index", "HELP.NDX", "HELP", "FIRST"},
                 1,
                 "the top.\nintro\n",
-                "kwndx-show: HELP.NDX is out of date (FIRST is not where the index says): run kwndx HELP "
-                "HELP.NDX\n"}),
+                "kwndx-show: HELP.NDX is stale: run kwndx HELP.MSG HELP.NDX\n"}),
     run_case_name<testing::TestParamInfo<RunCase>>);
 
 // Each way an index goes stale, found from the bytes before the position
@@ -432,7 +430,7 @@ TEST_F(Show, EveryKindOfStaleEntryIsFound) {
         put("HELP.MSG", c.message);
         ProgramResult r = show({"HELP"});
         EXPECT_EQ(r.status, 1) << c.name;
-        EXPECT_NE(r.err.find(" is out of date ("), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_EQ(r.err, "kwndx-show: HELP.NDX is stale: run kwndx HELP.MSG HELP.NDX\n") << c.name << ": " << r.err;
     }
     // Up to date again: no warning.
     put("HELP.MSG", WORKED_EXAMPLE);
@@ -458,17 +456,17 @@ TEST_F(Show, AnEntryPastTheEndOrATopicNotYetIndexedIsOutOfDate) {
          {"HELP", "FIRST"},
          1,
          "Text one\n", // shown as any stale topic is, with the warning
-         "kwndx-show: HELP.NDX is out of date (FIRST is not where the index says): run kwndx HELP\n"},
+         "kwndx-show: HELP.NDX is stale: run kwndx HELP.MSG HELP.NDX\n"},
         {"past the end",
          {"HELP", "SECOND"},
          1,
          "",
-         "kwndx-show: HELP.NDX is out of date (SECOND is not where the index says): run kwndx HELP\n"},
+         "kwndx-show: HELP.NDX is stale: run kwndx HELP.MSG HELP.NDX\n"},
         {"the list",
          {"HELP"},
          1,
          "FIRST\t16\t\nSECOND\t44\t\n",
-         "kwndx-show: HELP.NDX is out of date (SECOND is not where the index says): run kwndx HELP\n"},
+         "kwndx-show: HELP.NDX is stale: run kwndx HELP.MSG HELP.NDX\n"},
     };
     for (const auto& c : cases) {
         ProgramResult r = show(c.arguments);
@@ -486,7 +484,7 @@ TEST_F(Show, AnEntryPastTheEndOrATopicNotYetIndexedIsOutOfDate) {
     ProgramResult added = show({"HELP", "NEWTOPIC"});
     EXPECT_EQ(added.status, 1);
     EXPECT_EQ(added.out, "");
-    EXPECT_EQ(added.err, "kwndx-show: HELP.NDX is out of date (NEWTOPIC is not in the index): run kwndx HELP\n");
+    EXPECT_EQ(added.err, "kwndx-show: HELP.NDX is stale: run kwndx HELP.MSG HELP.NDX\n");
     EXPECT_EQ(show({"HELP", "NOWHERE"}).err, "kwndx-show: no topic \"NOWHERE\" in HELP.NDX\n");
 }
 

@@ -122,8 +122,7 @@ TEST_F(Terminal, TextIsShownAsMeant) {
     EXPECT_EQ(list.out, "BOX\t16\t\xE2\x86\x90]0;t\xE2\x80\xA2\r\n");
     ProgramResult reason = run_on_terminal(KWNDX_SHOW_BINARY, {"--index", "past.NDX", PWNED_NAME}, dir);
     // The advice names the message file as a shell word: quoted, never raw.
-    EXPECT_EQ(reason.out, "A\t128\t\r\nkwndx-show: past.NDX is out of date (A is not where the index says): "
-                          "run kwndx $'\\x1B]0;pwned\\x07' past.NDX\r\n");
+    EXPECT_EQ(reason.out, "A\t128\t\r\nkwndx-show: past.NDX is stale: run kwndx $'\\x1B]0;pwned\\x07.MSG' past.NDX\r\n");
 }
 
 // Where the locale is not UTF-8, the terminal takes bytes 80h to 9Fh as
@@ -199,8 +198,7 @@ TEST_F(Terminal, RedirectedOutputKeepsTheFilesBytes) {
     EXPECT_EQ(run_program(KWNDX_SHOW_BINARY, {"--charset", "UTF-16LE", "U16", "U"}, dir).out,
               std::string(126, 'A') + "\xf0\x9f\x98\x80\n");
     ProgramResult reason = run_program(KWNDX_SHOW_BINARY, {"--index", "past.NDX", PWNED_NAME}, dir);
-    EXPECT_EQ(reason.err, "kwndx-show: past.NDX is out of date (A is not where the index says): "
-                          "run kwndx $'\\x1B]0;pwned\\x07' past.NDX\n");
+    EXPECT_EQ(reason.err, "kwndx-show: past.NDX is stale: run kwndx $'\\x1B]0;pwned\\x07.MSG' past.NDX\n");
     ProgramResult check = run_program(KWNDX_CHECK_BINARY, {"miss\x9b"}, dir);
     EXPECT_EQ(check.err, "kwndx-check: miss\x9b.MSG: No such file or directory\n");
 }

@@ -372,7 +372,7 @@ ended || fail "CP437: the viewer did not end"
 
 # A stale index: the warning, and the topic's own text.
 start STALE.MSG SECOND
-expect "stale: warning" '^STALE\.NDX is out of date: run kwndx STALE\.MSG'
+expect "stale: warning" '^STALE\.NDX is stale: run kwndx STALE\.MSG STALE\.NDX'
 expect "stale: the text" '^second text$'
 expect "stale: counted" 'topic 3 of 3$'
 keys q
@@ -384,7 +384,7 @@ printf '@@ONE\r\nfirst\r\n@@TWO\r\nsecond, a line\r\nand another\r\n@@THREE\r\nt
 "$programs/kwndx" --quiet CUT.MSG >/dev/null
 truncate -s 36 CUT.MSG
 start CUT.MSG TWO
-expect "cut short: warning" '^CUT\.NDX is out of date: run kwndx CUT\.MSG'
+expect "cut short: warning" '^CUT\.NDX is stale: run kwndx CUT\.MSG CUT\.NDX'
 expect "cut short: counted" 'topic 2 of 2$'
 keys q
 ended || fail "cut short: the viewer did not end"
@@ -440,7 +440,7 @@ expect "rewritten: said so" 'W\.MSG changed: opened again'
 keys l
 expect "rewritten: back, kept" '^ W.MSG  PRINT  Printing files +topic 2 of 5$'
 expect "rewritten: the same line" '^print line 2 of the topic'
-expect "rewritten: the index's state" '^W\.NDX is out of date: run kwndx W\.MSG'
+expect "rewritten: the index's state" '^W\.NDX is stale: run kwndx W\.MSG W\.NDX'
 keys q
 ended || fail "rewritten: the viewer did not end"
 [ "$(cat status)" = 0 ] || fail "rewritten: status $(cat status)"

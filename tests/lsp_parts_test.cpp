@@ -1,0 +1,132 @@
+// kwndx-lsp's parts where a small fault hides: a position counted in the
+// client's units, a header's length read, a diagnostic's place and end,
+// and what lies at the cursor.
+#include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "kwndx-lsp/lsp_framing.h"
+#include "lsp_session.h"
+
+namespace {
+
+struct PlaceCase {
+    const char* text;
+    std::size_t offset;
+    int utf16; // the column in UTF-16 units
+    int utf8;  // ... in bytes
+};
+
+// Two bytes, three (one unit each) and four (two units).
+const PlaceCase PLACES[] = {
+    {"\xC3\xA9x", 2, 1, 2},
+    {"\xE2\x82\xAC See PRINT.", 7, 5, 7},
+    {"\xE2\x82\xAC See PRINT.", 8, 6, 8},
+    {"\xF0\x9F\x98\x80x", 4, 2, 4},
+    {"a\r\nb", 3, 0, 0},
+};
+
+TEST(Positions, CountTheClientsUnitsBothWays) {
+    for (const PlaceCase& c : PLACES) {
+        Document document;
+        set_document_text(document, c.text);
+        for (bool utf8 : {false, true}) {
+            TextPosition position = position_of(document, c.offset, utf8);
+            EXPECT_EQ(position.character, utf8 ? c.utf8 : c.utf16) << c.text << " at " << c.offset;
+            std::size_t back = 0;
+            ASSERT_TRUE(offset_of(document, position, utf8, back));
+            EXPECT_EQ(back, c.offset) << c.text;
+        }
+    }
+}
+
+// A mention after a character of three bytes spans the characters it
+// holds: PRINT in "€ See PRINT." is 6 to 11.
+TEST(Positions, AReferenceAfterAThreeByteCharacter) {
+    Session session;
+    session.open("@@PRINT\r\nx\r\n@@B\r\n\xE2\x82\xAC See PRINT.\r\n");
+    json found = session.call("textDocument/references", at(0, 3))["result"];
+    ASSERT_EQ(found.size(), 1u) << found.dump();
+    EXPECT_EQ(found[0]["range"],
+              json({{"start", text_position(3, 6)}, {"end", text_position(3, 11)}}));
+}
+
+// The header's length, read from a pipe as the server reads its input.
+Framed framed(const std::string& input, std::string& body) {
+    int ends[2];
+    EXPECT_EQ(pipe(ends), 0);
+    EXPECT_EQ(write(ends[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    close(ends[1]);
+    FrameReader reader;
+    reader.fd = ends[0];
+    Framed got = read_message(reader, body);
+    close(ends[0]);
+    return got;
+}
+
+TEST(Framing, TakesALengthOfDigitsAlone) {
+    const struct {
+        const char* header;
+        Framed expected;
+    } cases[] = {
+        {"Content-Length: 2\r\n\r\n{}", Framed::MESSAGE},     {"content-length:2 \r\n\r\n{}", Framed::MESSAGE},
+        {"Content-Length: 2z\r\n\r\n{}", Framed::BAD_HEADER}, {"Content-Length: -1\r\n\r\n{}", Framed::BAD_HEADER},
+        {"Content-Length: \r\n\r\n{}", Framed::BAD_HEADER},   {"Content-Type: x\r\n\r\n{}", Framed::BAD_HEADER},
+    };
+    for (const auto& c : cases) {
+        std::string body;
+        EXPECT_EQ(framed(c.header, body), c.expected) << c.header;
+        if (c.expected == Framed::MESSAGE) {
+            EXPECT_EQ(body, "{}");
+        }
+    }
+}
+
+json first_of_kind(const json& diagnostics, const std::string& kind) {
+    for (const json& diagnostic : diagnostics)
+        if (diagnostic["code"] == kind) return diagnostic["range"];
+    return nullptr;
+}
+
+// A character CP437 has no place for is the diagnostic's whole range, in
+// bytes where the client counts them; on a keyword line it stays where it
+// is, not moved onto the keyword.
+TEST(Diagnostics, ACharacterWithoutAPlaceIsItsOwnRange) {
+    Session bytes("CP437", true);
+    EXPECT_EQ(first_of_kind(bytes.open("@@A\r\nx \xE2\x98\x83\r\n"), "charset"),
+              json({{"start", text_position(1, 2)}, {"end", text_position(1, 5)}}));
+    Session units("CP437");
+    EXPECT_EQ(first_of_kind(units.open("@@SNOW\xE2\x98\x83\r\nx\r\n"), "charset"),
+              json({{"start", text_position(0, 6)}, {"end", text_position(0, 7)}}));
+}
+
+// A warning about a keyword runs from its marker, where kwndx-check places
+// it, over the keyword; one about the line to the line's end.
+TEST(Diagnostics, StartWhereKwndxCheckPlacesThem) {
+    Session session;
+    json diagnostics = session.open("@@A\r\nx\r\n  @@A\r\ny\r\nsee @@B\r\n");
+    EXPECT_EQ(first_of_kind(diagnostics, "duplicate-keyword"),
+              json({{"start", text_position(2, 2)}, {"end", text_position(2, 5)}}));
+    EXPECT_EQ(first_of_kind(diagnostics, "text-marker"),
+              json({{"start", text_position(4, 4)}, {"end", text_position(4, 7)}}));
+    EXPECT_EQ(first_of_kind(diagnostics, "empty-topic"),
+              json({{"start", text_position(4, 4)}, {"end", text_position(4, 7)}}));
+}
+
+// The cursor anywhere on the keyword of its line, up to just after it,
+// names the keyword; just past the marker's start, nothing.
+TEST(KeywordAt, TheKeywordLinesKeywordToItsEnd) {
+    Session session;
+    session.open("@@PRINT\r\nx\r\nSee PRINT.\r\n");
+    for (int character : {2, 4, 7})
+        EXPECT_EQ(session.call("textDocument/definition", at(0, character))["result"]["range"]["start"],
+                  text_position(0, 0))
+            << character;
+    EXPECT_TRUE(session.call("textDocument/definition", at(0, 0))["result"].is_null());
+    // On a mention, up to just after it too.
+    EXPECT_FALSE(session.call("textDocument/definition", at(2, 9))["result"].is_null());
+    EXPECT_TRUE(session.call("textDocument/definition", at(2, 10))["result"].is_null());
+}
+
+} // namespace

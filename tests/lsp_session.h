@@ -1,0 +1,99 @@
+// kwndx-lsp's server driven in the test's own process, as a client would
+// drive it: messages in as JSON, the answers and notifications out.
+#pragma once
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "kwndx-lsp/lsp_server.h"
+
+// A document no file stands for: no index is looked for beside it.
+constexpr char SESSION_URI[] = "file:///nonexistent-kwndx-test/H.MSG";
+
+struct Session {
+    Server server;
+    int next_id = 100;
+
+    // Initialized, in the help's set ("" for UTF-8), with UTF-8 positions
+    // where `utf8`.
+    explicit Session(const std::string& charset = "", bool utf8 = false) {
+        unsetenv("KWNDX_CHARSET");
+        json capabilities = json::object();
+        if (utf8) capabilities["general"] = {{"positionEncodings", {"utf-8"}}};
+        json options = {{"kwndx", {{"charset", charset.empty() ? json(nullptr) : json(charset)}}}};
+        call("initialize", {{"capabilities", capabilities}, {"initializationOptions", options}});
+        tell("initialized", json::object());
+    }
+
+    // A request's whole response, and what came before it in `before`.
+    json call(const std::string& method, const json& params) {
+        int id = next_id++;
+        handle_message(server, json{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}}.dump());
+        json response;
+        for (const std::string& message : server.out) {
+            json parsed = json::parse(message);
+            if (parsed.contains("id") && parsed["id"] == id) response = parsed;
+        }
+        server.out.clear();
+        return response;
+    }
+
+    // A notification; the diagnostics it made, where it made any.
+    json tell(const std::string& method, const json& params) {
+        handle_message(server, json{{"jsonrpc", "2.0"}, {"method", method}, {"params", params}}.dump());
+        json diagnostics;
+        for (const std::string& message : server.out) {
+            json parsed = json::parse(message);
+            if (parsed.value("method", "") == "textDocument/publishDiagnostics")
+                diagnostics = parsed["params"]["diagnostics"];
+        }
+        server.out.clear();
+        return diagnostics;
+    }
+
+    json open(const std::string& text, const std::string& uri = SESSION_URI) {
+        return tell("textDocument/didOpen",
+                    {{"textDocument", {{"uri", uri}, {"languageId", "kwndx"}, {"version", 1}, {"text", text}}}});
+    }
+};
+
+inline json text_position(int line, int character) { return json{{"line", line}, {"character", character}}; }
+
+inline json at(int line, int character, const std::string& uri = SESSION_URI) {
+    return json{{"textDocument", {{"uri", uri}}}, {"position", text_position(line, character)}};
+}
+
+// The byte offset of a protocol position in UTF-8 text, counting UTF-16
+// units (or bytes where `utf8`), as a client does.
+inline std::size_t offset_in(const std::string& text, const json& position, bool utf8 = false) {
+    std::size_t at = 0;
+    for (int line = position["line"].get<int>(); line > 0; --line) at = text.find('\n', at) + 1;
+    for (int units = position["character"].get<int>(); units > 0 && at < text.size();) {
+        auto byte = static_cast<unsigned char>(text[at]);
+        std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+        units -= utf8 ? static_cast<int>(length) : length == 4 ? 2 : 1;
+        at += length;
+    }
+    return at;
+}
+
+// The text once a workspace edit's changes to `uri` are made.
+inline std::string edited(const std::string& text, const json& edit, const std::string& uri = SESSION_URI) {
+    struct Change {
+        std::size_t start, end;
+        std::string text;
+    };
+    std::vector<Change> changes;
+    for (const json& change : edit["changes"][uri]) {
+        changes.push_back(Change{offset_in(text, change["range"]["start"]), offset_in(text, change["range"]["end"]),
+                                 change["newText"].get<std::string>()});
+    }
+    std::string out = text;
+    // From the last, so that the earlier places stand.
+    std::sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.start > b.start; });
+    for (const Change& change : changes) out.replace(change.start, change.end - change.start, change.text);
+    return out;
+}
