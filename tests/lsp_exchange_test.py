@@ -111,11 +111,11 @@ class Exchanges(unittest.TestCase):
     def test_diagnostics(self):
         self.exchange(OPENED + END, [INITIALIZED, {"method": "textDocument/publishDiagnostics", "params": {
             "uri": URI, "version": 1, "diagnostics": [
-                {"code": "duplicate-keyword", "range": span(5, 2, 7), "severity": 2, "source": "kwndx",
+                {"code": "duplicate-keyword", "range": span(5, 0, 7), "severity": 2, "source": "kwndx",
                  "message": 'duplicate keyword "FILES": a lookup finds the one on line 4'},
                 {"code": "index", "range": span(0, 0, 7),
-                 "message": os.path.join(self.folder, "H.NDX") + " does not exist: run kwndx "
-                 + os.path.join(self.folder, "H.MSG")}]}}, SHUT])
+                 "message": os.path.join(self.folder, "H.NDX") + " is missing: run kwndx "
+                 + os.path.join(self.folder, "H.MSG") + " " + os.path.join(self.folder, "H.NDX")}]}}, SHUT])
         # An incremental change mends the duplicate: the warning goes.
         change = notification("textDocument/didChange", {"textDocument": {"uri": URI, "version": 2},
                                                           "contentChanges": [{"range": span(5, 2, 7), "text": "EXIT"}]})
@@ -161,9 +161,10 @@ class Exchanges(unittest.TestCase):
                   {"id": 3, "result": {"changes": {URI: [{"range": span(3, 2, 7), "newText": "EXIT"},
                                                          {"range": span(5, 2, 7), "newText": "EXIT"},
                                                          {"range": span(2, 4, 9), "newText": "EXIT"}]}}},
-                  {"id": 4, "error": {"code": -32803, "message": "the help has a topic PRINT already"}},
-                  {"id": 5, "error": {"code": -32803,
-                                      "message": "the help has a topic PRINT, which differs from print in case alone"}},
+                  {"id": 4, "error": {"code": -32803,
+                                      "message": 'duplicate keyword "PRINT": a lookup finds the one on line 1'}},
+                  {"id": 5, "error": {"code": -32803, "message": 'keyword "print" differs from "PRINT" on line 1 only'
+                                      ' in case: a lookup that ignores case cannot tell them apart'}},
                   {"id": 6, "error": {"code": -32803}}, {"id": 7, "error": {"code": -32803}},
                   {"id": 8, "error": {"code": -32803}}, {"id": 9, "error": {"code": -32803}}, SHUT])
 
@@ -179,25 +180,102 @@ class Exchanges(unittest.TestCase):
                 uri: [{"range": span(0, 2, 4), "newText": "B"}]}}}]}, SHUT])
 
     def test_index_command(self):
+        """kwndx.index writes the index of the file as saved, whatever its
+        bytes beside the editor's text, and refuses a buffer changed since
+        it was opened or saved; nothing is written then."""
+        crlf = HELP.encode()
+        cases = (
+            ("CR LF file, LF text", crlf, HELP.replace("\r\n", "\n"), None, False, "3 keywords written"),
+            ("CP437 file, UTF-8 text", "@@CAF\u00c9\r\nx\r\n".encode("cp437"), "@@CAF\u00c9\r\nx\r\n", "CP437",
+             False, "1 keyword written"),
+            ("changed since saved", crlf, HELP, None, True, "has changes that are not saved"),
+            ("saved again after the change", crlf, HELP, None, "saved", "3 keywords written"),
+        )
+        for name, data, text, charset, changed, outcome in cases:
+            with self.subTest(name):
+                folder = tempfile.mkdtemp()
+                path = os.path.join(folder, "I.MSG")
+                with open(path, "wb") as f:
+                    f.write(data)
+                uri = "file://" + path
+                given = [request(1, "initialize", {"capabilities": {}, "initializationOptions": {"charset": charset}}),
+                         notification("textDocument/didOpen", {"textDocument": {
+                             "uri": uri, "languageId": "kwndx", "version": 1, "text": text}})]
+                if changed:
+                    given.append(notification("textDocument/didChange", {
+                        "textDocument": {"uri": uri, "version": 2}, "contentChanges": [{"text": text}]}))
+                if changed == "saved":
+                    given.append(notification("textDocument/didSave", {"textDocument": {"uri": uri}}))
+                given.append(request(2, "workspace/executeCommand", {"command": "kwndx.index", "arguments": [uri]}))
+                found, _ = run(given + END)
+                done = [m for m in found if m.get("id") == 2][0]
+                index = os.path.join(folder, "I.NDX")
+                if "written" in outcome:
+                    self.assertEqual(done.get("result"), index + ": " + outcome)
+                    self.assertTrue(os.path.exists(index))
+                    # ... and the index's diagnostic is gone.
+                    last = [m for m in found if m.get("method") == "textDocument/publishDiagnostics"][-1]
+                    self.assertNotIn("index", [d["code"] for d in last["params"]["diagnostics"]])
+                else:
+                    self.assertEqual(done["error"]["message"],
+                                     path + " has changes that are not saved: save it, then write its index")
+                    self.assertFalse(os.path.exists(index))
+        # A FIFO under a help's name is no file to index: refused, at once.
         folder = tempfile.mkdtemp()
-        path = os.path.join(folder, "I.MSG")
+        fifo = os.path.join(folder, "F.MSG")
+        os.mkfifo(fifo)
+        found, _ = run(START + [notification("textDocument/didOpen", {"textDocument": {
+            "uri": "file://" + fifo, "languageId": "kwndx", "version": 1, "text": ""}}),
+            request(2, "workspace/executeCommand", {"command": "kwndx.index", "arguments": ["file://" + fifo]})] + END)
+        self.assertEqual([m for m in found if m.get("id") == 2][0]["error"]["message"],
+                         fifo + " is not a regular file: no index is written for it")
+
+    def test_index_quick_fix(self):
+        """The index's diagnostic carries the quick fix that runs kwndx.index."""
+        folder = tempfile.mkdtemp()
+        path = os.path.join(folder, "Q.MSG")
         with open(path, "w", newline="") as f:
             f.write(HELP)
         uri = "file://" + path
-        opened = START + [notification("textDocument/didOpen", {"textDocument": {
-            "uri": uri, "languageId": "kwndx", "version": 1, "text": HELP}})]
-        edit = notification("textDocument/didChange", {"textDocument": {"uri": uri, "version": 2},
-                                                        "contentChanges": [{"text": HELP + "more\r\n"}]})
-        command = request(2, "workspace/executeCommand", {"command": "kwndx.index", "arguments": [uri]})
-        # Unsaved changes: refused, and nothing written.
-        self.exchange(opened + [edit, command] + END, [INITIALIZED, DIAGNOSED, DIAGNOSED, {"id": 2, "error": {
-            "code": -32602, "message": path + " has changes that are not saved: save it, then write its index"}}, SHUT])
-        self.assertFalse(os.path.exists(os.path.join(folder, "I.NDX")))
-        # Saved: the index written, and the diagnostic of its state gone.
-        self.exchange(opened + [command] + END, [INITIALIZED, DIAGNOSED, {"params": {"diagnostics": [
-            {"code": "duplicate-keyword"}]}}, {"id": 2, "result": os.path.join(folder, "I.NDX") + ": 3 keywords written"},
-            SHUT])
-        self.assertTrue(os.path.exists(os.path.join(folder, "I.NDX")))
+        found, _ = run(START + [notification("textDocument/didOpen", {"textDocument": {
+            "uri": uri, "languageId": "kwndx", "version": 1, "text": HELP}})] + END)
+        index = [d for d in found[1]["params"]["diagnostics"] if d["code"] == "index"]
+        run_kwndx = "kwndx " + path + " " + os.path.join(folder, "Q.NDX")
+        found, _ = run(START + [notification("textDocument/didOpen", {"textDocument": {
+            "uri": uri, "languageId": "kwndx", "version": 1, "text": HELP}}),
+            request(2, "textDocument/codeAction", {"textDocument": {"uri": uri}, "range": span(0, 0, 0),
+                                                   "context": {"diagnostics": index}})] + END)
+        command = {"title": "Write the index (" + run_kwndx + ")", "command": "kwndx.index", "arguments": [uri]}
+        self.assertEqual(found[2]["result"], [{"title": command["title"], "kind": "quickfix", "diagnostics": index,
+                                               "command": command}])
+        found, _ = run(START + [notification("textDocument/didOpen", {"textDocument": {
+            "uri": uri, "languageId": "kwndx", "version": 1, "text": HELP}}),
+            request(2, "workspace/executeCommand", {"command": command["command"], "arguments": command["arguments"]})]
+            + END)
+        self.assertTrue(os.path.exists(os.path.join(folder, "Q.NDX")))
+
+    def test_every_capability_is_answered(self):
+        """Each capability initialize advertises has its method: none
+        answers -32601."""
+        method_of = {
+            "documentSymbolProvider": "textDocument/documentSymbol", "definitionProvider": "textDocument/definition",
+            "referencesProvider": "textDocument/references", "hoverProvider": "textDocument/hover",
+            "completionProvider": "textDocument/completion", "foldingRangeProvider": "textDocument/foldingRange",
+            "renameProvider": "textDocument/rename", "codeActionProvider": "textDocument/codeAction",
+            "executeCommandProvider": "workspace/executeCommand", "workspaceSymbolProvider": "workspace/symbol",
+        }
+        found, _ = run(START + END)
+        advertised = [name for name in found[0]["result"]["capabilities"]
+                      if name not in ("positionEncoding", "textDocumentSync")]
+        self.assertEqual(sorted(advertised), sorted(method_of))
+        asked = [request(10 + i, method_of[name], dict(at(0, 3), newName="X", context={"diagnostics": []},
+                                                        command="kwndx.index", arguments=[URI], query=""))
+                 for i, name in enumerate(advertised)]
+        asked.append(request(30, "textDocument/prepareRename", at(0, 3)))
+        found, _ = run(OPENED + asked + END)
+        for answer in found:
+            self.assertNotEqual(answer.get("error", {}).get("code"), -32601, answer)
+        self.assertEqual(len([m for m in found if "id" in m]), len(asked) + 2)
 
     def test_workspace_symbols(self):
         folder = tempfile.mkdtemp()
