@@ -144,14 +144,13 @@ json completion(const Server& server, OpenDocument& open, const json& params) {
         if (topic.file_bytes < 2 || !same_ignoring_case(word, topic.keyword)) continue;
         if (std::find(offered.begin(), offered.end(), topic.keyword) != offered.end()) continue;
         offered.push_back(topic.keyword);
-        // Clients filter the items by the word as typed, in its case: each
-        // item is matched on the word typed and the keyword's rest, and
-        // the edit puts the keyword itself in its place.
+        // Clients filter the items by the word as typed, in its case (eglot
+        // on filterText): each is matched on the word typed and the
+        // keyword's rest, and the edit puts the keyword in its place.
         std::string as_typed = word + topic.keyword.substr(word.size());
         json item{{"label", topic.keyword},
                   {"kind", COMPLETION_KIND_REFERENCE},
                   {"filterText", as_typed},
-                  {"insertText", as_typed},
                   {"textEdit",
                    {{"range", range_json(server.encoding, document, start, offset)}, {"newText", topic.keyword}}}};
         if (!topic.title.empty()) item["detail"] = topic.title;

@@ -1,22 +1,29 @@
 #!/usr/bin/env bash
-# kwndx-lsp in a real client: Emacs with eglot, in batch mode, on a help
-# file with a duplicate keyword and a mention.
+# kwndx-lsp in a real client: Emacs with eglot, in batch mode, with the
+# form kwndx-lsp(1) gives, on a help file with a duplicate keyword and a
+# mention.
 #   lsp_emacs_test.sh KWNDX_LSP
 set -euo pipefail
 server=$(realpath "$1")
 command -v emacs >/dev/null || { echo "emacs is not installed (Debian's emacs-nox and elpa-eglot)"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "$(dirname "${BASH_SOURCE[0]}")/lsp_clients/H.MSG" "$work/H.MSG"
-script=$(realpath "$(dirname "${BASH_SOURCE[0]}")/lsp_clients/emacs.el")
-(cd "$work" && HOME=$work KWNDX_LSP=$server KWNDX_RESULT=$work/result timeout 120 emacs --batch -l "$script") \
-  </dev/null >"$work/emacs.log" 2>&1 || true
+here=$(dirname "${BASH_SOURCE[0]}")
+cp "$here/lsp_clients/H.MSG" "$work/H.MSG"
+# The form as kwndx-lsp(1) gives it, the server found on PATH as it names it.
+python3 "$here/lsp_clients/editor_form.py" "$here/../man/kwndx-lsp.1" "Emacs 28" >"$work/form.el"
+script=$(realpath "$here/lsp_clients/emacs.el")
+(cd "$work" && HOME=$work PATH=$(dirname "$server"):$PATH KWNDX_FORM=$work/form.el KWNDX_RESULT=$work/result \
+  timeout 120 emacs --batch -l "$script") </dev/null >"$work/emacs.log" 2>&1 || true
 # eglot shows each diagnostic's source and code before its words.
-expected="diagnostic 1 kwndx [index]: $work/H.NDX does not exist: run kwndx $work/H.MSG
+expected="mode kwndx-help-mode, eglot on
+diagnostic 1 kwndx [index]: $work/H.NDX is missing: run kwndx $work/H.MSG $work/H.NDX
 diagnostic 6 kwndx [duplicate-keyword]: duplicate keyword \"FILES\": a lookup finds the one on line 4
-definition 4"
+definition 4
+completed Back to PRINT. PRINT
+index written"
 if [ "$(cat "$work/result" 2>/dev/null)" != "$expected" ]; then
   echo "Emacs saw:"; cat "$work/result" 2>/dev/null; echo "expected:"; echo "$expected"
   tail -20 "$work/emacs.log"; exit 1
 fi
-echo "Emacs: the diagnostics and a definition as they should be"
+echo "Emacs, with the page's form: the diagnostics, a definition, completion and the index's quick fix as they should be"

@@ -1,34 +1,43 @@
 #!/usr/bin/env bash
-# kwndx-lsp in a real client: Neovim, headless, with no configuration of
-# its own, on a help file with a duplicate keyword and a mention.
+# kwndx-lsp in a real client: Neovim, headless, with no configuration but
+# the form kwndx-lsp(1) gives, on a help file with a duplicate keyword and
+# a mention.
 #   lsp_neovim_test.sh KWNDX_LSP
 set -euo pipefail
 server=$(realpath "$1")
 command -v nvim >/dev/null || { echo "nvim is not installed (Debian's neovim)"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "$(dirname "${BASH_SOURCE[0]}")/lsp_clients/H.MSG" "$work/H.MSG"
-script=$(realpath "$(dirname "${BASH_SOURCE[0]}")/lsp_clients/neovim.lua")
-(cd "$work" && KWNDX_LSP=$server KWNDX_RESULT=$work/result timeout 60 \
-  nvim --headless --clean -c "luafile $script" H.MSG) </dev/null >/dev/null 2>&1 || true
+here=$(dirname "${BASH_SOURCE[0]}")
+cp "$here/lsp_clients/H.MSG" "$work/H.MSG"
+# The form as kwndx-lsp(1) gives it, the server found on PATH as it names it.
+python3 "$here/lsp_clients/editor_form.py" "$here/../man/kwndx-lsp.1" "Neovim 0.7" >"$work/init.lua"
+# ... and as the README gives it.
+sed -n '/^```lua$/,/^```$/p' "$here/../README.md" | sed '1d;$d' >"$work/readme.lua"
+cmp -s "$work/init.lua" "$work/readme.lua" || { echo "the README's Neovim form is not the page's:"; diff "$work/init.lua" "$work/readme.lua"; exit 1; }
+script=$(realpath "$here/lsp_clients/neovim.lua")
+(cd "$work" && PATH=$(dirname "$server"):$PATH KWNDX_RESULT=$work/result timeout 60 \
+  nvim --headless --clean -c "luafile $work/init.lua" -c "edit H.MSG" -c "luafile $script") </dev/null >/dev/null 2>&1 || true
 expected="diagnostics true
-diagnostic 6:3 duplicate keyword \"FILES\": a lookup finds the one on line 4
-diagnostic 1:1 $work/H.NDX does not exist: run kwndx $work/H.MSG
+diagnostic 6:1 duplicate keyword \"FILES\": a lookup finds the one on line 4
+diagnostic 1:1 $work/H.NDX is missing: run kwndx $work/H.MSG $work/H.NDX
+omnifunc v:lua.kwndx_complete, gd true
 definition 4:0
 symbol PRINT
 symbol FILES
 symbol FILES
 line 3 See EXIT.
 line 4 @@EXIT
-line 6 @@EXIT"
+line 6 @@EXIT
+completed Back to PRINT. PRINT"
 if [ "$(cat "$work/result" 2>/dev/null)" != "$expected" ]; then
   echo "Neovim saw:"; cat "$work/result" 2>/dev/null; echo "expected:"; echo "$expected"; exit 1
 fi
-echo "Neovim: diagnostics, a definition, the outline and a rename as they should be"
+echo "Neovim, with the page's form: diagnostics, a definition, the outline, a rename and completion as they should be"
 
 # The editor files: the filetype from the name, the keyword line, the
 # title line and a mention marked.
-editor=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../editor/vim")
+editor=$(realpath "$here/../editor/vim")
 cat >"$work/syntax.lua" <<'LUA'
 local out = io.open(os.getenv("KWNDX_RESULT"), "w")
 local function at(line, col) return vim.fn.synIDattr(vim.fn.synID(line, col, 1), "name") end
