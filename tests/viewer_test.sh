@@ -25,7 +25,7 @@ done
 status=$?
 test "$status" = 1 || fail "stale: status $status"
 test -s viewer.out && fail "stale: printed $(cat viewer.out)"
-grep -q "is stale: run kwndx" viewer.err || fail "stale: said $(cat viewer.err)"
+grep -q "out of date" viewer.err || fail "stale: said $(cat viewer.err)"
 
 # Status 1 and these words on standard error.
 says() {
