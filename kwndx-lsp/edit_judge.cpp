@@ -155,20 +155,20 @@ std::string mention_lost(const Judged& before, const Judged& after, const std::v
 
 } // namespace
 
-std::string judge_edits(const Document& document, const Analysis& before, const std::vector<ProposedEdit>& given,
+std::string judge_edits(const Document& document, const Analysis& before, const std::vector<ProposedEdit>& edits,
                         const Renaming* renaming) {
-    std::vector<ProposedEdit> edits = given;
-    std::sort(edits.begin(), edits.end(),
+    std::vector<ProposedEdit> in_order = edits;
+    std::sort(in_order.begin(), in_order.end(),
               [](const ProposedEdit& a, const ProposedEdit& b) { return a.start < b.start; });
-    for (std::size_t i = 0; i < edits.size(); ++i) {
-        if (edits[i].end < edits[i].start || edits[i].end > document.text.size() ||
-            (i > 0 && edits[i].start < edits[i - 1].end))
+    for (std::size_t i = 0; i < in_order.size(); ++i) {
+        if (in_order[i].end < in_order[i].start || in_order[i].end > document.text.size() ||
+            (i > 0 && in_order[i].start < in_order[i - 1].end))
             return "edits that overlap or run past the text";
     }
     if (before.error != KWNDX_OK) return "the help cannot be judged in its character set";
     Document copy;
     copy.uri = document.uri;
-    set_document_text(copy, edited_text(document.text, edits));
+    set_document_text(copy, edited_text(document.text, in_order));
     Analysis after;
     analyse(copy, before.charset, after);
     if (after.error != KWNDX_OK) return "the edited help cannot be judged in its character set";
@@ -176,15 +176,16 @@ std::string judge_edits(const Document& document, const Analysis& before, const 
     if (!why.empty()) return why;
     std::string bytes_before;
     std::string bytes_after;
-    if (!saved_bytes(document.text, before.charset, bytes_before) || !saved_bytes(copy.text, before.charset, bytes_after))
+    if (!saved_bytes(document.text, before.charset, bytes_before) ||
+        !saved_bytes(copy.text, before.charset, bytes_after))
         return "the help cannot be judged in its character set";
     Judged judged_before{&document, &before, open_bytes(bytes_before)};
     Judged judged_after{&copy, &after, open_bytes(bytes_after)};
     if (judged_before.help == nullptr || judged_after.help == nullptr) {
         why = "the help cannot be opened to judge the edit";
     } else {
-        why = lookup_moved(judged_before, judged_after, edits, renaming, before.charset);
-        if (why.empty()) why = mention_lost(judged_before, judged_after, edits);
+        why = lookup_moved(judged_before, judged_after, in_order, renaming, before.charset);
+        if (why.empty()) why = mention_lost(judged_before, judged_after, in_order);
     }
     kwndx_close(judged_before.help);
     kwndx_close(judged_after.help);

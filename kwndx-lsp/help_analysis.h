@@ -20,7 +20,7 @@ struct Topic {
     std::size_t keyword_start = 0; // the keyword's bytes on that line
     std::size_t keyword_end = 0;
     std::size_t text_start = 0; // where its text begins
-    std::string file_keyword; // the keyword's bytes in the help's set, as a lookup takes them
+    std::string file_keyword;   // the keyword's bytes in the help's set, as a lookup takes them
     std::size_t file_bytes = 0; // how many
 };
 

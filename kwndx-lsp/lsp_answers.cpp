@@ -31,7 +31,8 @@ std::size_t topic_last_line(const OpenDocument& open, std::size_t i) {
 
 // What lies at the request's position: a mention, or a keyword on its line.
 Mention keyword_asked(const Server& server, const OpenDocument& open, const json& params) {
-    return keyword_at(open.document, open.analysis, offset_field(server.encoding, open.document, field(params, "position")));
+    return keyword_at(open.document, open.analysis,
+                      offset_field(server.encoding, open.document, field(params, "position")));
 }
 
 bool same_ignoring_case(const std::string& word, const std::string& keyword) {
@@ -79,7 +80,8 @@ json document_symbols(const Server& server, OpenDocument& open) {
 
 json topic_location(const Server& server, const OpenDocument& open, int topic) {
     const Topic& t = open.analysis.topics[static_cast<std::size_t>(topic)];
-    return json{{"uri", open.document.uri}, {"range", range_json(server.encoding, open.document, t.marker, t.keyword_end)}};
+    return json{{"uri", open.document.uri},
+                {"range", range_json(server.encoding, open.document, t.marker, t.keyword_end)}};
 }
 
 json definition(const Server& server, const OpenDocument& open, const json& params) {
@@ -171,10 +173,10 @@ namespace {
 // The edits as the protocol gives them, in one document.
 json workspace_edit(const Server& server, const OpenDocument& open, const std::vector<ProposedEdit>& edits) {
     json changes = json::array();
-    for (const ProposedEdit& edit : edits) {
-        changes.push_back(
-            json{{"range", range_json(server.encoding, open.document, edit.start, edit.end)}, {"newText", edit.text}});
-    }
+    std::transform(edits.begin(), edits.end(), std::back_inserter(changes), [&](const ProposedEdit& edit) {
+        return json{{"range", range_json(server.encoding, open.document, edit.start, edit.end)},
+                    {"newText", edit.text}};
+    });
     return json{{"changes", {{open.document.uri, changes}}}};
 }
 
@@ -185,8 +187,9 @@ std::vector<ProposedEdit> renaming_edits(const OpenDocument& open, int topic, co
     for (const Topic& t : open.analysis.topics) {
         if (t.keyword == old) edits.push_back(ProposedEdit{t.keyword_start, t.keyword_end, name});
     }
-    for (const Mention& mention : mentions_of(open.document, open.analysis, topic))
-        edits.push_back(ProposedEdit{mention.start, mention.end, name});
+    std::vector<Mention> mentions = mentions_of(open.document, open.analysis, topic);
+    std::transform(mentions.begin(), mentions.end(), std::back_inserter(edits),
+                   [&](const Mention& mention) { return ProposedEdit{mention.start, mention.end, name}; });
     return edits;
 }
 
@@ -214,10 +217,11 @@ json index_fix(const OpenDocument& open, const json& diagnostic) {
     std::size_t run = words.rfind("run kwndx ");
     std::string command = run == std::string::npos ? "kwndx" : words.substr(run + 4);
     std::string title = "Write the index (" + command + ")";
-    return json{{"title", title},
-                {"kind", "quickfix"},
-                {"diagnostics", json::array({diagnostic})},
-                {"command", {{"title", title}, {"command", INDEX_COMMAND}, {"arguments", json::array({open.document.uri})}}}};
+    return json{
+        {"title", title},
+        {"kind", "quickfix"},
+        {"diagnostics", json::array({diagnostic})},
+        {"command", {{"title", title}, {"command", INDEX_COMMAND}, {"arguments", json::array({open.document.uri})}}}};
 }
 
 } // namespace

@@ -65,6 +65,7 @@ json range_json(PositionEncoding encoding, const Document& document, std::size_t
 std::size_t offset_field(PositionEncoding encoding, const Document& document, const json& position) {
     TextPosition place{number_field(position, "line"), number_field(position, "character")};
     std::size_t offset = 0;
-    if (!offset_of(document, place, encoding == PositionEncoding::UTF8, offset)) throw BadParams{"a position past the document's end"};
+    if (!offset_of(document, place, encoding == PositionEncoding::UTF8, offset))
+        throw BadParams{"a position past the document's end"};
     return offset;
 }

@@ -65,4 +65,3 @@ json position_json(PositionEncoding encoding, const Document& document, std::siz
 json range_json(PositionEncoding encoding, const Document& document, std::size_t start, std::size_t end);
 
 std::size_t offset_field(PositionEncoding encoding, const Document& document, const json& position);
-

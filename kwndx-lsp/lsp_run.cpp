@@ -34,15 +34,15 @@ constexpr std::size_t OPTION_COUNT = sizeof OPTIONS / sizeof OPTIONS[0];
 
 // -1 to serve, else the status to end with.
 int parse_command_line(int argument_count, char** argument_list) {
-    std::string answer;
+    std::string reply;
     const std::vector<struct option> options = getopt_table(OPTIONS, OPTION_COUNT);
     for (int code; (code = next_option(PROGRAM, argument_count, argument_list, options.data())) != -1;) {
         if (code == 0) return LSP_TROUBLE;
-        if (code == OPTION_HELP) answer = std::string(USAGE_TEXT) + options_help(OPTIONS, OPTION_COUNT);
-        if (code == OPTION_VERSION) answer = VERSION_TEXT;
-        if (code == OPTION_COMPLETION) answer = completion_rows(OPTIONS, OPTION_COUNT);
+        if (code == OPTION_HELP) reply = std::string(USAGE_TEXT) + options_help(OPTIONS, OPTION_COUNT);
+        if (code == OPTION_VERSION) reply = VERSION_TEXT;
+        if (code == OPTION_COMPLETION) reply = completion_rows(OPTIONS, OPTION_COUNT);
     }
-    if (!answer.empty()) return answer_alone(PROGRAM, argument_count, answer.c_str(), LSP_TROUBLE);
+    if (!reply.empty()) return answer_alone(PROGRAM, argument_count, reply.c_str(), LSP_TROUBLE);
     if (optind < argument_count) {
         print_diagnostic(PROGRAM, nullptr, "takes no file names: an editor opens them (see kwndx-lsp --help)");
         return LSP_TROUBLE;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include <kwndx.h>
@@ -148,13 +149,18 @@ json on_document(Server& server, const json& params) {
     return Answer(server, document_of(server, params), params);
 }
 
-json symbols_request(Server& server, const json& params) { return document_symbols(server, document_of(server, params)); }
+json symbols_request(Server& server, const json& params) {
+    return document_symbols(server, document_of(server, params));
+}
 json hover_request(Server& server, const json& params) { return hover(server, document_of(server, params), params); }
 json completion_request(Server& server, const json& params) {
     return completion(server, document_of(server, params), params);
 }
 json folding_request(Server& server, const json& params) { return folding_ranges(document_of(server, params)); }
-json workspace_symbol_request(Server& server, const json& params) { return workspace_symbols(server, params); }
+// A request that reads the server's state and changes none.
+template <json (*Answer)(const Server&, const json&)> json reading(Server& server, const json& params) {
+    return Answer(server, params);
+}
 
 // What each method is: a request (answered) or a notification, the
 // capability that initialize's answer advertises it by, with its value,
@@ -189,14 +195,14 @@ const Method METHODS[] = {
      on_document<code_actions>},
     {"workspace/executeCommand",         true,  "executeCommandProvider", R"({"commands": ["kwndx.index"]})",
      execute_command},
-    {"workspace/symbol",                 true,  "workspaceSymbolProvider", "true", workspace_symbol_request},
+    {"workspace/symbol",                 true,  "workspaceSymbolProvider", "true", reading<workspace_symbols>},
 };
 // clang-format on
 
 const Method* method_named(const std::string& name) {
-    for (const Method& method : METHODS)
-        if (name == method.name) return &method;
-    return nullptr;
+    const Method* found =
+        std::find_if(std::begin(METHODS), std::end(METHODS), [&](const Method& method) { return name == method.name; });
+    return found == std::end(METHODS) ? nullptr : found;
 }
 
 json capabilities_of(const Server& server) {
@@ -240,7 +246,8 @@ json initialize(Server& server, const json& params) {
 // A request once the server is initialized: its answer or its error.
 void answer_request(Server& server, const json& id, const std::string& name, const json& params) {
     const Method* method = method_named(name);
-    if (method == nullptr || !method->request) return refuse(server.out, id, METHOD_NOT_FOUND, "no such method: " + name);
+    if (method == nullptr || !method->request)
+        return refuse(server.out, id, METHOD_NOT_FOUND, "no such method: " + name);
     answer(server.out, id, method->handle(server, params));
 }
 

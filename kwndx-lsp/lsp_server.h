@@ -27,9 +27,9 @@ struct Server {
     bool shut_down = false;
     bool exited = false;
     PositionEncoding encoding = PositionEncoding::UTF16; // as the client offered
-    std::string charset;             // the help's set, or "" where its files are UTF-8
-    std::set<std::string> ignored;   // the kinds of warning not shown, as kwndx-check's --ignore
-    bool asks_configuration = false; // the client answers workspace/configuration
+    std::string charset;                                 // the help's set, or "" where its files are UTF-8
+    std::set<std::string> ignored;                       // the kinds of warning not shown, as kwndx-check's --ignore
+    bool asks_configuration = false;                     // the client answers workspace/configuration
     std::map<std::string, OpenDocument> documents;
     std::vector<std::string> folders; // the workspace's, as paths
     Outbox out;                       // the messages to write, in order

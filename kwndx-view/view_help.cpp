@@ -71,7 +71,8 @@ int take_entries(ViewHelp& view, const ViewRequest& request) {
         add_link_keyword(view.links, view.keyword[i], view.keyword_bytes[i]);
     }
     view.file_name = for_terminal(*text, request.files.message, true);
-    view.warning = for_terminal(*text, index_state_advice(request.files, kwndx_scanned_because(view.help), false), true);
+    view.warning =
+        for_terminal(*text, index_state_advice(request.files, kwndx_scanned_because(view.help), false), true);
     printer_close(text->printer);
     return code;
 }

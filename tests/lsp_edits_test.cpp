@@ -86,14 +86,13 @@ const RenameCase RENAMES[] = {
      ""},
     {"a tab inside", HELP, "", "FILES", "EX\tIT", "",
      "keyword \"EX\tIT\" holds a control byte, which a lookup must give too"},
-    {"a line end inside", HELP, "", "FILES", "EX\r\nIT", "", "a lookup of \"EX\r\nIT\" would find no topic, not the topic on line 7"},
+    {"a line end inside", HELP, "", "FILES", "EX\r\nIT", "",
+     "a lookup of \"EX\r\nIT\" would find no topic, not the topic on line 7"},
     {"empty", HELP, "", "FILES", "", "", "empty keyword"},
-    {"a longer keyword's start", HELP, "", "PRINTER", "PRINTERS",
-     printer_as("PRINTERS"), ""},
+    {"a longer keyword's start", HELP, "", "PRINTER", "PRINTERS", printer_as("PRINTERS"), ""},
     // Six bytes in CP437, twelve in UTF-8.
     {"CP437: six letters of two bytes", CAFE, "CP437", "CAFE", "ÉÉÉÉÉÉ", "@@ÉÉÉÉÉÉ\r\n'Coffee\r\nSee ÉÉÉÉÉÉ.\r\n", ""},
-    {"UTF-8: the same twelve bytes", CAFE, "", "CAFE", "ÉÉÉÉÉÉ", "",
-     "keyword longer than 10 bytes: kept as \"ÉÉÉÉÉ\""},
+    {"UTF-8: the same twelve bytes", CAFE, "", "CAFE", "ÉÉÉÉÉÉ", "", "keyword longer than 10 bytes: kept as \"ÉÉÉÉÉ\""},
     {"CP437: a character it has no place for", CAFE, "CP437", "CAFE", "€URO", "",
      "a character that CP437 has no place for: the saved file holds '?' here"},
     {"UTF-8: the same name", CAFE, "", "CAFE", "€URO", "@@€URO\r\n'Coffee\r\nSee €URO.\r\n", ""},
@@ -199,8 +198,8 @@ int found_entry(const Judged& judged, const std::string& keyword) {
 
 std::string random_help(std::mt19937& random) {
     static const char* const keywords[] = {"AB", "PRINT", "PRINTER", "FILES", "Files", "X", "É", "FILES ", "CAFÉ", ""};
-    static const char* const words[] = {"AB", "PRINT", "PRINTER", "FILES", "Files", "see", "x", "É", "CAFÉ", "@@AB",
-                                        "the", "PRINT.", "(FILES)"};
+    static const char* const words[] = {"AB", "PRINT", "PRINTER", "FILES", "Files",  "see",    "x",
+                                        "É",  "CAFÉ",  "@@AB",    "the",   "PRINT.", "(FILES)"};
     std::string text;
     int lines = 1 + static_cast<int>(random() % 8);
     for (int i = 0; i < lines; ++i) {
@@ -219,8 +218,8 @@ std::string random_help(std::mt19937& random) {
 // bytes has no warning it had not before, and every lookup finds the
 // topic it found, the renamed keyword under its new name.
 TEST(EditsOffered, NeverBreakAHelp) {
-    static const char* const names[] = {"NEW", "AB", "P", "Q@@R", "ÉÉÉÉÉÉ", "€URO", "TENBYTES10", "ELEVENBYTES",
-                                        "files", "EX IT", " X", "PRINTER", "Files", "FILES"};
+    static const char* const names[] = {"NEW",         "AB",    "P",     "Q@@R", "ÉÉÉÉÉÉ",  "€URO",  "TENBYTES10",
+                                        "ELEVENBYTES", "files", "EX IT", " X",   "PRINTER", "Files", "FILES"};
     std::mt19937 random(20261231);
     int judged = 0;
     int offered = 0;

@@ -13,7 +13,8 @@ cp "$here/lsp_clients/H.MSG" "$work/H.MSG"
 # The form as kwndx-lsp(1) gives it, the server found on PATH as it names it.
 python3 "$here/lsp_clients/editor_form.py" "$here/../man/kwndx-lsp.1" "Neovim 0.7" >"$work/init.lua"
 # ... and as the README gives it.
-sed -n '/^```lua$/,/^```$/p' "$here/../README.md" | sed '1d;$d' >"$work/readme.lua"
+fence='```'
+sed -n "/^${fence}lua\$/,/^${fence}\$/p" "$here/../README.md" | sed '1d;$d' >"$work/readme.lua"
 cmp -s "$work/init.lua" "$work/readme.lua" || { echo "the README's Neovim form is not the page's:"; diff "$work/init.lua" "$work/readme.lua"; exit 1; }
 script=$(realpath "$here/lsp_clients/neovim.lua")
 (cd "$work" && PATH=$(dirname "$server"):$PATH KWNDX_RESULT=$work/result timeout 60 \

@@ -48,8 +48,7 @@ TEST(Positions, AReferenceAfterAThreeByteCharacter) {
     session.open("@@PRINT\r\nx\r\n@@B\r\n\xE2\x82\xAC See PRINT.\r\n");
     json found = session.call("textDocument/references", at(0, 3))["result"];
     ASSERT_EQ(found.size(), 1u) << found.dump();
-    EXPECT_EQ(found[0]["range"],
-              json({{"start", text_position(3, 6)}, {"end", text_position(3, 11)}}));
+    EXPECT_EQ(found[0]["range"], json({{"start", text_position(3, 6)}, {"end", text_position(3, 11)}}));
 }
 
 // The header's length, read from a pipe as the server reads its input.

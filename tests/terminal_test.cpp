@@ -122,7 +122,8 @@ TEST_F(Terminal, TextIsShownAsMeant) {
     EXPECT_EQ(list.out, "BOX\t16\t\xE2\x86\x90]0;t\xE2\x80\xA2\r\n");
     ProgramResult reason = run_on_terminal(KWNDX_SHOW_BINARY, {"--index", "past.NDX", PWNED_NAME}, dir);
     // The advice names the message file as a shell word: quoted, never raw.
-    EXPECT_EQ(reason.out, "A\t128\t\r\nkwndx-show: past.NDX is stale: run kwndx $'\\x1B]0;pwned\\x07.MSG' past.NDX\r\n");
+    EXPECT_EQ(reason.out,
+              "A\t128\t\r\nkwndx-show: past.NDX is stale: run kwndx $'\\x1B]0;pwned\\x07.MSG' past.NDX\r\n");
 }
 
 // Where the locale is not UTF-8, the terminal takes bytes 80h to 9Fh as
