@@ -8,6 +8,7 @@ status the server ends with.
 
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -88,6 +89,16 @@ class Exchanges(unittest.TestCase):
         URI = "file://" + path
         OPENED = START + [notification("textDocument/didOpen", {"textDocument": {
             "uri": URI, "languageId": "kwndx", "version": 1, "text": HELP}})]
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder)
+
+    def scratch(self):
+        """A folder of the test's own, gone when it ends."""
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        return folder
 
     def exchange(self, messages, expected, status=0):
         found, code = run(messages)
@@ -193,7 +204,7 @@ class Exchanges(unittest.TestCase):
         )
         for name, data, text, charset, changed, outcome in cases:
             with self.subTest(name):
-                folder = tempfile.mkdtemp()
+                folder = self.scratch()
                 path = os.path.join(folder, "I.MSG")
                 with open(path, "wb") as f:
                     f.write(data)
@@ -221,7 +232,7 @@ class Exchanges(unittest.TestCase):
                                      path + " has changes that are not saved: save it, then write its index")
                     self.assertFalse(os.path.exists(index))
         # A FIFO under a help's name is no file to index: refused, at once.
-        folder = tempfile.mkdtemp()
+        folder = self.scratch()
         fifo = os.path.join(folder, "F.MSG")
         os.mkfifo(fifo)
         found, _ = run(START + [notification("textDocument/didOpen", {"textDocument": {
@@ -232,7 +243,7 @@ class Exchanges(unittest.TestCase):
 
     def test_index_quick_fix(self):
         """The index's diagnostic carries the quick fix that runs kwndx.index."""
-        folder = tempfile.mkdtemp()
+        folder = self.scratch()
         path = os.path.join(folder, "Q.MSG")
         with open(path, "w", newline="") as f:
             f.write(HELP)
@@ -278,7 +289,7 @@ class Exchanges(unittest.TestCase):
         self.assertEqual(len([m for m in found if "id" in m]), len(asked) + 2)
 
     def test_workspace_symbols(self):
-        folder = tempfile.mkdtemp()
+        folder = self.scratch()
         os.makedirs(os.path.join(folder, "sub", ".hidden"))
         for name, text in (("A.MSG", "@@ALPHA\r\na\r\n"), ("sub/b.msg", "@@BETA\r\nb\r\n@@ALSO\r\nc\r\n"),
                            ("sub/NOTES", "x\n@@GAMMA\ng\n"), ("sub/.hidden/C.MSG", "@@HIDDEN\r\nh\r\n"),
@@ -301,7 +312,7 @@ class Exchanges(unittest.TestCase):
         that set, and a character it has no place for is told."""
         keyword = "CAF" + "\u00c9" * 7
         text = "@@%s\r\n'Caf\u00e9\r\nSee %s.\r\n@@LONGERTHAN10\r\nx \u2603\r\n" % (keyword, keyword)
-        folder = tempfile.mkdtemp()
+        folder = self.scratch()
         path = os.path.join(folder, "D.MSG")
         with open(path, "wb") as f:
             f.write(text.replace("\u2603", "?").encode("cp437"))
