@@ -188,8 +188,9 @@ std::vector<ProposedEdit> renaming_edits(const OpenDocument& open, int topic, co
         if (t.keyword == old) edits.push_back(ProposedEdit{t.keyword_start, t.keyword_end, name});
     }
     std::vector<Mention> mentions = mentions_of(open.document, open.analysis, topic);
-    std::transform(mentions.begin(), mentions.end(), std::back_inserter(edits),
-                   [&](const Mention& mention) { return ProposedEdit{mention.start, mention.end, name}; });
+    std::transform(mentions.begin(), mentions.end(), std::back_inserter(edits), [&](const Mention& mention) {
+        return ProposedEdit{mention.start, mention.end, name};
+    });
     return edits;
 }
 

@@ -15,8 +15,12 @@ std::int64_t units_of(std::size_t length) { return length == 4 ? 2 : 1; }
 void set_document_text(Document& document, std::string text) {
     document.text = std::move(text);
     document.line_starts.assign(1, 0);
-    for (std::size_t at = 0; (at = document.text.find('\n', at)) != std::string::npos; ++at)
+    // The protocol's line ends: LF, CR LF and a CR alone.
+    const std::string& whole = document.text;
+    for (std::size_t at = 0; (at = whole.find_first_of("\r\n", at)) != std::string::npos; ++at) {
+        if (whole[at] == '\r' && at + 1 < whole.size() && whole[at + 1] == '\n') ++at;
         document.line_starts.push_back(at + 1);
+    }
 }
 
 std::size_t line_end(const Document& document, std::size_t line) {

@@ -15,7 +15,8 @@ struct Document {
     std::vector<std::size_t> line_starts; // where each line begins, in bytes
 };
 
-// Sets the text and finds its lines again.
+// Sets the text and finds its lines again, as the protocol ends them: at
+// LF, CR LF or a CR alone.
 void set_document_text(Document& document, std::string text);
 
 // A position of the protocol. `utf8`: the column counts bytes, else UTF-16
@@ -36,5 +37,5 @@ TextPosition position_of(const Document& document, std::size_t offset, bool utf8
 // The line that holds byte `offset`, from 0.
 std::size_t line_of(const Document& document, std::size_t offset);
 
-// Where line `line` ends, before its line end (CR LF or LF).
+// Where line `line` ends, before its line end.
 std::size_t line_end(const Document& document, std::size_t line);

@@ -1,5 +1,7 @@
 #include "kwndx-lsp/lsp_framing.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +23,12 @@ bool read_more(FrameReader& reader) {
     }
 }
 
-// The value of a "Content-Length:" line of the header, or -1.
+constexpr char LENGTH_NAME[] = "content-length:";
+constexpr std::size_t LENGTH_NAME_SIZE = sizeof LENGTH_NAME - 1;
+// A header is a few short lines: one that runs on is no header.
+constexpr std::size_t LONGEST_HEADER = 8192;
+
+// The value of a "Content-Length:" line of the header (digits alone), or -1.
 long long content_length(const std::string& header) {
     std::size_t at = 0;
     long long length = -1;
@@ -29,14 +36,14 @@ long long content_length(const std::string& header) {
         std::size_t end = header.find("\r\n", at);
         if (end == std::string::npos) end = header.size();
         std::string line = header.substr(at, end - at);
-        static constexpr char NAME[] = "content-length:";
-        if (line.size() > sizeof NAME - 1 && strncasecmp(line.c_str(), NAME, sizeof NAME - 1) == 0) {
-            const char* digits = line.c_str() + sizeof NAME - 1;
+        if (line.size() > LENGTH_NAME_SIZE && strncasecmp(line.c_str(), LENGTH_NAME, LENGTH_NAME_SIZE) == 0) {
+            const char* digits = line.c_str() + LENGTH_NAME_SIZE;
             while (*digits == ' ' || *digits == '\t') ++digits;
             char* after = nullptr;
             errno = 0;
-            long long value = std::strtoll(digits, &after, 10);
-            bool whole = after != digits && errno == 0 && value >= 0;
+            long long value =
+                std::isdigit(static_cast<unsigned char>(*digits)) != 0 ? std::strtoll(digits, &after, 10) : -1;
+            bool whole = after != nullptr && after != digits && errno == 0 && value >= 0;
             while (whole && (*after == ' ' || *after == '\t')) ++after;
             length = whole && *after == '\0' ? value : -1;
         }
@@ -45,51 +52,108 @@ long long content_length(const std::string& header) {
     return length;
 }
 
+// Where "Content-Length:" is, in any case, in [from, to) of the bytes.
+std::size_t find_length_name(const std::string& bytes, std::size_t from, std::size_t to) {
+    if (to > bytes.size()) to = bytes.size();
+    if (from >= to) return std::string::npos;
+    auto found =
+        std::search(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(to),
+                    LENGTH_NAME, LENGTH_NAME + LENGTH_NAME_SIZE,
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    return found == bytes.begin() + static_cast<std::ptrdiff_t>(to) ? std::string::npos
+                                                                    : static_cast<std::size_t>(found - bytes.begin());
+}
+
+// What the bytes read so far begin with.
+enum class Scan {
+    MORE,      // too little to tell: read on
+    JUNK,      // bytes before a header (a body longer than its length said): dropped unsaid
+    BAD,       // a header refused: dropped, with its body where its length is known
+    TOO_LARGE, // a header whose body is over the limit: dropped, and its body
+    MESSAGE,   // a whole message
+};
+
+struct Scanned {
+    Scan kind = Scan::MORE;
+    std::size_t dropped = 0; // the bytes taken from the front (the header, or the message)
+    std::size_t body = 0;    // the body's length, where it is known
+};
+
+// Finds the next frame in the bytes read, or what stands before it. A
+// refused header never takes the next message with it: the next
+// "Content-Length:" begins a header again.
+Scanned scan_frame(const std::string& pending) {
+    std::size_t name = find_length_name(pending, 0, pending.size());
+    if (name == std::string::npos) {
+        std::size_t end = pending.find("\r\n\r\n");
+        if (end != std::string::npos) return Scanned{Scan::BAD, end + 4, 0}; // a header without a length
+        if (pending.size() > LONGEST_HEADER) return Scanned{Scan::JUNK, pending.size() - LENGTH_NAME_SIZE, 0};
+        return Scanned{};
+    }
+    if (name > 0) {
+        bool header = pending.find("\r\n\r\n") < name;
+        return Scanned{header ? Scan::BAD : Scan::JUNK, name, 0};
+    }
+    std::size_t end = pending.find("\r\n\r\n");
+    std::size_t next = find_length_name(pending, LENGTH_NAME_SIZE, end);
+    if (next != std::string::npos) return Scanned{Scan::BAD, next, 0}; // it breaks off before the next
+    if (end == std::string::npos)
+        return pending.size() > LONGEST_HEADER ? Scanned{Scan::BAD, LENGTH_NAME_SIZE, 0} : Scanned{};
+    long long length = content_length(pending.substr(0, end));
+    if (length < 0) return Scanned{Scan::BAD, end + 4, 0};
+    auto wanted = static_cast<std::size_t>(length);
+    if (end > LONGEST_HEADER) return Scanned{Scan::BAD, end + 4, wanted};
+    if (wanted > LARGEST_MESSAGE) return Scanned{Scan::TOO_LARGE, end + 4, wanted};
+    if (pending.size() - end - 4 < wanted) return Scanned{};
+    return Scanned{Scan::MESSAGE, end + 4 + wanted, wanted};
+}
+
+// Drops the bytes of a body still to be passed over: from what is read,
+// and reading on where `may_read`. False where it needs more than it has.
+bool pass_over(FrameReader& reader, bool may_read) {
+    while (reader.skipping > 0) {
+        if (reader.pending.empty() && (!may_read || !read_more(reader))) return false;
+        std::size_t dropped = std::min(reader.skipping, reader.pending.size());
+        reader.pending.erase(0, dropped);
+        reader.skipping -= dropped;
+    }
+    return true;
+}
+
 } // namespace
 
 Framed read_message(FrameReader& reader, std::string& body) {
-    std::size_t header_end = 0;
-    while ((header_end = reader.pending.find("\r\n\r\n")) == std::string::npos) {
-        // A header is a few short lines: one that runs on is no header.
-        if (reader.pending.size() > 8192) {
-            reader.pending.clear();
-            return Framed::BAD_HEADER;
+    for (;;) {
+        if (!pass_over(reader, true)) return Framed::END;
+        Scanned scanned = scan_frame(reader.pending);
+        if (scanned.kind == Scan::MORE) {
+            if (!read_more(reader)) return Framed::END;
+            continue;
         }
-        if (!read_more(reader)) return Framed::END;
-    }
-    long long length = content_length(reader.pending.substr(0, header_end));
-    reader.pending.erase(0, header_end + 4);
-    if (length < 0) return Framed::BAD_HEADER;
-    auto wanted = static_cast<std::size_t>(length);
-    if (wanted > LARGEST_MESSAGE) {
+        if (scanned.kind == Scan::MESSAGE) body = reader.pending.substr(scanned.dropped - scanned.body, scanned.body);
+        reader.pending.erase(0, scanned.dropped);
+        if (scanned.kind == Scan::JUNK) continue;
+        if (scanned.kind == Scan::MESSAGE) return Framed::MESSAGE;
         // Read through, never held: the next message starts after it.
-        while (wanted > 0) {
-            if (reader.pending.empty() && !read_more(reader)) return Framed::END;
-            std::size_t dropped = std::min(wanted, reader.pending.size());
-            reader.pending.erase(0, dropped);
-            wanted -= dropped;
-        }
-        return Framed::TOO_LARGE;
+        reader.skipping = scanned.body;
+        return scanned.kind == Scan::TOO_LARGE ? Framed::TOO_LARGE : Framed::BAD_HEADER;
     }
-    while (reader.pending.size() < wanted)
-        if (!read_more(reader)) return Framed::END;
-    body = reader.pending.substr(0, wanted);
-    reader.pending.erase(0, wanted);
-    return Framed::MESSAGE;
 }
 
 bool buffered_message(FrameReader& reader, std::string& body) {
-    std::size_t header_end = reader.pending.find("\r\n\r\n");
-    if (header_end == std::string::npos) return false;
-    long long length = content_length(reader.pending.substr(0, header_end));
-    // A header that cannot be read, or a body not all here: the blocking
-    // read deals with it, in order.
-    if (length < 0 || static_cast<std::size_t>(length) > LARGEST_MESSAGE ||
-        reader.pending.size() - header_end - 4 < static_cast<std::size_t>(length))
-        return false;
-    body = reader.pending.substr(header_end + 4, static_cast<std::size_t>(length));
-    reader.pending.erase(0, header_end + 4 + static_cast<std::size_t>(length));
-    return true;
+    // Anything but a whole message is the blocking read's to deal with, in order.
+    for (;;) {
+        if (!pass_over(reader, false)) return false;
+        Scanned scanned = scan_frame(reader.pending);
+        if (scanned.kind == Scan::JUNK) {
+            reader.pending.erase(0, scanned.dropped);
+            continue;
+        }
+        if (scanned.kind != Scan::MESSAGE) return false;
+        body = reader.pending.substr(scanned.dropped - scanned.body, scanned.body);
+        reader.pending.erase(0, scanned.dropped);
+        return true;
+    }
 }
 
 bool write_message(int fd, const std::string& body) {

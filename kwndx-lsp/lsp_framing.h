@@ -11,12 +11,16 @@ constexpr std::size_t LARGEST_MESSAGE = std::size_t{64} << 20;
 enum class Framed { MESSAGE, BAD_HEADER, TOO_LARGE, END };
 
 // Reads the next message's body from `fd` into `body`. BAD_HEADER where
-// the header has no length that can be read (the header is passed over),
-// TOO_LARGE where it says more than LARGEST_MESSAGE (the bytes are read
-// and dropped), END at the end of the input or on a read error.
+// a header is refused (no length that can be read, lines that do not end
+// in CR LF, over 8 KiB): it is passed over, with its body where its length
+// is known, and the next "Content-Length:" begins a header again, so that
+// the next good message is read. TOO_LARGE where it says more than
+// LARGEST_MESSAGE (the bytes are read and dropped), END at the end of the
+// input or on a read error.
 struct FrameReader {
     int fd = 0;
-    std::string pending; // bytes read past the last message
+    std::string pending;      // bytes read past the last message
+    std::size_t skipping = 0; // bytes of a refused message's body still to drop
 };
 Framed read_message(FrameReader& reader, std::string& body);
 

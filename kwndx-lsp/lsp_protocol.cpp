@@ -1,6 +1,7 @@
 #include "kwndx-lsp/lsp_protocol.h"
 
 #include <cctype>
+#include <strings.h>
 
 void send(Outbox& out, const json& message) {
     out.push_back(message.dump(-1, ' ', false, json::error_handler_t::replace));
@@ -40,8 +41,13 @@ std::int64_t number_field(const json& object, const char* name) {
 std::string path_of_uri(const std::string& uri) {
     static constexpr char SCHEME[] = "file://";
     if (uri.rfind(SCHEME, 0) != 0) return "";
+    // The host: none, or this machine's name for itself (RFC 8089).
+    std::size_t path_start = uri.find('/', sizeof SCHEME - 1);
+    if (path_start == std::string::npos) return "";
+    std::string host = uri.substr(sizeof SCHEME - 1, path_start - (sizeof SCHEME - 1));
+    if (!host.empty() && strcasecmp(host.c_str(), "localhost") != 0) return "";
     std::string path;
-    for (std::size_t i = sizeof SCHEME - 1; i < uri.size(); ++i) {
+    for (std::size_t i = path_start; i < uri.size(); ++i) {
         if (uri[i] == '%' && i + 2 < uri.size() && std::isxdigit(static_cast<unsigned char>(uri[i + 1])) != 0 &&
             std::isxdigit(static_cast<unsigned char>(uri[i + 2])) != 0) {
             path += static_cast<char>(std::stoi(uri.substr(i + 1, 2), nullptr, 16));

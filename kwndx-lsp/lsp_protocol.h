@@ -57,7 +57,8 @@ std::string string_field(const json& object, const char* name);
 
 std::int64_t number_field(const json& object, const char* name);
 
-// The file a file: URI names, its %XX undone; "" for another scheme.
+// The file a file: URI names (with no host, or localhost), its %XX
+// undone; "" for another scheme or another host.
 std::string path_of_uri(const std::string& uri);
 
 json position_json(PositionEncoding encoding, const Document& document, std::size_t offset);

@@ -8,11 +8,37 @@
 #include <kwndx.h>
 
 #include "kwndx-lsp/lsp_answers.h"
+#include "kwndx-lsp/lsp_changes.h"
 #include "kwndx-lsp/lsp_diagnostics.h"
 #include "kwndx-lsp/lsp_protocol.h"
 #include "kwndx-lsp/lsp_workspace.h"
 
 namespace {
+
+// No message of the protocol nests deeper: one that does is refused
+// before any of it is copied, as copying and writing JSON recurse.
+constexpr int DEEPEST_MESSAGE = 256;
+
+// Whether the body's arrays and objects nest deeper than DEEPEST_MESSAGE
+// (brackets in strings are text).
+bool nested_too_deep(const std::string& body) {
+    int depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        char c = body[i];
+        if (in_string) {
+            if (c == '\\') ++i;
+            if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > DEEPEST_MESSAGE) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
 
 // The id of the server's own request for the client's settings.
 constexpr char CONFIGURATION_REQUEST[] = "kwndx-configuration";
@@ -33,23 +59,10 @@ json did_open(Server& server, const json& params) {
     return nullptr;
 }
 
-void apply_change(const Server& server, Document& document, const json& change) {
-    if (!field(change, "range").is_object()) return set_document_text(document, string_field(change, "text"));
-    const json& range = field(change, "range");
-    std::size_t start = offset_field(server.encoding, document, field(range, "start"));
-    std::size_t end = offset_field(server.encoding, document, field(range, "end"));
-    if (end < start) throw BadParams{"a range that ends before it starts"};
-    std::string text = document.text;
-    text.replace(start, end - start, string_field(change, "text"));
-    set_document_text(document, std::move(text));
-}
-
 json did_change(Server& server, const json& params) {
     OpenDocument& open = document_of(server, params);
-    const json& changes = field(params, "contentChanges");
-    if (!changes.is_array()) throw BadParams{"no contentChanges"};
     open.changed_since_save = true;
-    for (const json& change : changes) apply_change(server, open.document, change);
+    apply_changes(open.document, server.encoding, field(params, "contentChanges"));
     const json& version = field(field(params, "textDocument"), "version");
     if (version.is_number_integer()) open.document.version = version.get<std::int64_t>();
     analyse(open.document, server.charset, open.analysis);
@@ -268,6 +281,9 @@ void take_notification(Server& server, const std::string& name, const json& para
 void refuse_unreadable(Server& server, const std::string& why) { refuse(server.out, nullptr, PARSE_ERROR, why); }
 
 void handle_message(Server& server, const std::string& body) {
+    if (nested_too_deep(body))
+        return refuse(server.out, nullptr, INVALID_REQUEST,
+                      "a message nested deeper than " + std::to_string(DEEPEST_MESSAGE) + " levels");
     json message = json::parse(body, nullptr, false);
     if (message.is_discarded()) return refuse_unreadable(server, "not JSON");
     if (!message.is_object() || !field(message, "method").is_string()) {
@@ -308,7 +324,7 @@ void note_cancels(Server& server, const std::deque<std::string>& queued) {
     // Cheap first: most messages are no cancel, and then none is parsed.
     std::set<std::string> asked;
     for (const std::string& body : queued) {
-        if (body.find("$/cancelRequest") == std::string::npos) continue;
+        if (body.find("$/cancelRequest") == std::string::npos || nested_too_deep(body)) continue;
         json message = json::parse(body, nullptr, false);
         if (field(message, "method") != "$/cancelRequest") continue;
         const json& id = field(field(message, "params"), "id");
@@ -317,6 +333,7 @@ void note_cancels(Server& server, const std::deque<std::string>& queued) {
     if (asked.empty()) return;
     // Only a request still queued is cancelled; any other cancel is ignored.
     for (const std::string& body : queued) {
+        if (nested_too_deep(body)) continue;
         json message = json::parse(body, nullptr, false);
         if (!message.is_object() || !message.contains("id") || !message.contains("method")) continue;
         std::string id = field(message, "id").dump();

@@ -4,9 +4,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <kwndx.h>
 
@@ -92,17 +94,20 @@ json write_index(Server& server, const json& params) {
     std::string uri = arguments[0].get<std::string>();
     auto found = server.documents.find(uri);
     std::string path = path_of_uri(uri);
-    if (path.empty()) throw BadParams{"not a file: " + uri};
+    if (path.empty()) throw BadParams{"not a file on this machine (file:///... or file://localhost/...): " + uri};
     // Only the index of a help file the editor has open, as saved: the
     // editor says when it saves (didSave), and the file's bytes are the
     // editor's to write (another set, other line ends), not compared here.
     if (found == server.documents.end()) throw BadParams{"not an open document: " + uri};
     if (found->second.changed_since_save)
         throw BadParams{path + " has changes that are not saved: save it, then write its index"};
-    // A FIFO or a device under a help's name is not a help to index.
+    // A FIFO, a device or a folder under a help's name is not a help to
+    // index: opened without waiting for a writer, and looked at.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     struct stat status {};
-    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
-        throw BadParams{path + " is not a regular file: no index is written for it"};
+    bool regular = fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    if (fd >= 0) close(fd);
+    if (!regular) throw BadParams{path + " is not a regular file: no index is written for it"};
     int count = 0;
     kwndx_problem problem{};
     int code = kwndx_build(path.c_str(), nullptr, &count, &problem);

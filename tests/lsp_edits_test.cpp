@@ -18,22 +18,6 @@
 
 namespace {
 
-// The protocol position (UTF-16) of byte `offset`.
-json position_at(const std::string& text, std::size_t offset) {
-    int line = 0;
-    int character = 0;
-    for (std::size_t i = 0; i < offset; ++i) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        if (text[i] == '\n') {
-            ++line;
-            character = 0;
-        } else if ((byte & 0xC0) != 0x80) {
-            character += byte >= 0xF0 ? 2 : 1;
-        }
-    }
-    return text_position(line, character);
-}
-
 // Where the rename starts: on the keyword line of `keyword`.
 json on_keyword(const std::string& text, const std::string& keyword) {
     std::size_t at = text.find("@@" + keyword + "\r\n");

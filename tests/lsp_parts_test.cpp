@@ -1,8 +1,11 @@
 // kwndx-lsp's parts where a small fault hides: a position counted in the
 // client's units, a header's length read, a diagnostic's place and end,
 // and what lies at the cursor.
+#include <iterator>
+#include <random>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +129,69 @@ TEST(KeywordAt, TheKeywordLinesKeywordToItsEnd) {
     // On a mention, up to just after it too.
     EXPECT_FALSE(session.call("textDocument/definition", at(2, 9))["result"].is_null());
     EXPECT_TRUE(session.call("textDocument/definition", at(2, 10))["result"].is_null());
+}
+
+} // namespace
+
+namespace {
+
+// The changes made one by one, each on the text the one before left.
+std::string changed_one_by_one(std::string text, const json& changes) {
+    for (const json& change : changes) {
+        std::size_t start = offset_in(text, change["range"]["start"]);
+        std::size_t end = offset_in(text, change["range"]["end"]);
+        text.replace(start, end - start, change["text"].get<std::string>());
+    }
+    return text;
+}
+
+json range_change(const std::string& text, std::size_t start, std::size_t end, const std::string& with) {
+    return json{{"range", {{"start", position_at(text, start)}, {"end", position_at(text, end)}}}, {"text", with}};
+}
+
+// Many changes in one didChange, from the top down, from the bottom up
+// and in no order, over LF, CR LF, lone CRs and characters of every
+// length: the text is what the changes made one by one give.
+TEST(Changes, ManyInOneNotificationAreMadeAsOneByOne) {
+    static const char* const pieces[] = {"a", "bc", "\r\n", "\n", "\r", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+                                         " ", "@@K"};
+    static const char* const inserted[] = {"", "x", "yz", "\n", "\xC3\xA9", "\xF0\x9F\x98\x80", "\r\n", "\r", "p\nq"};
+    std::mt19937 random(31);
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        for (int i = static_cast<int>(random() % 30); i > 0; --i) text += pieces[random() % std::size(pieces)];
+        // Places on character boundaries only.
+        std::vector<std::size_t> places;
+        for (std::size_t i = 0; i <= text.size(); ++i)
+            if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) places.push_back(i);
+        json changes = json::array();
+        std::string now = text;
+        int way = round % 3; // 0: top down, 1: bottom up, 2: anywhere
+        std::size_t cursor = way == 1 ? now.size() : 0;
+        for (int i = static_cast<int>(random() % 8); i > 0; --i) {
+            std::vector<std::size_t> ok;
+            for (std::size_t place = 0; place <= now.size(); ++place) {
+                bool boundary = place == now.size() || (static_cast<unsigned char>(now[place]) & 0xC0) != 0x80;
+                bool inside_crlf = place > 0 && place < now.size() && now[place - 1] == '\r' && now[place] == '\n';
+                if (boundary && !inside_crlf && (way == 2 || (way == 0 ? place >= cursor : place <= cursor)))
+                    ok.push_back(place);
+            }
+            std::size_t start = ok[random() % ok.size()];
+            std::size_t end = start;
+            for (std::size_t place : ok)
+                if (place >= start && random() % 3 == 0 && (way != 1 || place <= cursor)) end = place;
+            std::string with = inserted[random() % std::size(inserted)];
+            changes.push_back(range_change(now, start, end, with));
+            now.replace(start, end - start, with);
+            cursor = way == 0 ? start + with.size() : start;
+        }
+        ASSERT_EQ(changed_one_by_one(text, changes), now);
+        Session session;
+        session.open(text);
+        session.tell("textDocument/didChange",
+                     {{"textDocument", {{"uri", SESSION_URI}, {"version", 2}}}, {"contentChanges", changes}});
+        EXPECT_EQ(session.server.documents[SESSION_URI].document.text, now) << changes.dump();
+    }
 }
 
 } // namespace

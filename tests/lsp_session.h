@@ -68,16 +68,40 @@ inline json at(int line, int character, const std::string& uri = SESSION_URI) {
 
 // The byte offset of a protocol position in UTF-8 text, counting UTF-16
 // units (or bytes where `utf8`), as a client does.
+// Lines end at LF, CR LF or a CR alone; a column past its line's end is
+// the line's end.
 inline std::size_t offset_in(const std::string& text, const json& position, bool utf8 = false) {
     std::size_t at = 0;
-    for (int line = position["line"].get<int>(); line > 0; --line) at = text.find('\n', at) + 1;
-    for (int units = position["character"].get<int>(); units > 0 && at < text.size();) {
+    for (int line = position["line"].get<int>(); line > 0; --line) {
+        at = text.find_first_of("\r\n", at);
+        if (at == std::string::npos) return text.size();
+        at += text.compare(at, 2, "\r\n") == 0 ? 2 : 1;
+    }
+    for (int units = position["character"].get<int>(); units > 0 && at < text.size() && text[at] != '\r' &&
+                                                        text[at] != '\n';) {
         auto byte = static_cast<unsigned char>(text[at]);
         std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
         units -= utf8 ? static_cast<int>(length) : length == 4 ? 2 : 1;
         at += length;
     }
     return at;
+}
+
+// The protocol position (UTF-16) of byte `offset`, lines ended as the
+// protocol ends them.
+inline json position_at(const std::string& text, std::size_t offset) {
+    int line = 0;
+    int character = 0;
+    for (std::size_t i = 0; i < offset; ++i) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
+            ++line;
+            character = 0;
+        } else if (text[i] != '\r' && (byte & 0xC0) != 0x80) {
+            character += byte >= 0xF0 ? 2 : 1;
+        }
+    }
+    return text_position(line, character);
 }
 
 // The text once a workspace edit's changes to `uri` are made.
