@@ -69,6 +69,47 @@ class Client:
         self.process.wait()
 
 
+REPLACE_ALL_SIZE = 10 << 20
+REPLACE_ALL_EDITS = 5000
+
+
+def replace_all(server, work, text, rounds):
+    """An editor's replace-all on 10 MiB: 5,000 one-character edits in one
+    didChange, from the top down and from the bottom up, beside the same
+    result sent as one whole text; the time until its diagnostics come."""
+    big = text * (REPLACE_ALL_SIZE // len(text))
+    lines = big.count("\n")
+    step = lines // REPLACE_ALL_EDITS
+    places = [step * k for k in range(REPLACE_ALL_EDITS)]
+    edits = [{"range": {"start": {"line": line, "character": 0}, "end": {"line": line, "character": 1}},
+              "text": "b"} for line in places]
+    rows = big.split("\r\n")
+    for line in places:
+        rows[line] = "b" + rows[line][1:]
+    after = "\r\n".join(rows)
+    uri = "file://" + os.path.join(work, "BIG.MSG")
+    ways = {"one whole text": [{"text": after}], "top down": edits, "bottom up": list(reversed(edits))}
+    times = {way: [] for way in ways}
+    client = Client(server)
+    client.request("initialize", {"capabilities": {}})
+    version = 1
+    for _ in range(rounds):
+        for way, changes in ways.items():
+            client.notify("textDocument/didOpen", {"textDocument": {"uri": uri, "languageId": "kwndx",
+                                                                    "version": version, "text": big}})
+            client.receive()
+            version += 1
+            message = json.dumps({"jsonrpc": "2.0", "method": "textDocument/didChange", "params": {
+                "textDocument": {"uri": uri, "version": version}, "contentChanges": changes}}).encode()
+            began = time.perf_counter()
+            client.process.stdin.write(b"Content-Length: %d\r\n\r\n" % len(message) + message)
+            client.process.stdin.flush()
+            client.receive()
+            times[way].append(time.perf_counter() - began)
+    client.end()
+    return {way: statistics.median(seconds) for way, seconds in times.items()}
+
+
 def resident_kib(pid):
     with open("/proc/%d/status" % pid) as f:
         for line in f:
@@ -130,6 +171,7 @@ def main():
             times.append(time.perf_counter() - began)
         timed[method] = statistics.median(times)
     client.end()
+    replaced = replace_all(server, work, text, max(3, rounds // 4))
 
     print("kwndx-lsp, a help of %d KiB with %d topics, %d rounds" % (len(text) // 1024, TOPICS, rounds))
     print("a change to its diagnostics %8.2f ms (goal 20 ms), kwndx-check on the file %8.2f ms" % (
@@ -139,6 +181,11 @@ def main():
         print("%-28s %8.2f ms (goal 5 ms)" % (method, seconds * 1000))
     print("resident memory above the document's size %8d KiB (goal 8192 KiB)" % memory)
     print("initialize answered %8.2f ms (goal 10 ms)" % (statistics.median(started) * 1000))
+    whole = replaced.pop("one whole text")
+    print("a replace-all on %d MiB, as one whole text %8.2f ms" % (REPLACE_ALL_SIZE >> 20, whole * 1000))
+    for way, seconds in replaced.items():
+        print("... as %d edits in one didChange, %-12s %8.2f ms, %5.2f times (goal 2)" % (
+            REPLACE_ALL_EDITS, way, seconds * 1000, seconds / whole))
 
 
 if __name__ == "__main__":

@@ -73,6 +73,9 @@ const RenameCase RENAMES[] = {
     {"a line end inside", HELP, "", "FILES", "EX\r\nIT", "",
      "a lookup of \"EX\r\nIT\" would find no topic, not the topic on line 7"},
     {"empty", HELP, "", "FILES", "", "", "empty keyword"},
+    // A CR alone ends a line, as the protocol has it: the places after it.
+    {"after a lone CR", "@@PRINT\r\nSee\rFILES.\r\r@@FILES\r\nx\r\n", "", "FILES", "EXIT",
+     "@@PRINT\r\nSee\rEXIT.\r\r@@EXIT\r\nx\r\n", ""},
     {"a longer keyword's start", HELP, "", "PRINTER", "PRINTERS", printer_as("PRINTERS"), ""},
     // Six bytes in CP437, twelve in UTF-8.
     {"CP437: six letters of two bytes", CAFE, "CP437", "CAFE", "ÉÉÉÉÉÉ", "@@ÉÉÉÉÉÉ\r\n'Coffee\r\nSee ÉÉÉÉÉÉ.\r\n", ""},

@@ -231,15 +231,78 @@ class Exchanges(unittest.TestCase):
                     self.assertEqual(done["error"]["message"],
                                      path + " has changes that are not saved: save it, then write its index")
                     self.assertFalse(os.path.exists(index))
-        # A FIFO under a help's name is no file to index: refused, at once.
+        # A FIFO, a device or a folder under a help's name is no file to
+        # index: refused at once, with the reason, and nothing written.
         folder = self.scratch()
-        fifo = os.path.join(folder, "F.MSG")
-        os.mkfifo(fifo)
-        found, _ = run(START + [notification("textDocument/didOpen", {"textDocument": {
-            "uri": "file://" + fifo, "languageId": "kwndx", "version": 1, "text": ""}}),
-            request(2, "workspace/executeCommand", {"command": "kwndx.index", "arguments": ["file://" + fifo]})] + END)
-        self.assertEqual([m for m in found if m.get("id") == 2][0]["error"]["message"],
-                         fifo + " is not a regular file: no index is written for it")
+        os.mkfifo(os.path.join(folder, "F.MSG"))
+        os.mkdir(os.path.join(folder, "D.MSG"))
+        for path in (os.path.join(folder, "F.MSG"), os.path.join(folder, "D.MSG"), "/dev/zero", "/dev/null"):
+            with self.subTest(path):
+                found, code = run(START + [notification("textDocument/didOpen", {"textDocument": {
+                    "uri": "file://" + path, "languageId": "kwndx", "version": 1, "text": ""}}),
+                    request(2, "workspace/executeCommand", {"command": "kwndx.index", "arguments": ["file://" + path]})]
+                    + END)
+                self.assertEqual([m for m in found if m.get("id") == 2][0]["error"]["message"],
+                                 path + " is not a regular file: no index is written for it")
+                self.assertEqual(code, 0)
+        self.assertFalse(os.path.exists("/dev/null.NDX"))
+        self.assertEqual(sorted(os.listdir(folder)), ["D.MSG", "F.MSG"])
+
+    def test_uris(self):
+        """file://localhost/ is this machine; another host or scheme is refused."""
+        folder = self.scratch()
+        path = os.path.join(folder, "L.MSG")
+        with open(path, "w", newline="") as f:
+            f.write(HELP)
+        for uri, outcome in (("file://localhost" + path, os.path.join(folder, "L.NDX") + ": 3 keywords written"),
+                             ("file://elsewhere" + path, "not a file on this machine"),
+                             ("http://localhost" + path, "not a file on this machine")):
+            with self.subTest(uri):
+                found, _ = run(START + [notification("textDocument/didOpen", {"textDocument": {
+                    "uri": uri, "languageId": "kwndx", "version": 1, "text": HELP}}),
+                    request(2, "workspace/executeCommand", {"command": "kwndx.index", "arguments": [uri]})] + END)
+                done = [m for m in found if m.get("id") == 2][0]
+                if "written" in outcome:
+                    self.assertEqual(done["result"], outcome)
+                else:
+                    self.assertTrue(done["error"]["message"].startswith(outcome), done)
+
+    def test_bad_frames(self):
+        """After any frame the server refuses, the next good request is answered."""
+        accented = json.dumps({"jsonrpc": "2.0", "id": 3, "method": "workspace/symbol",
+                               "params": {"query": "\u00e9"}}, ensure_ascii=False).encode()
+        cases = (
+            ("a length short by one, counted in characters", b"Content-Length: %d\r\n\r\n" % (len(accented) - 1)
+             + accented),
+            ("a length of -1", b"Content-Length: -1\r\n\r\n{}"),
+            ("a length of 0x2", b"Content-Length: 0x2\r\n\r\n{}"),
+            ("a length of 2z", b"Content-Length: 2z\r\n\r\n{}"),
+            ("lines ended by LF alone", b"Content-Length: 2\n\n{}"),
+            ("no Content-Length", b"Content-Type: application/json\r\n\r\n{\"id\": 4}"),
+            ("a header of 9,000 bytes", b"Content-Length: 2\r\nX-Pad: " + b"a" * 9000 + b"\r\n\r\n{}"),
+        )
+        good = request(7, "workspace/symbol", {"query": ""})
+        for name, frame in cases:
+            with self.subTest(name):
+                found, code = run(START + [frame, good] + END)
+                self.assertEqual([m.get("result") for m in found if m.get("id") == 7], [[]], found)
+                self.assertEqual(code, 0)
+
+    def test_deep_messages(self):
+        """A message nested past the bound gets an error, and the server
+        goes on: shutdown is still answered."""
+        deep = "[" * 100000 + "]" * 100000
+        for name, body in (("in the id", '{"jsonrpc": "2.0", "id": %s, "method": "shutdown"}' % deep),
+                           ("in params", '{"jsonrpc": "2.0", "id": 5, "method": "workspace/symbol", "params": '
+                                         '{"query": %s}}' % deep),
+                           ("at the top", deep)):
+            with self.subTest(name):
+                found, code = run(START + [framed(body.encode()), request(9, "workspace/symbol", {"query": ""})] + END)
+                self.assertEqual(found[1], {"jsonrpc": "2.0", "id": None, "error": {
+                    "code": -32600, "message": "a message nested deeper than 256 levels"}})
+                self.assertEqual(found[2]["id"], 9)
+                self.assertEqual(found[-1], {"jsonrpc": "2.0", "id": 99, "result": None})
+                self.assertEqual(code, 0)
 
     def test_index_quick_fix(self):
         """The index's diagnostic carries the quick fix that runs kwndx.index."""
@@ -279,6 +342,8 @@ class Exchanges(unittest.TestCase):
         advertised = [name for name in found[0]["result"]["capabilities"]
                       if name not in ("positionEncoding", "textDocumentSync")]
         self.assertEqual(sorted(advertised), sorted(method_of))
+        capabilities = found[0]["result"]["capabilities"]
+        self.assertEqual([name for name in advertised if capabilities[name] in (False, None)], [])
         asked = [request(10 + i, method_of[name], dict(at(0, 3), newName="X", context={"diagnostics": []},
                                                         command="kwndx.index", arguments=[URI], query=""))
                  for i, name in enumerate(advertised)]
