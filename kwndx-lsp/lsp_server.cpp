@@ -170,10 +170,6 @@ json completion_request(Server& server, const json& params) {
     return completion(server, document_of(server, params), params);
 }
 json folding_request(Server& server, const json& params) { return folding_ranges(document_of(server, params)); }
-// A request that reads the server's state and changes none.
-template <json (*Answer)(const Server&, const json&)> json reading(Server& server, const json& params) {
-    return Answer(server, params);
-}
 
 // What each method is: a request (answered) or a notification, the
 // capability that initialize's answer advertises it by, with its value,
@@ -208,7 +204,7 @@ const Method METHODS[] = {
      on_document<code_actions>},
     {"workspace/executeCommand",         true,  "executeCommandProvider", R"({"commands": ["kwndx.index"]})",
      execute_command},
-    {"workspace/symbol",                 true,  "workspaceSymbolProvider", "true", reading<workspace_symbols>},
+    {"workspace/symbol",                 true,  "workspaceSymbolProvider", "true", workspace_symbols},
 };
 // clang-format on
 

@@ -32,6 +32,7 @@ struct Server {
     bool asks_configuration = false;                     // the client answers workspace/configuration
     std::map<std::string, OpenDocument> documents;
     std::vector<std::string> folders; // the workspace's, as paths
+    bool told_walk_cut = false;       // the client knows the workspace's walk stopped at its bound
     Outbox out;                       // the messages to write, in order
     // The ids (as JSON) of requests still queued that $/cancelRequest
     // named: each is answered as cancelled.

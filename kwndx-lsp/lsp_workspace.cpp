@@ -19,11 +19,13 @@
 
 namespace {
 
-// Files looked at in the workspace's folders, at most: a home directory
+// Entries looked at in the workspace's folders, at most: a home directory
 // given as a workspace is not walked to its end.
 constexpr int MOST_FILES_LOOKED_AT = 20000;
 
 constexpr std::size_t HEAD_BYTES = 4096;
+
+constexpr int MESSAGE_WARNING = 2;
 
 bool named_as_help(const std::filesystem::path& path) {
     std::string extension = path.extension().string();
@@ -71,6 +73,26 @@ void list_scanned(int, const kwndx_scanned* scanned, void* context) {
              {"location", {{"uri", listed.uri}, {"range", {{"start", position}, {"end", position}}}}}});
 }
 
+// A folder no help is kept in, passed over without a look inside: a
+// hidden one, node_modules, a CMake build folder.
+bool holds_no_help(const std::filesystem::path& folder) {
+    std::string name = folder.filename().string();
+    if (name.rfind('.', 0) == 0 || name == "node_modules") return true;
+    std::error_code error;
+    return std::filesystem::exists(folder / "CMakeCache.txt", error);
+}
+
+// Told once a session, where the walk stops at its bound.
+void tell_walk_cut(Server& server) {
+    if (server.told_walk_cut) return;
+    server.told_walk_cut = true;
+    notify(server.out, "window/showMessage",
+           json{{"type", MESSAGE_WARNING},
+                {"message", "kwndx-lsp: the workspace's symbols are from its first " +
+                                std::to_string(MOST_FILES_LOOKED_AT) +
+                                " entries alone: open a folder nearer the help files"}});
+}
+
 std::string uri_of_path(const std::string& path) {
     std::string uri = "file://";
     for (unsigned char c : path) {
@@ -83,6 +105,25 @@ std::string uri_of_path(const std::string& path) {
         }
     }
     return uri;
+}
+
+// The keywords of one help file that answer the query: an open file's
+// from its buffer, a closed one's as the library reads it.
+void list_file(const Server& server, const std::filesystem::path& path, const std::string& query, json& symbols) {
+    std::string uri = uri_of_path(path.string());
+    auto open = server.documents.find(uri);
+    if (open != server.documents.end()) {
+        const std::vector<Topic>& topics = open->second.analysis.topics;
+        for (std::size_t i = 0; i < topics.size(); ++i) {
+            if (!answers_query(topics[i].keyword, query)) continue;
+            symbols.push_back(json{{"name", topics[i].keyword},
+                                   {"kind", SYMBOL_KIND_STRING},
+                                   {"location", topic_location(server, open->second, static_cast<int>(i))}});
+        }
+        return;
+    }
+    Listed listed{uri, &symbols, &query, &server.charset};
+    kwndx_inspect(path.c_str(), nullptr, list_scanned, &listed, nullptr, nullptr);
 }
 
 } // namespace
@@ -122,7 +163,7 @@ json write_index(Server& server, const json& params) {
     return names.index + ": " + std::to_string(count) + (count == 1 ? " keyword" : " keywords") + " written";
 }
 
-json workspace_symbols(const Server& server, const json& params) {
+json workspace_symbols(Server& server, const json& params) {
     std::string query = field(params, "query").is_string() ? field(params, "query").get<std::string>() : "";
     json symbols = json::array();
     int looked_at = 0;
@@ -132,28 +173,18 @@ json workspace_symbols(const Server& server, const json& params) {
         std::filesystem::recursive_directory_iterator walk(
             folder, std::filesystem::directory_options::skip_permission_denied, error);
         for (auto end = std::filesystem::recursive_directory_iterator(); walk != end && !error; walk.increment(error)) {
-            if (++looked_at > MOST_FILES_LOOKED_AT) return symbols;
             const std::filesystem::directory_entry& entry = *walk;
-            if (entry.path().filename().string().rfind('.', 0) == 0 && entry.is_directory(error)) {
+            if (entry.is_directory(error) && !entry.is_symlink(error) && holds_no_help(entry.path())) {
                 walk.disable_recursion_pending();
                 continue;
             }
+            if (++looked_at > MOST_FILES_LOOKED_AT) {
+                tell_walk_cut(server);
+                return symbols;
+            }
             if (!entry.is_regular_file(error) || entry.is_symlink(error)) continue;
             if (!named_as_help(entry.path()) && !starts_as_help(entry.path())) continue;
-            std::string uri = uri_of_path(entry.path().string());
-            auto open = server.documents.find(uri);
-            if (open != server.documents.end()) {
-                const std::vector<Topic>& topics = open->second.analysis.topics;
-                for (std::size_t i = 0; i < topics.size(); ++i) {
-                    if (!answers_query(topics[i].keyword, query)) continue;
-                    symbols.push_back(json{{"name", topics[i].keyword},
-                                           {"kind", SYMBOL_KIND_STRING},
-                                           {"location", topic_location(server, open->second, static_cast<int>(i))}});
-                }
-                continue;
-            }
-            Listed listed{uri, &symbols, &query, &server.charset};
-            kwndx_inspect(entry.path().c_str(), nullptr, list_scanned, &listed, nullptr, nullptr);
+            list_file(server, entry.path(), query, symbols);
         }
     }
     return symbols;

@@ -13,4 +13,7 @@ constexpr char INDEX_COMMAND[] = "kwndx.index";
 // buffer has no change since it was opened or last saved.
 json write_index(Server& server, const json& params);
 
-json workspace_symbols(const Server& server, const json& params);
+// The keywords of the help files in the workspace's folders that answer
+// the query; a folder that holds no help is passed over, and where the
+// walk meets its bound the client is told, once.
+json workspace_symbols(Server& server, const json& params);

@@ -371,6 +371,30 @@ class Exchanges(unittest.TestCase):
         beta = [s for s in found[2]["result"] if s["name"] == "BETA"][0]
         self.assertEqual(beta["location"], {"uri": "file://" + folder + "/sub/b.msg", "range": span(0, 0, 0)})
 
+    def test_workspace_walk(self):
+        """Folders that hold no help are passed over unseen; where the walk
+        still meets its bound, the client is told once."""
+        folder = self.scratch()
+        for crowded in ("node_modules", "build", ".git"):
+            os.makedirs(os.path.join(folder, crowded))
+        open(os.path.join(folder, "build", "CMakeCache.txt"), "w").close()
+        for i in range(25000):
+            open(os.path.join(folder, "node_modules", "f%d" % i), "w").close()
+        with open(os.path.join(folder, "zz.MSG"), "w", newline="") as f:
+            f.write("@@FOUND\r\nx\r\n")
+        start = [request(1, "initialize", {"capabilities": {}, "workspaceFolders": [
+            {"uri": "file://" + folder, "name": "help"}]})]
+        found, _ = run(start + [request(2, "workspace/symbol", {"query": ""})] + END)
+        self.assertEqual([s["name"] for s in found[1]["result"]], ["FOUND"])
+        # 20,001 entries that are no help: the client is told, once.
+        shutil.move(os.path.join(folder, "node_modules"), os.path.join(folder, "files"))
+        found, _ = run(start + [request(2, "workspace/symbol", {"query": ""}),
+                                request(3, "workspace/symbol", {"query": ""})] + END)
+        told = [m for m in found if m.get("method") == "window/showMessage"]
+        self.assertEqual(len(told), 1)
+        self.assertIn("first 20000 entries", told[0]["params"]["message"])
+        self.assertEqual([m["id"] for m in found if "id" in m], [1, 2, 3, 99])
+
     def test_charset(self):
         """A keyword of 10 bytes in CP437 (17 in UTF-8) is whole in CP437:
         the warnings are those kwndx-check gives on the file as saved in
