@@ -4,7 +4,10 @@
 # the files it matched, with nothing between them. The args are told apart
 # by the program's own options, not by a leading '-': a file git names
 # "-x.MSG" is a file. An option that takes a value takes it as the next
-# word (--ignore KIND) or after '=' (--ignore=KIND).
+# word (--ignore KIND) or after '=' (--ignore=KIND). A word that names a
+# message file there is (as only the hook's files do: "--format=json.MSG",
+# "--ignore=duplicate-keyword.MSG") is the first file, whatever it looks
+# like; "--" ends the args, and is no file.
 #
 #   split_options "OPTIONS WITH A VALUE" "OPTIONS WITHOUT" ARGS...
 # sets `options` (an array) and `files` (an array).
@@ -13,7 +16,9 @@ split_options() {
   shift 2
   options=()
   while [ $# -gt 0 ]; do
-    if [ "$1" = -- ]; then
+    if [[ $1 == *.[Mm][Ss][Gg] && -f $1 ]]; then
+      break
+    elif [ "$1" = -- ]; then
       shift
       break
     elif [[ $with_value == *" $1 "* ]] && [ $# -gt 1 ]; then

@@ -58,18 +58,6 @@ std::string named_twice_reason(const char* program, const HelpNames& names, bool
     return reason + ")";
 }
 
-std::string mending_run(const HelpNames& names, const std::string& first, bool interactive) {
-    TextStream words;
-    text_stream_attach_plain(words, -1);
-    words.interactive = interactive;
-    text_put_shell_word(words, first.data(), first.size());
-    if (names.index_given) {
-        text_put_byte(words, ' ');
-        text_put_shell_word(words, names.index.data(), names.index.size());
-    }
-    return "run kwndx " + std::string(reinterpret_cast<const char*>(words.buffer), words.used);
-}
-
 const char* index_state_word(int state) {
     switch (state) {
     case KWNDX_STALE: return "stale";
@@ -78,6 +66,17 @@ const char* index_state_word(int state) {
     default: return nullptr;
     }
 }
+
+namespace {
+
+// A name in a command, as a shell and kwndx read it back: quoted, and one
+// that begins with '-' as ./-NAME, which no program takes for an option.
+void put_run_name(TextStream& words, const std::string& name) {
+    std::string shown = name.rfind('-', 0) == 0 ? "./" + name : name;
+    text_put_shell_word(words, shown.data(), shown.size());
+}
+
+} // namespace
 
 std::string index_state_advice(const HelpNames& names, int state, bool interactive) {
     const char* word = index_state_word(state);
@@ -89,9 +88,9 @@ std::string index_state_advice(const HelpNames& names, int state, bool interacti
     text_put_string(words, " is ");
     text_put_string(words, word);
     text_put_string(words, ": run kwndx ");
-    text_put_shell_word(words, names.message.data(), names.message.size());
+    put_run_name(words, names.message);
     text_put_byte(words, ' ');
-    text_put_shell_word(words, names.index.data(), names.index.size());
+    put_run_name(words, names.index);
     return std::string(reinterpret_cast<const char*>(words.buffer), words.used);
 }
 

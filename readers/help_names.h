@@ -22,14 +22,9 @@ HelpNames name_help_files(const char* first, const char* index, bool index_as_na
 // only argument, else a usage error. Returns the status to end with.
 int answer_alone(const char* program, int argument_count, const char* answer, int usage_status);
 
-// The run of kwndx that writes the index anew, as advice: "run kwndx "
-// and `first` (the name the advice begins with), with the index where it
-// was named, each quoted for a shell; `interactive`: the advice is shown
-// on a terminal.
-std::string mending_run(const HelpNames& names, const std::string& first, bool interactive);
-
 // What every program says of an index that is not up to date, with the
-// run of kwndx that mends it, each name quoted for a shell:
+// run of kwndx that mends it, each name quoted for a shell (./-x.MSG for
+// -x.MSG), so that it runs as printed:
 // "HELP.NDX is stale: run kwndx HELP.MSG HELP.NDX" (or "is missing", "is
 // malformed"). `state` a KWNDX_STALE, KWNDX_NO_INDEX or KWNDX_MALFORMED;
 // "" for any other. `interactive`: the words are shown on a terminal.

@@ -153,6 +153,37 @@ class Agreement(unittest.TestCase):
             self.skipTest("tmux is not installed: kwndx-view's status line not read")
         self.assertIn(words, self.status_line(path))
 
+    def test_the_advice_runs_as_printed(self):
+        """The run each program advises for a stale index writes it, for
+        any name: one that begins with '-', a blank, a quote, a line end."""
+        for name in ("-x.MSG", "a b.MSG", "it's.MSG", "line\nend.MSG"):
+            folder = tempfile.mkdtemp(dir=self.folder)
+            path = os.path.join(folder, name)
+            index = os.path.join(folder, name.split(".")[0] + ".NDX")
+            text = b"@@ONE\r\nfirst\r\n@@TWO\r\nsecond\r\n"
+            write(path, text)
+            self.assertEqual(program("kwndx", "--quiet", "--", name, cwd=folder).returncode, 0)
+            stale = b"A line added.\r\n" + text
+            write(path, stale)
+            said = {
+                "kwndx-check": program("kwndx-check", "--", name, cwd=folder).stdout,
+                "kwndx-show": program("kwndx-show", "--", name, cwd=folder).stderr,
+                "kwndx-view": program("kwndx-view", "--", name, cwd=folder).stderr,
+                "kwndx-lsp": diagnostics_of(serve([opened(path, stale.decode())]))[-1]["message"].encode(),
+            }
+            for who, words in said.items():
+                with self.subTest(name=name, program=who):
+                    line = [w for w in words.decode().splitlines() if "run kwndx " in w][-1]
+                    command = line[line.index("run kwndx ") + 4:]
+                    os.remove(index)
+                    ran = subprocess.run(["bash", "-c", command], cwd=folder, capture_output=True, check=False,
+                                         env=dict(os.environ, PATH=PROGRAMS + os.pathsep + os.environ["PATH"]))
+                    self.assertEqual(ran.returncode, 0, (command, ran.stderr))
+                    self.assertTrue(os.path.exists(index), command)
+                    self.assertEqual(program("kwndx-check", "--", name, cwd=folder).returncode, 0)
+                    write(path, stale)
+                    write(index, b"")
+
     def status_line(self, path):
         socket = os.path.join(self.folder, "tmux")
         tmux = ["tmux", "-S", socket]

@@ -74,7 +74,8 @@ class PreCommitHooks(unittest.TestCase):
 
     # Every name git may give, and the args in both forms that kwndx-check(1)
     # shows: each file checked and indexed, none taken for an option.
-    NAMES = ("-x.MSG", "--strict.MSG", "with space.MSG", "new\nline.MSG", "sub dir/-in.MSG")
+    NAMES = ("-x.MSG", "--strict.MSG", "with space.MSG", "new\nline.MSG", "sub dir/-in.MSG",
+             "--ignore=duplicate-keyword.MSG", "--format=json.MSG", "two\nline\nends.MSG")
     ARGS = (("--ignore", "duplicate-keyword"), ("--ignore=duplicate-keyword",), ())
 
     def test_both_hooks_take_every_name_and_both_forms_of_args(self):
@@ -110,6 +111,14 @@ class PreCommitHooks(unittest.TestCase):
                     self.assertIn(shown_index + " was out of date with " + shown, rebuilt.stdout)
                     self.assertEqual(self.run_hook("kwndx-check", folder, [name], list(args)).returncode,
                                      0 if args else 1)
+
+    def test_a_double_dash_among_the_args_is_no_file(self):
+        with tempfile.TemporaryDirectory() as folder:
+            self.make_help(folder)
+            checked = self.run_hook("kwndx-check", folder, ["A.MSG"], ["--strict", "--"])
+            self.assertEqual((checked.returncode, checked.stderr), (0, ""), checked)
+            indexed = self.run_hook("kwndx-index", folder, ["A.MSG"], ["--"])
+            self.assertEqual((indexed.returncode, indexed.stderr), (0, ""), indexed)
 
     def test_the_command_for_a_missing_index_can_be_run(self):
         with tempfile.TemporaryDirectory() as folder:
