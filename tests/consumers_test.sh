@@ -73,6 +73,15 @@ if cmake --build "$project/build" >/dev/null 2>&1; then echo "a second build let
 # CHECK_OPTIONS go to kwndx-check: a legacy help's duplicates ignored.
 cmake -S "$project" -B "$project/build" -DKWNDX_CHECK_OPTIONS="CHECK_OPTIONS;--ignore;duplicate-keyword" >/dev/null
 cmake --build "$project/build" >"$work/fifth.log" 2>&1 || { echo "CHECK_OPTIONS were not given"; cat "$work/fifth.log"; exit 1; }
+# ... and --against: the help beside another language's, the same keywords
+# passing, one less failing.
+cp "$project/HELP.MSG" "$work/OTHER.MSG"
+cmake -S "$project" -B "$project/build" -DKWNDX_CHECK_OPTIONS="CHECK_OPTIONS;--against;$work/OTHER.MSG" >/dev/null
+touch "$project/HELP.MSG"
+cmake --build "$project/build" >"$work/sixth.log" 2>&1 || { echo "CHECK_OPTIONS --against failed"; cat "$work/sixth.log"; exit 1; }
+printf '@@ONLYHERE\r\nx\r\n' >>"$project/HELP.MSG"
+if cmake --build "$project/build" >"$work/seventh.log" 2>&1; then echo "--against let a difference pass"; exit 1; fi
+grep -q "ONLYHERE" "$work/seventh.log" || { cat "$work/seventh.log"; exit 1; }
 
 step "the Python module"
 PYTHONPATH=$(dirname "$(find "$prefix" -path '*/kwndx/__init__.py' | head -1)")/.. \
