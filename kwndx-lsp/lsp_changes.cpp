@@ -103,9 +103,10 @@ void take_range(Document& document, Batch& batch, PositionEncoding encoding, con
     if (upward && !downward) {
         // Lines and, on the last one's line, characters move as it moved them.
         auto moved = [&](TextPosition at) {
-            if (at.line == batch.now_end.line)
+            if (at.line == batch.now_end.line) {
                 return TextPosition{batch.was_end.line,
                                     batch.was_end.character + at.character - batch.now_end.character};
+            }
             return TextPosition{at.line - batch.now_end.line + batch.was_end.line, at.character};
         };
         was_start = moved(start);

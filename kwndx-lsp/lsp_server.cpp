@@ -277,9 +277,10 @@ void take_notification(Server& server, const std::string& name, const json& para
 void refuse_unreadable(Server& server, const std::string& why) { refuse(server.out, nullptr, PARSE_ERROR, why); }
 
 void handle_message(Server& server, const std::string& body) {
-    if (nested_too_deep(body))
+    if (nested_too_deep(body)) {
         return refuse(server.out, nullptr, INVALID_REQUEST,
                       "a message nested deeper than " + std::to_string(DEEPEST_MESSAGE) + " levels");
+    }
     json message = json::parse(body, nullptr, false);
     if (message.is_discarded()) return refuse_unreadable(server, "not JSON");
     if (!message.is_object() || !field(message, "method").is_string()) {

@@ -68,5 +68,5 @@ fi
 # And with 1.1 loaded, it prints what kwndx-show prints.
 LD_LIBRARY_PATH=$new_library bash "$root/tests/viewer_test.sh" "$scratch/viewer-1.0" "$build" "$root/examples/HELP.MSG" ||
   failures=$((failures + 1))
-test "$failures" = 0 && echo "the 1.0 viewer runs unchanged against 1.1"
+test "$failures" = 0 && echo "the 1.0 viewer runs unchanged against this library"
 exit $((failures > 0))
