@@ -78,4 +78,13 @@ as kwndx.StaleIndex, and writing the index.")
 set(CPACK_STRIP_FILES ON)
 # Compressed manual pages, the copyright file and the changelog: see there.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_tree.cmake)
+# The source package (cpack --config CPackSourceConfig.cmake): the tree as
+# the repository holds it, without the repository, the builds in it and
+# what builds and tests leave; CI's run passes on it as on a clone.
+string(REGEX REPLACE "([][+.*()^?|\\])" "\\\\\\1" kwndx_source_pattern "${PROJECT_SOURCE_DIR}")
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_choice.cmake)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME "kwndx-${PROJECT_VERSION}")
+set(CPACK_SOURCE_IGNORE_FILES "^${kwndx_source_pattern}/\\.git/" "^${kwndx_source_pattern}/build[^/]*/"
+    "\\.NDX" "/fuzz-[^/]*\\.log" "/__pycache__/" "^${kwndx_source_pattern}/python/build/" "\\.egg-info/")
 include(CPack)

@@ -3,6 +3,12 @@
 # compressed manual pages and changelog (gzip -9n: no name, no time stamp)
 # and for the copyright file in the machine-readable format, in each
 # package's own documentation folder. A plain install carries neither.
+# The source package (a copy of the tree, from CPackSourceConfig.cmake)
+# has no components: nothing to do.
+if(CPACK_INSTALLED_DIRECTORIES)
+  return()
+endif()
+
 function(gzip_in_place file)
   execute_process(COMMAND gzip -9nf "${file}" RESULT_VARIABLE failed)
   if(failed)
