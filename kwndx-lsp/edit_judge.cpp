@@ -97,28 +97,30 @@ std::string added_warning(const Analysis& before, const Analysis& after, const R
     return first;
 }
 
+// The topic a lookup of a keyword finds in the buffer as it is: the first
+// of that keyword, as the library's scan of the same bytes lists them.
+std::size_t first_of(const Analysis& analysis, const std::string& file_keyword) {
+    for (std::size_t i = 0; i < analysis.topics.size(); ++i)
+        if (analysis.topics[i].file_keyword == file_keyword) return i;
+    return analysis.topics.size();
+}
+
 // A keyword whose lookup would find another topic than it does now (the
-// renamed keyword under its new name): why, or "".
-std::string lookup_moved(const Judged& before, const Judged& after, const std::vector<ProposedEdit>& edits,
-                         const Renaming* renaming, const std::string& charset) {
+// renamed keyword under its new name): why, or "". The copy's lookups are
+// the library's own.
+std::string lookup_moved(const Document& document, const Analysis& before, const Judged& after,
+                         const std::vector<ProposedEdit>& edits, const Renaming* renaming, const std::string& charset) {
     std::string new_name;
     if (renaming != nullptr && !saved_bytes(renaming->to, charset, new_name)) return "the new name cannot be saved";
-    std::vector<const std::string*> asked;
-    for (const Topic& topic : before.analysis->topics) {
-        const std::string& keyword = topic.file_keyword;
-        if (std::find_if(asked.begin(), asked.end(), [&](const std::string* k) { return *k == keyword; }) !=
-            asked.end())
-            continue;
-        asked.push_back(&keyword);
-        int was = looked_up(before, keyword);
-        if (was < 0) continue;
-        const Topic& found = before.analysis->topics[static_cast<std::size_t>(was)];
+    for (std::size_t i = 0; i < before.topics.size(); ++i) {
+        const Topic& topic = before.topics[i];
+        if (first_of(before, topic.file_keyword) != i) continue; // asked once, for its first topic
         bool renamed = renaming != nullptr && topic.keyword == renaming->from;
         const std::string& name = renamed ? renaming->to : topic.keyword;
-        int now = looked_up(after, renamed ? new_name : keyword);
-        std::size_t place = moved(edits, found.marker);
-        if (now >= 0 && after.analysis->topics[static_cast<std::size_t>(now)].marker == place) continue;
-        std::string was_at = "the topic on line " + line_number(*before.document, found.marker);
+        int now = looked_up(after, renamed ? new_name : topic.file_keyword);
+        if (now >= 0 && after.analysis->topics[static_cast<std::size_t>(now)].marker == moved(edits, topic.marker))
+            continue;
+        std::string was_at = "the topic on line " + line_number(document, topic.marker);
         if (now < 0) return "a lookup of " + shown(name) + " would find no topic, not " + was_at;
         const Topic& other = after.analysis->topics[static_cast<std::size_t>(now)];
         return "a lookup of " + shown(name) + " would find the topic on line " +
@@ -127,28 +129,47 @@ std::string lookup_moved(const Judged& before, const Judged& after, const std::v
     return "";
 }
 
-std::vector<Mention> every_mention(const Document& document, const Analysis& analysis) {
-    std::vector<Mention> found;
-    for (std::size_t line = 0; line < document.line_starts.size(); ++line) {
-        std::vector<Mention> in_line = mentions_in_line(document, analysis, line);
-        found.insert(found.end(), in_line.begin(), in_line.end());
+// The lines whose links a rename can change, the same in the buffer and in
+// the copy: those it edits, and those that hold the new name (only where
+// the new name stands can a link now begin otherwise). Every line where an
+// edit holds or makes a line end, or where there is no renaming.
+std::vector<std::size_t> lines_to_compare(const Document& before, const Document& after,
+                                          const std::vector<ProposedEdit>& edits, const Renaming* renaming) {
+    std::vector<std::size_t> lines;
+    bool whole = renaming == nullptr || renaming->to.empty();
+    for (const ProposedEdit& edit : edits) {
+        std::size_t line = line_of(before, edit.start);
+        whole = whole || edit.text.find_first_of("\r\n") != std::string::npos || line_end(before, line) < edit.end;
+        lines.push_back(line);
     }
-    return found;
+    if (whole) {
+        lines.resize(before.line_starts.size());
+        for (std::size_t line = 0; line < lines.size(); ++line) lines[line] = line;
+        return lines;
+    }
+    for (std::size_t at = 0; (at = after.text.find(renaming->to, at)) != std::string::npos; ++at)
+        lines.push_back(line_of(after, at));
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    return lines;
 }
 
-// A mention that would stop being a link to its topic: why, or "".
-std::string mention_lost(const Judged& before, const Judged& after, const std::vector<ProposedEdit>& edits) {
-    std::vector<Mention> now = every_mention(*after.document, *after.analysis);
-    for (const Mention& mention : every_mention(*before.document, *before.analysis)) {
-        const Topic& topic = before.analysis->topics[static_cast<std::size_t>(mention.topic)];
-        std::size_t start = moved(edits, mention.start);
-        auto same = std::lower_bound(now.begin(), now.end(), start,
-                                     [](const Mention& m, std::size_t at) { return m.start < at; });
-        if (same != now.end() && same->start == start &&
-            after.analysis->topics[static_cast<std::size_t>(same->topic)].marker == moved(edits, topic.marker))
-            continue;
-        return "the mention of " + shown(topic.keyword) + " on line " + line_number(*before.document, mention.start) +
-               " would stop being a link to its topic";
+// A mention on those lines that would stop being a link to its topic: why,
+// or "".
+std::string mention_lost(const Judged& before, const Judged& after, const std::vector<ProposedEdit>& edits,
+                         const std::vector<std::size_t>& lines) {
+    for (std::size_t line : lines) {
+        std::vector<Mention> now = mentions_in_line(*after.document, *after.analysis, line);
+        for (const Mention& mention : mentions_in_line(*before.document, *before.analysis, line)) {
+            const Topic& topic = before.analysis->topics[static_cast<std::size_t>(mention.topic)];
+            std::size_t start = moved(edits, mention.start);
+            auto same = std::find_if(now.begin(), now.end(), [start](const Mention& m) { return m.start == start; });
+            if (same != now.end() &&
+                after.analysis->topics[static_cast<std::size_t>(same->topic)].marker == moved(edits, topic.marker))
+                continue;
+            return "the mention of " + shown(topic.keyword) + " on line " +
+                   line_number(*before.document, mention.start) + " would stop being a link to its topic";
+        }
     }
     return "";
 }
@@ -174,20 +195,14 @@ std::string judge_edits(const Document& document, const Analysis& before, const 
     if (after.error != KWNDX_OK) return "the edited help cannot be judged in its character set";
     std::string why = added_warning(before, after, renaming);
     if (!why.empty()) return why;
-    std::string bytes_before;
     std::string bytes_after;
-    if (!saved_bytes(document.text, before.charset, bytes_before) ||
-        !saved_bytes(copy.text, before.charset, bytes_after))
-        return "the help cannot be judged in its character set";
-    Judged judged_before{&document, &before, open_bytes(bytes_before)};
+    if (!saved_bytes(copy.text, before.charset, bytes_after)) return "the help cannot be judged in its character set";
+    Judged judged_before{&document, &before, nullptr};
     Judged judged_after{&copy, &after, open_bytes(bytes_after)};
-    if (judged_before.help == nullptr || judged_after.help == nullptr) {
-        why = "the help cannot be opened to judge the edit";
-    } else {
-        why = lookup_moved(judged_before, judged_after, in_order, renaming, before.charset);
-        if (why.empty()) why = mention_lost(judged_before, judged_after, in_order);
-    }
-    kwndx_close(judged_before.help);
+    if (judged_after.help == nullptr) return "the help cannot be opened to judge the edit";
+    why = lookup_moved(document, before, judged_after, in_order, renaming, before.charset);
+    if (why.empty())
+        why = mention_lost(judged_before, judged_after, in_order, lines_to_compare(document, copy, in_order, renaming));
     kwndx_close(judged_after.help);
     return why;
 }

@@ -1,6 +1,7 @@
 #include "kwndx-lsp/lsp_document.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/utf8.h"
 
@@ -15,11 +16,22 @@ std::int64_t units_of(std::size_t length) { return length == 4 ? 2 : 1; }
 void set_document_text(Document& document, std::string text) {
     document.text = std::move(text);
     document.line_starts.assign(1, 0);
-    // The protocol's line ends: LF, CR LF and a CR alone.
-    const std::string& whole = document.text;
-    for (std::size_t at = 0; (at = whole.find_first_of("\r\n", at)) != std::string::npos; ++at) {
-        if (whole[at] == '\r' && at + 1 < whole.size() && whole[at + 1] == '\n') ++at;
-        document.line_starts.push_back(at + 1);
+    // The protocol's line ends: LF, CR LF and a CR alone. The LFs and the
+    // CRs are found apart, each with memchr, and taken in order.
+    const char* start = document.text.data();
+    const char* end = start + document.text.size();
+    auto next = [end](const char* from, char byte) {
+        const void* found = from < end ? std::memchr(from, byte, static_cast<std::size_t>(end - from)) : nullptr;
+        return found == nullptr ? end : static_cast<const char*>(found);
+    };
+    const char* lf = next(start, '\n');
+    const char* cr = next(start, '\r');
+    while (lf < end || cr < end) {
+        const char* at = std::min(lf, cr);
+        if (at == cr && cr + 1 < end && cr[1] == '\n') ++at; // CR LF: one line end
+        document.line_starts.push_back(static_cast<std::size_t>(at + 1 - start));
+        if (lf <= at) lf = next(at + 1, '\n');
+        if (cr <= at) cr = next(at + 1, '\r');
     }
 }
 

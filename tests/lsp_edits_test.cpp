@@ -76,6 +76,10 @@ const RenameCase RENAMES[] = {
     // A CR alone ends a line, as the protocol has it: the places after it.
     {"after a lone CR", "@@PRINT\r\nSee\rFILES.\r\r@@FILES\r\nx\r\n", "", "FILES", "EXIT",
      "@@PRINT\r\nSee\rEXIT.\r\r@@EXIT\r\nx\r\n", ""},
+    // The new name takes the place of another keyword's mention on a line
+    // the rename does not touch.
+    {"over another's mention", "@@PRINT\r\nx\r\nSee PRINT ER.\r\n@@FILES\r\ny\r\n", "", "FILES", "PRINT ER", "",
+     "the mention of \"PRINT\" on line 3 would stop being a link to its topic"},
     {"a longer keyword's start", HELP, "", "PRINTER", "PRINTERS", printer_as("PRINTERS"), ""},
     // Six bytes in CP437, twelve in UTF-8.
     {"CP437: six letters of two bytes", CAFE, "CP437", "CAFE", "ÉÉÉÉÉÉ", "@@ÉÉÉÉÉÉ\r\n'Coffee\r\nSee ÉÉÉÉÉÉ.\r\n", ""},
