@@ -29,7 +29,8 @@ void marked_link(int entry, const unsigned char* bytes, std::size_t length, void
 
 KeywordLinks fixture_links() {
     KeywordLinks links;
-    for (const char* keyword : {"PRINT", "PRINTER", "FILES", "A", "PRINT", "caf\xC3\xA9", "<b>"})
+    // PRINT and <b> are named twice: a link is to the first of each.
+    for (const char* keyword : {"PRINT", "PRINTER", "FILES", "A", "PRINT", "caf\xC3\xA9", "<b>", "<b>"})
         add_link_keyword(links, keyword, std::string(keyword).size());
     return links;
 }

@@ -3,6 +3,8 @@
 options its manual page shows: in the SYNOPSIS, and one entry each in
 OPTIONS, with the value's name where one is taken and the short form where
 there is one. Every option the README names for a program is in its table.
+Each program's --help puts its options' words at one column, the lines
+that carry them on too.
 
     man_options_test.py BUILD_FOLDER SOURCE_FOLDER
 """
@@ -55,6 +57,28 @@ def shows_value(head, name, value):
     return re.search(re.escape(name) + r'(=\s*|\s*"\s*)' + words, head.lower()) is not None
 
 
+def help_indents(build, program):
+    """Where --help's option lines put their words: each option's first
+    line and the lines that carry its words on must start them at one
+    column. Returns what breaks that, as words."""
+    out = subprocess.run([os.path.join(build, program), "--help"], capture_output=True, check=True,
+                         env=dict(os.environ, TERM="dumb"), stdin=subprocess.DEVNULL).stdout.decode()
+    lines = out.splitlines()
+    first = next(i for i, line in enumerate(lines) if line.startswith("-"))
+    column = re.match(r"-\S+(?:[ ,]+-?\S+)*?\s{2,}", lines[first]).end()
+    broken = []
+    for line in lines[first:]:
+        if not line.startswith((" ", "-")):
+            break  # the options end where the words that follow them begin
+        if line.startswith("-"):
+            head = re.match(r"\S.*?\s{2,}", line)
+            if head is None or head.end() != column:
+                broken.append(f"{program} --help: option words not at column {column}: {line!r}")
+        elif len(line) - len(line.lstrip(" ")) != column:
+            broken.append(f"{program} --help: a continued line not at column {column}: {line!r}")
+    return broken
+
+
 def main():
     build, source = sys.argv[1], sys.argv[2]
     failures = []
@@ -63,6 +87,7 @@ def main():
         if not os.path.exists(os.path.join(build, program)):
             continue  # kwndx-view, where curses is not here to build it
         rows = table(build, program)
+        failures += help_indents(build, program)
         page = open(os.path.join(source, "man", program + ".1"), encoding="utf-8").read()
         names = set(rows)
         if synopsis_names(page) != names:

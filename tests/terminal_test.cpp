@@ -150,6 +150,22 @@ TEST_F(Terminal, ATerminalThatIsNotUtf8IsShownAsciiOrEscapes) {
                         "2J.NDX'\r\n");
 }
 
+// JSON is JSON wherever it goes: on a terminal whose locale is not UTF-8,
+// a name that holds a character of bytes 80h to 9Fh (A with a macron, C4
+// 80) is written as in a pipe, the advice's shell words too, not quoted
+// for the terminal.
+TEST_F(Terminal, JsonOnATerminalIsThePipesJson) {
+    const std::string name = "\xC4\x80";
+    put(name + ".MSG", "@@A\r\nx\r\n@@A\r\ny\r\n");
+    // No index: the verdict's advice names the files as shell words.
+    std::string piped = run_program(KWNDX_CHECK_BINARY, {"--format=json", name}, dir).out;
+    ASSERT_NE(piped.find("run kwndx '\\u0100.MSG'"), std::string::npos) << piped;
+    std::string shown = run_on_terminal(KWNDX_CHECK_BINARY, {"--format=json", name}, dir, "", "C").out;
+    // The terminal ends its lines with CR LF.
+    for (std::size_t at = 0; (at = shown.find("\r\n", at)) != std::string::npos;) shown.erase(at, 1);
+    EXPECT_EQ(shown, piped);
+}
+
 // The bidirectional controls make a name read otherwise than it is: in
 // keywords and names on a terminal they show as '?', in the advice as
 // \uNNNN; topic text keeps them, and redirected output keeps every byte.
