@@ -25,10 +25,15 @@ for python in "${pythons[@]}"; do
   KWNDX_LIBRARY=$library "$venv/bin/python" -c 'import kwndx, sys; sys.exit(kwndx.version() != "1.5.0")' ||
     { echo "$python: the installed module does not load the library"; exit 1; }
   test -n "$(find "$venv" -path '*/kwndx/py.typed')" || { echo "$python: pip left out py.typed"; exit 1; }
-  # Without the library, one line says what to do.
+  # Without the library, one line says what to do, and what was tried.
   said=$(KWNDX_LIBRARY=/nonexistent/libkwndx.so.1 "$venv/bin/python" -c 'import kwndx' 2>&1 | tail -1 || true)
-  grep -q 'install the package libkwndx1, or name the library in KWNDX_LIBRARY' <<<"$said" ||
+  grep -q 'tried /nonexistent/libkwndx.so.1: .*name it in KWNDX_LIBRARY' <<<"$said" ||
     { echo "$python: the ImportError says: $said"; exit 1; }
+  # The library installed where cmake --install puts it under the venv's
+  # prefix, as the README installs both: found with no variable set.
+  cmake --install "$(dirname "$library")" --prefix "$venv" --component library >/dev/null
+  env -u KWNDX_LIBRARY -u LD_LIBRARY_PATH "$venv/bin/python" -c 'import kwndx, sys; sys.exit(kwndx.version() != "1.5.0")' ||
+    { echo "$python: the module does not find the library installed beside it"; exit 1; }
 done
 minor=$(/usr/bin/python3 -c 'import sys; print(sys.version_info[1])')
 test -f "$prefix/lib/python3.$minor/dist-packages/kwndx/__init__.py" ||

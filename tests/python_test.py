@@ -74,7 +74,11 @@ class HelpFiles(unittest.TestCase):
         with self.assertRaises(kwndx.Error) as caught:
             kwndx.open(self.message)
         self.assertEqual(caught.exception.code, kwndx.ERROR_NO_INDEX)
-        self.assertIn("the index file does not exist", str(caught.exception))
+        # No index: a FileNotFoundError, that says what serves instead.
+        self.assertIsInstance(caught.exception, FileNotFoundError)
+        self.assertIsInstance(caught.exception, kwndx.IndexMissing)
+        self.assertEqual(str(caught.exception), os.path.join(self.folder, "HELP.NDX") + ": the index file does not "
+                         "exist: open it with scan=True, or write the index with kwndx.build()")
         with self.assertRaises(FileNotFoundError) as missing:
             kwndx.open(os.path.join(self.folder, "NONE.MSG"))
         self.assertIsInstance(missing.exception, kwndx.Error)
@@ -253,6 +257,16 @@ class HelpFiles(unittest.TestCase):
                 self.assertEqual(h["FILES"].position, position)
                 self.assertEqual(h["FILES"].title, "Files and names" if in_place else "")
                 self.assertEqual(h.entries(), list(h.values()))
+                # Equal as any Mapping; and so, as one, not hashable.
+                self.assertEqual(h, dict(h))
+                self.assertEqual(dict(h), h)
+                self.assertNotEqual(h, {"INTRO": h["INTRO"]})
+                with self.assertRaises(TypeError):
+                    hash(h)
+                # A key given as the file's bytes, as pydoc has it.
+                self.assertTrue(b"FILES" in h)
+                self.assertEqual((h[b"FILES"], h.get(b"FILES")), (h["FILES"], h["FILES"]))
+                self.assertEqual(repr(h), "<kwndx.Help %r, 3 topics>" % self.message)
                 self.assertNotIn("NOSUCH", h)
                 self.assertIsNone(h.get("NOSUCH"))
                 self.assertEqual(h.get("NOSUCH", 1), 1)
@@ -264,6 +278,12 @@ class HelpFiles(unittest.TestCase):
                     self.assertIsInstance(caught.exception, kwndx.StaleIndex)
                 else:
                     self.assertEqual(h.text("FILES"), text)
+
+    def test_repr_of_a_closed_help(self):
+        kwndx.build(self.message)
+        h = kwndx.open(self.message)
+        h.close()
+        self.assertEqual(repr(h), "<kwndx.Help %r, closed>" % self.message)
 
     def test_a_keyword_given_twice_is_one_key(self):
         self.write("D.MSG", b"@@ONE\ntext\n@@TWO\nmore\n@@ONE\nagain\n")

@@ -23,11 +23,15 @@ A keyword is given as str, or as the bytes the files hold. Every failure
 raises kwndx.Error, with the library's code and words: a key no entry has
 raises NotFound (also a KeyError), a word several keywords answer raises
 Ambiguous, reading the text of an entry out of date raises StaleIndex
-(also a LookupError), never the wrong text, and a help file that does not
-exist raises FileMissing (also a FileNotFoundError).
+(also a LookupError), never the wrong text, a help file that does not
+exist raises FileMissing (also a FileNotFoundError), and one whose index
+does not exist IndexMissing (also a FileNotFoundError: open it with
+scan=True, or write the index with build()).
 
-KWNDX_CHARSET names the character set where open() names none, and
-KWNDX_LIBRARY the library where the system's is not the one wanted.
+The library, libkwndx.so.1, is the one the system's loader finds, else
+the one that cmake --install put under this module's prefix or under
+/usr/local; KWNDX_LIBRARY names another. KWNDX_CHARSET names the
+character set where open() names none.
 """
 
 from __future__ import annotations
@@ -36,8 +40,10 @@ import ctypes
 import ctypes.util
 import functools
 import os
+import sys
+import sysconfig
 import threading
-from collections.abc import Mapping
+from collections.abc import ItemsView, KeysView, Mapping
 from typing import Any, Iterator, NamedTuple, Optional, Union, cast
 
 __all__ = ["CUT_AFTER", "CUT_BEFORE", "Ambiguous", "CheckWarning", "Entry", "Error", "FileMissing", "Help", "Match", "NotFound",
@@ -130,14 +136,40 @@ class _CheckOptions(ctypes.Structure):
                 ("difference", ctypes.c_void_p), ("context", ctypes.c_void_p), ("warned", _WARNED_FN)]
 
 
+def _library_places() -> list[str]:
+    """Where the library may be, in order: $KWNDX_LIBRARY; the one the
+    system's loader finds; then where an install puts it beside this
+    module's prefix and under /usr/local (cmake --install, which a loader's
+    cache may not know of yet), with the machine's multiarch folder."""
+    given = os.environ.get("KWNDX_LIBRARY")
+    if given:
+        return [given]
+    places = [ctypes.util.find_library("kwndx") or "libkwndx.so.1"]
+    multiarch = sysconfig.get_config_var("MULTIARCH") or ""
+    for prefix in dict.fromkeys((sys.prefix, sys.base_prefix, "/usr/local", "/usr")):
+        for folder in ([f"lib/{multiarch}"] if multiarch else []) + ["lib64", "lib"]:
+            places.append(os.path.join(prefix, folder, "libkwndx.so.1"))
+    return places
+
+
 def _load() -> ctypes.CDLL:
-    """The shared library: $KWNDX_LIBRARY, else the one the system finds."""
-    name = os.environ.get("KWNDX_LIBRARY") or ctypes.util.find_library("kwndx") or "libkwndx.so.1"
-    try:
-        library = ctypes.CDLL(name, use_errno=True)
-    except OSError as error:
-        raise ImportError(f"kwndx: cannot load {name} ({error}): install the package libkwndx1, "
-                          "or name the library in KWNDX_LIBRARY") from None
+    """The shared library, from the first of _library_places() that loads."""
+    places = _library_places()
+    library: Optional[ctypes.CDLL] = None
+    failures = []
+    for name in places:
+        if os.sep in name and not os.path.exists(name) and name != places[0]:
+            failures.append(f"{name}: no such file")
+            continue
+        try:
+            library = ctypes.CDLL(name, use_errno=True)
+            break
+        except OSError as error:
+            failures.append(str(error))
+    if library is None:
+        raise ImportError("kwndx: cannot load libkwndx.so.1 (tried " + "; ".join(failures) + "): install the "
+                          "package libkwndx1 or the library (cmake --install), or name it in KWNDX_LIBRARY") from None
+    name = library._name
     if not hasattr(library, "kwndx_title_bytes"):
         raise ImportError(f"kwndx: {name} is a libkwndx older than 1.4, which this module needs: "
                           "install the package libkwndx1, or name the library in KWNDX_LIBRARY")
@@ -240,7 +272,19 @@ class FileMissing(Error, FileNotFoundError):  # type: ignore[misc]
     """The help file (its message file) does not exist."""
 
 
+class IndexMissing(Error, FileNotFoundError):  # type: ignore[misc]
+    """The help's index does not exist: open the help with scan=True, which
+    serves the entries from the message file, or write the index with
+    kwndx.build()."""
+
+    def __init__(self, code: int, name: Optional[Path] = None, problem: Optional[_Problem] = None) -> None:
+        super().__init__(code, name, problem)
+        self.args = (f"{self.args[0]}: open it with scan=True, or write the index with kwndx.build()",)
+
+
 def _error(code: int, name: Optional[Path] = None, problem: Optional[_Problem] = None) -> Error:
+    if code == ERROR_NO_INDEX:
+        return IndexMissing(code, name, problem)
     if code == ERROR_STALE:
         return StaleIndex(code, name, problem)
     if code == ERROR_NOT_FOUND:
@@ -411,7 +455,7 @@ def _text(raw: bytes) -> str:
     return raw.decode("utf-8", errors="surrogateescape")
 
 
-class Help(Mapping[str, Entry]):
+class Help(Mapping[Keyword, Entry]):
     """An open help file: its message file and its index.
 
     A mapping from keyword (str) to Entry: `kw in h`, h[kw], h.get(kw),
@@ -506,9 +550,17 @@ class Help(Mapping[str, Entry]):
         if getattr(self, "_handle", None):
             self.close()
 
-    # A Help is itself, as a file is: two are never equal for their items.
-    __eq__ = object.__eq__
-    __hash__ = object.__hash__
+    def __repr__(self) -> str:
+        shown = os.fsdecode(self.message)
+        if not self._handle:
+            return f"<kwndx.Help {shown!r}, closed>"
+        with self._using() as handle:
+            count = _call("kwndx_count", handle)
+        return f"<kwndx.Help {shown!r}, {count} {'topic' if count == 1 else 'topics'}>"
+
+    # Equal, as any Mapping, where the items are (h == dict(h)); and so,
+    # as a Mapping, not hashable.
+    __hash__ = None  # type: ignore[assignment]
 
     def _using(self) -> _Using:
         """The handle, held open for the call: close() waits for it."""
@@ -563,6 +615,13 @@ class Help(Mapping[str, Entry]):
         """The keys: each keyword once, in the index's order."""
         with self._using():
             return iter(list(self._numbers))
+
+    def keys(self) -> KeysView[str]:
+        """The keys: the keywords as text (a key may be given as bytes too)."""
+        return cast("KeysView[str]", KeysView(self))
+
+    def items(self) -> ItemsView[str, Entry]:
+        return cast("ItemsView[str, Entry]", ItemsView(self))
 
     def __contains__(self, keyword: object) -> bool:
         with self._using():
