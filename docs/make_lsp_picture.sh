@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes the README's picture of kwndx-lsp, docs/lsp.png: Neovim in an
-# 80x24 tmux window on the sample help with two more topics, one of them a
-# keyword named twice, the server's warnings shown as the author types;
-# the pane shot as docs/shoot_pane.sh shoots one.
+# 80x24 tmux window on the sample help, the author typing a keyword line
+# with a blank at its end, and the server's warnings shown as the buffer
+# changes; the pane shot as docs/shoot_pane.sh shoots one.
 #
 #   docs/make_lsp_picture.sh [BUILD_FOLDER]
 #
@@ -15,8 +15,6 @@ work=$(mktemp -d)
 socket="kwndx-picture-$$"
 trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 cp "$root/examples/HELP.MSG" "$work/"
-printf '@@PRINTING\r\n\047Printing a topic\r\nSee FILES, and EXIT to leave.\r\n@@FILES \r\nA second FILES, with a blank.\r\n' \
-  >>"$work/HELP.MSG"
 cat >"$work/init.lua" <<LUA
 vim.cmd("set runtimepath^=$root/editor/vim")
 vim.cmd("filetype on")
@@ -30,6 +28,10 @@ LUA
 tmux -L "$socket" -f /dev/null new-session -d -s picture -x 80 -y 24 \
   "cd '$work' && env TERM=screen LANG=C.UTF-8 nvim --clean -u '$work/init.lua' HELP.MSG; sleep 30"
 tmux -L "$socket" set-option -t picture status off >/dev/null
+sleep 1.5
+# The author types a second FILES, with a blank, at the end: its warnings
+# come as the buffer changes.
+tmux -L "$socket" send-keys -t picture G o '@@FILES ' Escape
 sleep 1.5
 tmux -L "$socket" capture-pane -p -e -t picture >"$work/screen.txt"
 bash "$root/docs/shoot_pane.sh" "$work/screen.txt" "$root/docs/lsp.png" "$work"

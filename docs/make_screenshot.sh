@@ -2,8 +2,7 @@
 # Makes the README's pictures of the sample help's page, in the same
 # headless Chromium that the browser check uses: docs/sample.png (a wide
 # window), docs/sample-narrow.png (a phone's 400 px, in a frame of that
-# width) and docs/sample-dark.png (dark mode). The sample gets one more
-# topic from a DOS help file, in CP437, to show its box and arrow glyphs.
+# width) and docs/sample-dark.png (dark mode), all of the sample as it is.
 #
 #   docs/make_screenshot.sh [BUILD_FOLDER]
 #
@@ -15,8 +14,7 @@ build=$(realpath "${1:-$root/build}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$root/examples/HELP.MSG" "$work/"
-printf '@@KEYS\r\n\047Keys\r\n\311\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\273\r\n\272 \030 \031 move, \021\331 choose        \272\r\n\310\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\274\r\n' >>"$work/HELP.MSG"
-(cd "$work" && "$build/kwndx" --quiet HELP && "$build/kwndx-show" --charset CP437 --html HELP >HELP.html)
+(cd "$work" && "$build/kwndx" --quiet HELP && "$build/kwndx-show" --html HELP >HELP.html)
 printf '<!DOCTYPE html><body style="margin:0"><iframe src="HELP.html" style="border:0;width:400px;height:760px"></iframe>' >"$work/narrow.html"
 flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
   --disable-component-update --disable-sync --user-data-dir="$work/profile" --hide-scrollbars)

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Makes the README's picture of kwndx-view, docs/viewer.png: the viewer in
-# an 80x24 tmux window on the sample help (with one more topic, from a DOS
-# help file in CP437), a link chosen and a word found; the pane shot as
-# docs/shoot_pane.sh shoots one.
+# an 80x24 tmux window on the sample help, its topic VIEWER, a link chosen
+# and a word found; the pane shot as docs/shoot_pane.sh shoots one.
 #
 #   docs/make_viewer_picture.sh [BUILD_FOLDER]
 #
@@ -15,25 +14,12 @@ work=$(mktemp -d)
 socket="kwndx-picture-$$"
 trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 cp "$root/examples/HELP.MSG" "$work/"
-{
-  printf '@@VIEWER\r\n\047Reading help on a terminal\r\n'
-  printf '\311\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\273\r\n'
-  printf '\272 \030 \031 scroll   Tab links   / find \272\r\n'
-  printf '\310\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\315\274\r\n'
-  printf 'Every word of a topic that is a keyword of the index is a link:\r\n'
-  printf 'Tab chooses one, Enter follows it, Backspace comes back.\r\n\r\n'
-  printf 'See also: INTRO, FILES, EXIT\r\n\r\n'
-  printf 'A topic opens at once however long it is: the viewer reads it\r\n'
-  printf 'in windows as the screen needs it, and finds its lines as it\r\n'
-  printf 'moves. The terminal filter keeps every byte of the file from\r\n'
-  printf 'reaching the terminal raw.\r\n'
-} >>"$work/HELP.MSG"
 (cd "$work" && "$build/kwndx" --quiet HELP)
 tmux -L "$socket" -f /dev/null new-session -d -s picture -x 80 -y 24 \
-  "cd '$work' && env TERM=screen LANG=C.UTF-8 '$build/kwndx-view' --charset CP437 HELP VIEWER; sleep 30"
+  "cd '$work' && env TERM=screen LANG=C.UTF-8 '$build/kwndx-view' HELP VIEWER; sleep 30"
 tmux -L "$socket" set-option -t picture status off >/dev/null
 sleep 0.5
-tmux -L "$socket" send-keys -t picture / terminal Enter
+tmux -L "$socket" send-keys -t picture / link Enter
 sleep 0.2
 tmux -L "$socket" send-keys -t picture Tab Tab
 sleep 0.3

@@ -502,8 +502,17 @@ TEST_F(Kwndx, ShipsAWorkingSample) {
     fs::copy_file(KWNDX_EXAMPLE, path("HELP.MSG"));
     RunResult r = run({"HELP"});
     EXPECT_EQ(r.status, 0);
-    // Two of its three topics have a title line, passed over.
-    EXPECT_EQ(get("HELP.NDX"), index_bytes({{"INTRO", 65}, {"FILES", 202}, {"EXIT", 260}}));
+    // Each of its ten topics has a title line, passed over.
+    EXPECT_EQ(get("HELP.NDX"), index_bytes({{"INTRO", 65},
+                                            {"FILES", 278},
+                                            {"INDEX", 423},
+                                            {"KEYS", 648},
+                                            {"VIEWER", 863},
+                                            {"LINKS", 1154},
+                                            {"SEARCH", 1310},
+                                            {"PRINTING", 1449},
+                                            {"PRINTER", 1607},
+                                            {"EXIT", 1724}}));
     EXPECT_EQ(r.out.substr(r.out.size() - DONE.size()), DONE);
 }
 
