@@ -77,8 +77,8 @@ inline std::size_t offset_in(const std::string& text, const json& position, bool
         if (at == std::string::npos) return text.size();
         at += text.compare(at, 2, "\r\n") == 0 ? 2 : 1;
     }
-    for (int units = position["character"].get<int>(); units > 0 && at < text.size() && text[at] != '\r' &&
-                                                        text[at] != '\n';) {
+    for (int units = position["character"].get<int>();
+         units > 0 && at < text.size() && text[at] != '\r' && text[at] != '\n';) {
         auto byte = static_cast<unsigned char>(text[at]);
         std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
         units -= utf8 ? static_cast<int>(length) : length == 4 ? 2 : 1;
