@@ -86,5 +86,5 @@ set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_choice.cmake)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME "kwndx-${PROJECT_VERSION}")
 set(CPACK_SOURCE_IGNORE_FILES "^${kwndx_source_pattern}/\\.git/" "^${kwndx_source_pattern}/build[^/]*/"
-    "\\.NDX" "/fuzz-[^/]*\\.log" "/__pycache__/" "^${kwndx_source_pattern}/python/build/" "\\.egg-info/")
+    "\\.NDX" "/fuzz-[^/]*\\.log" "/__pycache__/" "/\\.mypy_cache/" "^${kwndx_source_pattern}/python/build/" "\\.egg-info/")
 include(CPack)
