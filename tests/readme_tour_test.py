@@ -5,7 +5,7 @@ and, for --against, HELP.DE), with the programs just built first on PATH.
 Each ends with status 0 and shows something: on standard output, or in
 the file it writes.
 
-    readme_tour_test.py BUILD_FOLDER SOURCE_FOLDER
+    readme_tour_test.py BUILD_FOLDER SOURCE_FOLDER [-k ReadmeTour | -k ReadmePython]
 """
 
 import os
@@ -78,6 +78,14 @@ class ReadmeTour(unittest.TestCase):
         self.assertIn(b"PRINTER", done.stdout)
         done, _ = self.run_command("kwndx-show HELP")
         self.assertGreaterEqual(len(done.stdout.splitlines()), 10)
+
+
+class ReadmePython(ReadmeTour):
+    """The Python example, apart: Python loads the library, which a
+    sanitizers' build cannot give it."""
+
+    test_every_command_of_the_tour = None
+    test_the_search_and_the_topic_show_the_sample = None
 
     def test_the_python_example(self):
         python = blocks(self.readme, "python")
