@@ -1,7 +1,7 @@
 // Measures kwndx against the cost of reading the same bytes at all, and
 // kwndx-check, kwndx-show's list and its page (--html) against kwndx.
 //
-//   bench_kwndx KWNDX_BINARY DATA_FOLDER [RUNS]
+//   bench_kwndx KWNDX_BINARY DATA_FOLDER [RUNS [LARGEST_MIB]]
 //
 // Generates message files in DATA_FOLDER (once; they are kept for later
 // runs): help text of 1 MiB, 64 MiB and 1 GiB, and a 1 GiB file without a
@@ -16,7 +16,8 @@
 // that occurs. Prints the median wall times, the ratios and the peak
 // resident memory, and each goal: the median and spread of the pairs'
 // ratios (kwndx-check / kwndx, the page / cat into a file, the search / rg).
-// It prints figures; it passes or fails nothing.
+// Files over LARGEST_MIB (1024 unless given) are left out: CI's smoke run
+// takes 1 MiB alone. It prints figures; it passes or fails nothing.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -167,13 +168,14 @@ std::string phrase_in(const std::string& path) {
 // kwndx-show --search beside ripgrep, on 256 MiB and 1 GiB of help, both
 // into a file and into /dev/null, for a word in no line, a rare word, "the"
 // (in most lines) and a 40-byte phrase that occurs. The goal is 1.0 for each.
-void search_beside_ripgrep(const std::string& show, const std::string& folder, int runs) {
+void search_beside_ripgrep(const std::string& show, const std::string& folder, int runs, std::int64_t largest) {
     if (!installed("rg")) {
         std::printf("\nrg (Debian's package ripgrep) is not installed: --search beside it not measured\n");
         return;
     }
     std::printf("\n--search beside rg -n -i -F, %d pairs each\n", runs);
     for (std::int64_t bytes : {256LL << 20, 1LL << 30}) {
+        if (bytes > largest) continue;
         std::string name = "bench" + std::to_string(bytes >> 20) + "M.MSG";
         std::string path = folder + "/" + name;
         generate(path, bytes, 40);
@@ -217,10 +219,11 @@ void search_beside_ripgrep(const std::string& show, const std::string& folder, i
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_kwndx KWNDX_BINARY DATA_FOLDER [RUNS]\n");
+        std::fprintf(stderr, "usage: bench_kwndx KWNDX_BINARY DATA_FOLDER [RUNS [LARGEST_MIB]]\n");
         return 2;
     }
     int runs = argc > 3 ? std::atoi(argv[3]) : 11;
+    std::int64_t largest = (argc > 4 ? std::atoll(argv[4]) : 1024) << 20;
     mkdir(argv[2], 0755);
     // The runs start in the data folder: both paths must hold from there.
     char* kwndx_path = realpath(argv[1], nullptr);
@@ -256,6 +259,7 @@ int main(int argc, char** argv) {
     std::vector<GoalRows> goals;
     std::vector<std::string> memory_lines;
     for (const Size& size : sizes) {
+        if (size.bytes > largest) continue;
         std::string name = "bench" + std::to_string(size.bytes >> 20) + (size.line_ends ? "M.MSG" : "M-nolf.MSG");
         std::string path = folder + "/" + name;
         if (size.line_ends) {
@@ -339,7 +343,7 @@ int main(int argc, char** argv) {
     std::printf("\n%-13s %9s %9s %9s %10s %10s %10s\n", "--search", "none s", "grep s", "none/grep", "most s", "grep s",
                 "most/grep");
     for (const std::string& row : search_rows) std::printf("%s\n", row.c_str());
-    search_beside_ripgrep(show, folder, runs);
+    search_beside_ripgrep(show, folder, runs, largest);
     std::printf("%d runs each, medians of whole-process wall time, page cache warm, %ld cores\n", runs,
                 sysconf(_SC_NPROCESSORS_ONLN));
     return 0;

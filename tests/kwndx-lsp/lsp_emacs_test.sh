@@ -4,15 +4,9 @@
 # mention.
 #   lsp_emacs_test.sh KWNDX_LSP
 set -euo pipefail
-server=$(realpath "$1")
-command -v emacs >/dev/null || { echo "emacs is not installed (Debian's emacs-nox and elpa-eglot)"; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-here=$(dirname "${BASH_SOURCE[0]}")
-cp "$here/lsp_clients/H.MSG" "$work/H.MSG"
-# The form as kwndx-lsp(1) gives it, the server found on PATH as it names it.
-python3 "$here/lsp_clients/editor_form.py" "$here/../man/kwndx-lsp.1" "Emacs 28" >"$work/form.el"
-script=$(realpath "$here/lsp_clients/emacs.el")
+# shellcheck source=tests/kwndx-lsp/lsp_clients/client_start.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lsp_clients/client_start.sh" "$1" emacs "Debian's emacs-nox and elpa-eglot" "Emacs 28" form.el
+script=$(realpath "$clients/emacs.el")
 (cd "$work" && HOME=$work PATH=$(dirname "$server"):$PATH KWNDX_FORM=$work/form.el KWNDX_RESULT=$work/result \
   timeout 120 emacs --batch -l "$script") </dev/null >"$work/emacs.log" 2>&1 || true
 # eglot shows each diagnostic's source and code before its words.

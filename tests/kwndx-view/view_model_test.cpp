@@ -69,7 +69,8 @@ std::string page_keys() {
     return page;
 }
 
-constexpr char PAGE_BEGIN[] = ".\\\" The keys, made from the viewer's key table (tests/view_model_test.cpp).\n";
+constexpr char PAGE_BEGIN[] =
+    ".\\\" The keys, made from the viewer's key table (tests/kwndx-view/view_model_test.cpp).\n";
 constexpr char PAGE_END[] = ".\\\" End of the keys.\n";
 
 // kwndx-view(1) lists the keys as the table has them, in its order. With

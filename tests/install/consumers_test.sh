@@ -28,7 +28,7 @@ cp "$source_dir/examples/HELP.MSG" "$work/HELP.MSG"
 step "CMake: find_package(kwndx) and kwndx_add_index"
 project=$work/project
 mkdir "$project"
-cp "$source_dir/tests/consumer/CMakeLists.txt" "$source_dir/examples/viewer.c" "$source_dir/examples/HELP.MSG" \
+cp "$source_dir/tests/install/consumer/CMakeLists.txt" "$source_dir/examples/viewer.c" "$source_dir/examples/HELP.MSG" \
   "$project/"
 cmake -S "$project" -B "$project/build" -DCMAKE_PREFIX_PATH="$prefix" -DKWNDX_CHECK=CHECK >/dev/null
 cmake --build "$project/build" >"$work/first.log" 2>&1 || { cat "$work/first.log"; exit 1; }
@@ -86,6 +86,6 @@ grep -q "ONLYHERE" "$work/seventh.log" || { cat "$work/seventh.log"; exit 1; }
 step "the Python module"
 PYTHONPATH=$(dirname "$(find "$prefix" -path '*/kwndx/__init__.py' | head -1)")/.. \
   KWNDX_LIBRARY="$libdir/libkwndx.so.1" KWNDX_BINARY="$prefix/bin/kwndx" \
-  python3 -B "$source_dir/tests/python_test.py" 2>&1 | tail -3
+  python3 -B "$source_dir/tests/python/python_test.py" 2>&1 | tail -3
 
 echo "consumers: all passed"

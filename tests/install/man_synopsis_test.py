@@ -9,7 +9,7 @@ be what this script makes from kwndx.h; with --write it writes it there.
 import re
 import sys
 
-BEGIN = '.\\" The header\'s types, made from kwndx.h by tests/man_synopsis_test.py.\n'
+BEGIN = '.\\" The header\'s types, made from kwndx.h by tests/install/man_synopsis_test.py.\n'
 END = '.\\" End of the header\'s types.\n'
 
 
@@ -68,7 +68,7 @@ def main():
         open(page, 'w').write(text[:start + len(BEGIN)] + made + text[end:])
         return 0
     if current != made:
-        print('kwndx(3)\'s synopsis is not the header\'s types: run tests/man_synopsis_test.py %s %s --write'
+        print('kwndx(3)\'s synopsis is not the header\'s types: run tests/install/man_synopsis_test.py %s %s --write'
               % (header, page))
         return 1
     print('the synopsis shows the header\'s types')

@@ -4,19 +4,13 @@
 # a mention.
 #   lsp_neovim_test.sh KWNDX_LSP
 set -euo pipefail
-server=$(realpath "$1")
-command -v nvim >/dev/null || { echo "nvim is not installed (Debian's neovim)"; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-here=$(dirname "${BASH_SOURCE[0]}")
-cp "$here/lsp_clients/H.MSG" "$work/H.MSG"
-# The form as kwndx-lsp(1) gives it, the server found on PATH as it names it.
-python3 "$here/lsp_clients/editor_form.py" "$here/../man/kwndx-lsp.1" "Neovim 0.7" >"$work/init.lua"
+# shellcheck source=tests/kwndx-lsp/lsp_clients/client_start.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lsp_clients/client_start.sh" "$1" nvim "Debian's neovim" "Neovim 0.7" init.lua
 # ... and as the README gives it.
 fence='```'
-sed -n "/^${fence}lua\$/,/^${fence}\$/p" "$here/../README.md" | sed '1d;$d' >"$work/readme.lua"
+sed -n "/^${fence}lua\$/,/^${fence}\$/p" "$source_root/README.md" | sed '1d;$d' >"$work/readme.lua"
 cmp -s "$work/init.lua" "$work/readme.lua" || { echo "the README's Neovim form is not the page's:"; diff "$work/init.lua" "$work/readme.lua"; exit 1; }
-script=$(realpath "$here/lsp_clients/neovim.lua")
+script=$(realpath "$clients/neovim.lua")
 (cd "$work" && PATH=$(dirname "$server"):$PATH KWNDX_RESULT=$work/result timeout 60 \
   nvim --headless --clean -c "luafile $work/init.lua" -c "edit H.MSG" -c "luafile $script") </dev/null >/dev/null 2>&1 || true
 expected="diagnostics true
@@ -38,7 +32,7 @@ echo "Neovim, with the page's form: diagnostics, a definition, the outline, a re
 
 # The editor files: the filetype from the name, the keyword line, the
 # title line and a mention marked.
-editor=$(realpath "$here/../editor/vim")
+editor=$(realpath "$source_root/editor/vim")
 cat >"$work/syntax.lua" <<'LUA'
 local out = io.open(os.getenv("KWNDX_RESULT"), "w")
 local function at(line, col) return vim.fn.synIDattr(vim.fn.synID(line, col, 1), "name") end

@@ -2,7 +2,7 @@
 # The tests that drive tmux leave nothing behind: no tmux server and no
 # scratch folder outlives a test that passes, fails, is stopped by SIGTERM
 # or is killed (SIGKILL, as ctest kills a test at its timeout). A small
-# test of tmux_scratch.sh's own ends each way; viewer_terminal_test.sh is
+# test of support/tmux_scratch.sh's own ends each way; viewer_terminal_test.sh is
 # killed in the middle of its sessions.
 #
 #   tmux_scratch_test.sh PROGRAMS_FOLDER
@@ -19,7 +19,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 small_test=$(mktemp)
 trap 'rm -f "$small_test"' EXIT
 cat >"$small_test" <<EOF
-source "$here/tmux_scratch.sh" kwndx-small
+source "$here/../support/tmux_scratch.sh" kwndx-small
 tmux -L "\$socket" -f /dev/null new-session -d -s small "sleep 600"
 touch "\$work/scratch"
 case \$1 in pass) exit 0 ;; fail) exit 1 ;; *) while :; do sleep 0.1; done ;; esac

@@ -547,7 +547,7 @@ TEST_F(Show, PublishesTheSampleAsOnePage) {
     ProgramResult page = show({"--html", "SAMPLE"});
     EXPECT_EQ(page.status, 0);
     EXPECT_EQ(page.err, "");
-    std::string golden = read_file(KWNDX_SOURCE_DIR "/tests/golden/HELP.html");
+    std::string golden = read_file(KWNDX_SOURCE_DIR "/tests/kwndx-show/golden/HELP.html");
     // The page names the message file as it was given.
     std::string expected = golden;
     for (std::size_t at; (at = expected.find("HELP.MSG</")) != std::string::npos;) expected.replace(at, 4, "SAMPLE");

@@ -4,13 +4,13 @@
 # example viewer of 1.0, linked against 1.0, gives the same bytes and the
 # same statuses with this library loaded in 1.0's place, and what
 # kwndx-show prints. Without 1.0 in the clone's history, the viewer is
-# built from 1.0's header and source kept in tests/abi_1_0/ against this
+# built from 1.0's header and source kept in tests/library/abi_1_0/ against this
 # library, and prints what kwndx-show prints.
 # Usage: abi_compat_test.sh SOURCE_ROOT BUILD_FOLDER SCRATCH_FOLDER
 set -euo pipefail
 root=$1 build=$2 scratch=$3
 release=7992fe0 # libkwndx 1.0
-kept="$root/tests/abi_1_0" # 1.0's header and example viewer, as released
+kept="$root/tests/library/abi_1_0" # 1.0's header and example viewer, as released
 mkdir -p "$scratch"
 old="$scratch/libkwndx-1.0"
 rm -rf "$old" && mkdir -p "$old"
@@ -22,13 +22,13 @@ if git -C "$root" cat-file -e "$release^{commit}" 2>/dev/null; then
   with_release=true
   git -C "$root" archive "$release" | tar -x -C "$old"
   if ! cmp "$old/libkwndx/kwndx.h" "$kept/kwndx.h" || ! cmp "$old/examples/viewer.c" "$kept/viewer.c"; then
-    echo "tests/abi_1_0/ is not 1.0's header and viewer"; exit 1
+    echo "tests/library/abi_1_0/ is not 1.0's header and viewer"; exit 1
   fi
   cmake -S "$old" -B "$old/build" -DKWNDX_BUILD_TESTS=OFF >/dev/null
   cmake --build "$old/build" -j "$(nproc)" --target kwndx_shared >/dev/null
   link_folder="$old/build"
 else
-  echo "libkwndx 1.0 ($release) is not in this clone's history: the 1.0 viewer from tests/abi_1_0/, against this library"
+  echo "libkwndx 1.0 ($release) is not in this clone's history: the 1.0 viewer from tests/library/abi_1_0/, against this library"
   link_folder=$(dirname "$(find "$build" -maxdepth 1 -name 'libkwndx.so' | head -1)")
 fi
 cc -std=c99 -Wall -Werror "$kept/viewer.c" -I "$kept" -L "$link_folder" -lkwndx -o "$scratch/viewer-1.0"
@@ -66,7 +66,7 @@ if $with_release; then
   done
 fi
 # And with 1.1 loaded, it prints what kwndx-show prints.
-LD_LIBRARY_PATH=$new_library bash "$root/tests/viewer_test.sh" "$scratch/viewer-1.0" "$build" "$root/examples/HELP.MSG" ||
+LD_LIBRARY_PATH=$new_library bash "$root/tests/library/viewer_test.sh" "$scratch/viewer-1.0" "$build" "$root/examples/HELP.MSG" ||
   failures=$((failures + 1))
 test "$failures" = 0 && echo "the 1.0 viewer runs unchanged against this library"
 exit $((failures > 0))

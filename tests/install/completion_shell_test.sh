@@ -8,8 +8,8 @@ set -uo pipefail
 completions=$(realpath "$1")
 programs=$(realpath "$2")
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
-# shellcheck source=tests/tmux_scratch.sh
-source "$(dirname "${BASH_SOURCE[0]}")/tmux_scratch.sh" kwndx-completion
+# shellcheck source=tests/support/tmux_scratch.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/tmux_scratch.sh" kwndx-completion
 cd "$work" || exit 1
 failures=0
 
