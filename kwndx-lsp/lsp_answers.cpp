@@ -11,6 +11,8 @@
 #include "kwndx-lsp/edit_judge.h"
 #include "kwndx-lsp/lsp_workspace.h"
 
+using json = nlohmann::json;
+
 namespace {
 
 constexpr int SYMBOL_KIND_NAMESPACE = 3;

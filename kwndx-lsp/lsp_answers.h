@@ -8,27 +8,27 @@
 // Each answers the request of its name (textDocument/documentSymbol, ...)
 // on `open`, from the client's `params`; BadParams where they do not say
 // what they must. A topic's place, as a location: its keyword line.
-json document_symbols(const Server& server, OpenDocument& open);
+nlohmann::json document_symbols(const Server& server, OpenDocument& open);
 
-json topic_location(const Server& server, const OpenDocument& open, int topic);
+nlohmann::json topic_location(const Server& server, const OpenDocument& open, int topic);
 
-json definition(const Server& server, const OpenDocument& open, const json& params);
+nlohmann::json definition(const Server& server, const OpenDocument& open, const nlohmann::json& params);
 
-json references(const Server& server, const OpenDocument& open, const json& params);
+nlohmann::json references(const Server& server, const OpenDocument& open, const nlohmann::json& params);
 
-json hover(const Server& server, OpenDocument& open, const json& params);
+nlohmann::json hover(const Server& server, OpenDocument& open, const nlohmann::json& params);
 
-json completion(const Server& server, OpenDocument& open, const json& params);
+nlohmann::json completion(const Server& server, OpenDocument& open, const nlohmann::json& params);
 
 // What lies at the request's position, for a rename: a keyword on its line
 // or a mention; null where there is none.
-json prepare_rename(const Server& server, const OpenDocument& open, const json& params);
+nlohmann::json prepare_rename(const Server& server, const OpenDocument& open, const nlohmann::json& params);
 
-json rename(const Server& server, const OpenDocument& open, const json& params);
+nlohmann::json rename(const Server& server, const OpenDocument& open, const nlohmann::json& params);
 
 // The warnings with one obvious mend, each judged before it is offered: a
 // keyword with a blank at either end loses the blanks; an index missing or
 // out of date is written (kwndx.index).
-json code_actions(const Server& server, const OpenDocument& open, const json& params);
+nlohmann::json code_actions(const Server& server, const OpenDocument& open, const nlohmann::json& params);
 
-json folding_ranges(const OpenDocument& open);
+nlohmann::json folding_ranges(const OpenDocument& open);

@@ -7,6 +7,8 @@
 
 #include "platform/utf8.h"
 
+using json = nlohmann::json;
+
 namespace {
 
 bool before(const TextPosition& a, const TextPosition& b) {

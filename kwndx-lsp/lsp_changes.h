@@ -11,4 +11,4 @@
 // Makes each change of `changes` (the protocol's contentChanges) on the
 // document; BadParams for one that is not as the protocol says, the
 // changes before it made.
-void apply_changes(Document& document, PositionEncoding encoding, const json& changes);
+void apply_changes(Document& document, PositionEncoding encoding, const nlohmann::json& changes);

@@ -8,6 +8,8 @@
 #include "platform/utf8.h"
 #include "readers/help_names.h"
 
+using json = nlohmann::json;
+
 std::string index_note(const std::string& uri) {
     std::string path = path_of_uri(uri);
     if (path.empty()) return "";
@@ -42,7 +44,7 @@ void publish(Server& server, const OpenDocument& open) {
     }
     if (open.analysis.error == KWNDX_ERROR_CHARSET) {
         diagnostics.push_back(json{{"range", range_json(server.encoding, document, 0, line_end(document, 0))},
-                                   {"severity", 1},
+                                   {"severity", SEVERITY_ERROR},
                                    {"code", "charset"},
                                    {"source", "kwndx"},
                                    {"message", server.charset + ": not a character set that iconv knows"}});

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <strings.h>
 
+using json = nlohmann::json;
+
 void send(Outbox& out, const json& message) {
     out.push_back(message.dump(-1, ' ', false, json::error_handler_t::replace));
 }

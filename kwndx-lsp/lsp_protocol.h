@@ -13,8 +13,6 @@
 
 #include "kwndx-lsp/lsp_document.h"
 
-using json = nlohmann::json;
-
 // The messages made and not yet written, in order.
 using Outbox = std::vector<std::string>;
 
@@ -31,6 +29,7 @@ constexpr int SERVER_NOT_INITIALIZED = -32002;
 constexpr int REQUEST_FAILED = -32803;
 constexpr int REQUEST_CANCELLED = -32800;
 
+constexpr int SEVERITY_ERROR = 1;
 constexpr int SEVERITY_WARNING = 2;
 constexpr int SYMBOL_KIND_STRING = 15;
 
@@ -43,26 +42,26 @@ struct BadParams {
 
 // A keyword cut at its byte limit may end inside a character: what is not
 // UTF-8 goes out as U+FFFD, as JSON must be UTF-8.
-void send(Outbox& out, const json& message);
+void send(Outbox& out, const nlohmann::json& message);
 
-void answer(Outbox& out, const json& id, const json& result);
+void answer(Outbox& out, const nlohmann::json& id, const nlohmann::json& result);
 
-void refuse(Outbox& out, const json& id, int code, const std::string& why);
+void refuse(Outbox& out, const nlohmann::json& id, int code, const std::string& why);
 
-void notify(Outbox& out, const std::string& method, const json& params);
+void notify(Outbox& out, const std::string& method, const nlohmann::json& params);
 
-const json& field(const json& object, const char* name);
+const nlohmann::json& field(const nlohmann::json& object, const char* name);
 
-std::string string_field(const json& object, const char* name);
+std::string string_field(const nlohmann::json& object, const char* name);
 
-std::int64_t number_field(const json& object, const char* name);
+std::int64_t number_field(const nlohmann::json& object, const char* name);
 
 // The file a file: URI names (with no host, or localhost), its %XX
 // undone; "" for another scheme or another host.
 std::string path_of_uri(const std::string& uri);
 
-json position_json(PositionEncoding encoding, const Document& document, std::size_t offset);
+nlohmann::json position_json(PositionEncoding encoding, const Document& document, std::size_t offset);
 
-json range_json(PositionEncoding encoding, const Document& document, std::size_t start, std::size_t end);
+nlohmann::json range_json(PositionEncoding encoding, const Document& document, std::size_t start, std::size_t end);
 
-std::size_t offset_field(PositionEncoding encoding, const Document& document, const json& position);
+std::size_t offset_field(PositionEncoding encoding, const Document& document, const nlohmann::json& position);

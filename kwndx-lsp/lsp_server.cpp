@@ -12,6 +12,9 @@
 #include "kwndx-lsp/lsp_diagnostics.h"
 #include "kwndx-lsp/lsp_protocol.h"
 #include "kwndx-lsp/lsp_workspace.h"
+#include "readers/charset_setting.h"
+
+using json = nlohmann::json;
 
 namespace {
 
@@ -232,8 +235,7 @@ json initialize(Server& server, const json& params) {
     // The help's settings: the client's (initializationOptions, as
     // {"kwndx": {"charset": "CP437", "ignore": [...]}} or without "kwndx"),
     // else the set KWNDX_CHARSET names, as for the other programs.
-    const char* environment = std::getenv("KWNDX_CHARSET");
-    if (environment != nullptr) server.charset = environment;
+    if (const char* set = charset_setting()) server.charset = set;
     const json& options = field(params, "initializationOptions");
     take_settings(server, field(options, "kwndx").is_object() ? field(options, "kwndx") : options);
     // The folders whose help files the workspace's symbols list.

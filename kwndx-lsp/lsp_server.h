@@ -41,7 +41,7 @@ struct Server {
 
 // The open document that the params' textDocument names; BadParams where
 // the editor did not open it.
-OpenDocument& document_of(Server& server, const json& params);
+OpenDocument& document_of(Server& server, const nlohmann::json& params);
 
 // Notes each $/cancelRequest among the messages read and not yet handled
 // that names a request among them.

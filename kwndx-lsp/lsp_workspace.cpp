@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -15,7 +13,10 @@
 #include "kwndx-lsp/buffer_encoding.h"
 #include "kwndx-lsp/lsp_answers.h"
 #include "kwndx-lsp/lsp_diagnostics.h"
+#include "platform/files.h"
 #include "readers/help_names.h"
+
+using json = nlohmann::json;
 
 namespace {
 
@@ -34,14 +35,18 @@ bool named_as_help(const std::filesystem::path& path) {
     return extension == ".msg";
 }
 
-// Whether the file's first bytes hold a keyword line: "@@" at a line's start.
+// Whether the file's first bytes hold a keyword line: "@@" at a line's
+// start. Opened as the readers open a help, never waiting (a FIFO under a
+// help's name), a regular file alone.
 bool starts_as_help(const std::filesystem::path& path) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
+    struct stat identity {};
+    int fd = open_regular_file(path.c_str(), &identity);
+    if (fd < 0) return false;
     char head[HEAD_BYTES];
-    std::size_t got = std::fread(head, 1, sizeof head, file);
-    std::fclose(file);
-    std::string text(head, got);
+    ssize_t got = read(fd, head, sizeof head);
+    close(fd);
+    if (got <= 0) return false;
+    std::string text(head, static_cast<std::size_t>(got));
     return text.rfind("@@", 0) == 0 || text.find("\n@@") != std::string::npos;
 }
 
@@ -144,11 +149,10 @@ json write_index(Server& server, const json& params) {
         throw BadParams{path + " has changes that are not saved: save it, then write its index"};
     // A FIFO, a device or a folder under a help's name is not a help to
     // index: opened without waiting for a writer, and looked at.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    struct stat status {};
-    bool regular = fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    struct stat identity {};
+    int fd = open_regular_file(path.c_str(), &identity);
     if (fd >= 0) close(fd);
-    if (!regular) throw BadParams{path + " is not a regular file: no index is written for it"};
+    if (fd < 0) throw BadParams{path + " is not a regular file: no index is written for it"};
     int count = 0;
     kwndx_problem problem{};
     int code = kwndx_build(path.c_str(), nullptr, &count, &problem);

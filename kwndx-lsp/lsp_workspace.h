@@ -11,9 +11,9 @@ constexpr char INDEX_COMMAND[] = "kwndx.index";
 
 // kwndx.index: the saved file's index written by the builder, where the
 // buffer has no change since it was opened or last saved.
-json write_index(Server& server, const json& params);
+nlohmann::json write_index(Server& server, const nlohmann::json& params);
 
 // The keywords of the help files in the workspace's folders that answer
 // the query; a folder that holds no help is passed over, and where the
 // walk meets its bound the client is told, once.
-json workspace_symbols(Server& server, const json& params);
+nlohmann::json workspace_symbols(Server& server, const nlohmann::json& params);

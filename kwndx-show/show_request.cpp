@@ -8,6 +8,7 @@
 #include "console/diagnostics.h"
 #include "kwndx-show/topic_show.h"
 #include "readers/help_names.h"
+#include "readers/help_options.h"
 #include "readers/options.h"
 
 #ifndef KWNDX_VERSION
@@ -34,17 +35,7 @@ constexpr char STATUS_TEXT[] =
     "See kwndx-show(1).\n";
 constexpr char VERSION_TEXT[] = "kwndx-show " KWNDX_VERSION "\n";
 
-enum {
-    OPTION_INDEX = 1,
-    OPTION_CHARSET,
-    OPTION_HTML,
-    OPTION_TITLE,
-    OPTION_SEARCH,
-    OPTION_TAGS,
-    OPTION_FORMAT,
-    OPTION_HELP,
-    OPTION_VERSION
-};
+enum { OPTION_HTML = OPTION_OWN, OPTION_TITLE, OPTION_SEARCH, OPTION_TAGS, OPTION_FORMAT };
 constexpr ProgramOption OPTIONS[] = {
     {"index", 0, "FILE", false, OPTION_INDEX, "the index file, not filename.NDX by kwndx's naming rule", "index"},
     {"charset", 0, "NAME", false, OPTION_CHARSET,
@@ -70,13 +61,12 @@ int usage_trouble(const char* reason) {
 } // namespace
 
 int parse_show_command_line(int argument_count, char** argument_list, ShowRequest& request) {
-    const char* index = nullptr;
-    std::string answer;
+    HelpOptions taken;
+    const HelpOptionTexts texts{help_text, VERSION_TEXT, OPTIONS, OPTION_COUNT};
     const std::vector<struct option> options = getopt_table(OPTIONS, OPTION_COUNT);
     for (int code; (code = next_option(PROGRAM, argument_count, argument_list, options.data())) != -1;) {
         if (code == 0) return SHOW_TROUBLE;
-        if (code == OPTION_INDEX) index = optarg;
-        if (code == OPTION_CHARSET) request.charset = optarg;
+        if (take_help_option(code, texts, taken)) continue;
         if (code == OPTION_HTML) request.html = true;
         if (code == OPTION_SEARCH) request.search = optarg;
         if (code == OPTION_TAGS) request.tags = true;
@@ -88,15 +78,10 @@ int parse_show_command_line(int argument_count, char** argument_list, ShowReques
             }
             request.json = std::strcmp(optarg, "json") == 0;
         }
-        if (code == OPTION_HELP) answer = help_text();
-        if (code == OPTION_VERSION) answer = VERSION_TEXT;
-        if (code == OPTION_COMPLETION) answer = completion_rows(OPTIONS, OPTION_COUNT);
     }
-    if (!answer.empty()) return answer_alone(PROGRAM, argument_count, answer.c_str(), SHOW_TROUBLE);
-    // The help's set for every run of an author who works in one.
-    const char* environment_charset = std::getenv("KWNDX_CHARSET");
-    if (request.charset == nullptr && environment_charset != nullptr && environment_charset[0] != '\0')
-        request.charset = environment_charset;
+    int ended = end_help_options(PROGRAM, argument_count, taken, SHOW_TROUBLE);
+    if (ended != -1) return ended;
+    request.charset = taken.charset;
     int at = optind;
     int left = argument_count - at;
     int modes = (request.html ? 1 : 0) + (request.search != nullptr ? 1 : 0) + (request.tags ? 1 : 0);
@@ -111,7 +96,7 @@ int parse_show_command_line(int argument_count, char** argument_list, ShowReques
         return usage_trouble("expected a file name alone with --html, --search or --tags (see kwndx-show --help)");
     if (left < 1 || left > 2)
         return usage_trouble("expected a file name and at most one keyword (see kwndx-show --help)");
-    request.files = name_help_files(argument_list[at], index, true);
+    request.files = name_help_files(argument_list[at], taken.index, true);
     if (left == 2) request.keyword = argument_list[at + 1];
     return -1;
 }

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "console/diagnostics.h"
+#include "readers/help_names.h"
+#include "readers/help_options.h"
 #include "readers/options.h"
 
 #ifndef KWNDX_VERSION
@@ -28,7 +30,6 @@ constexpr char STATUS_TEXT[] = "Exit status: 0 after quitting; 1 when, not on a 
                                "See kwndx-view(1).\n";
 constexpr char VERSION_TEXT[] = "kwndx-view " KWNDX_VERSION "\n";
 
-enum { OPTION_INDEX = 1, OPTION_CHARSET, OPTION_HELP, OPTION_VERSION };
 constexpr ProgramOption OPTIONS[] = {
     {"charset", 0, "NAME", false, OPTION_CHARSET,
      "the help's character set (as CP437); without it, the set that\nKWNDX_CHARSET names, if any", "charset"},
@@ -43,27 +44,21 @@ std::string help_text() { return USAGE_TEXT + options_help(OPTIONS, OPTION_COUNT
 } // namespace
 
 int parse_view_command_line(int argument_count, char** argument_list, ViewRequest& request) {
-    const char* index = nullptr;
-    std::string answer;
+    HelpOptions taken;
+    const HelpOptionTexts texts{help_text, VERSION_TEXT, OPTIONS, OPTION_COUNT};
     const std::vector<struct option> options = getopt_table(OPTIONS, OPTION_COUNT);
     for (int code; (code = next_option(PROGRAM, argument_count, argument_list, options.data())) != -1;) {
-        if (code == 0) return VIEW_TROUBLE;
-        if (code == OPTION_INDEX) index = optarg;
-        if (code == OPTION_CHARSET) request.charset = optarg;
-        if (code == OPTION_HELP) answer = help_text();
-        if (code == OPTION_VERSION) answer = VERSION_TEXT;
-        if (code == OPTION_COMPLETION) answer = completion_rows(OPTIONS, OPTION_COUNT);
+        if (code == 0 || !take_help_option(code, texts, taken)) return VIEW_TROUBLE;
     }
-    if (!answer.empty()) return answer_alone(PROGRAM, argument_count, answer.c_str(), VIEW_TROUBLE);
-    const char* environment_charset = std::getenv("KWNDX_CHARSET");
-    if (request.charset == nullptr && environment_charset != nullptr && environment_charset[0] != '\0')
-        request.charset = environment_charset;
+    int ended = end_help_options(PROGRAM, argument_count, taken, VIEW_TROUBLE);
+    if (ended != -1) return ended;
+    request.charset = taken.charset;
     int left = argument_count - optind;
     if (left < 1 || left > 2) {
         print_diagnostic(PROGRAM, nullptr, "expected a file name and at most one keyword (see kwndx-view --help)");
         return VIEW_TROUBLE;
     }
-    request.files = name_help_files(argument_list[optind], index, true);
+    request.files = name_help_files(argument_list[optind], taken.index, true);
     if (left == 2) request.keyword = argument_list[optind + 1];
     return -1;
 }

@@ -1,7 +1,8 @@
-// What the two readers, kwndx-check and kwndx-show, share of their command
-// lines: the names of the help file's two files, as kwndx names them, the
-// answer to --help and --version, and the reason given for one file named
-// as both.
+// What the programs that read a help share of its names and states: the
+// names of the help file's two files, as kwndx names them, the answer to
+// --help and --version, the reason given for one file named as both, the
+// one wording of an index that is not up to date, and the notes of a loose
+// lookup.
 #pragma once
 
 #include <string>

@@ -16,6 +16,8 @@
 #include "kwndx-lsp/buffer_encoding.h"
 #include "lsp_session.h"
 
+using json = nlohmann::json;
+
 namespace {
 
 // Where the rename starts: on the keyword line of `keyword`.

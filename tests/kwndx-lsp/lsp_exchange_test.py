@@ -362,6 +362,9 @@ class Exchanges(unittest.TestCase):
             with open(os.path.join(folder, name), "w", newline="") as f:
                 f.write(text)
         os.symlink("/etc", os.path.join(folder, "outside"))
+        # FIFOs, under a help's name and not, are passed over without a wait.
+        os.mkfifo(os.path.join(folder, "sub", "PIPE.MSG"))
+        os.mkfifo(os.path.join(folder, "sub", "PIPE"))
         start = [request(1, "initialize", {"capabilities": {}, "workspaceFolders": [
             {"uri": "file://" + folder, "name": "help"}]})]
         found, _ = run(start + [request(2, "workspace/symbol", {"query": "al"}),

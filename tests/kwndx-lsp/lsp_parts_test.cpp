@@ -12,6 +12,8 @@
 #include "kwndx-lsp/lsp_framing.h"
 #include "lsp_session.h"
 
+using json = nlohmann::json;
+
 namespace {
 
 struct PlaceCase {

@@ -21,20 +21,22 @@ struct Session {
     // where `utf8`.
     explicit Session(const std::string& charset = "", bool utf8 = false) {
         unsetenv("KWNDX_CHARSET");
-        json capabilities = json::object();
+        nlohmann::json capabilities = nlohmann::json::object();
         if (utf8) capabilities["general"] = {{"positionEncodings", {"utf-8"}}};
-        json options = {{"kwndx", {{"charset", charset.empty() ? json(nullptr) : json(charset)}}}};
+        nlohmann::json options = {
+            {"kwndx", {{"charset", charset.empty() ? nlohmann::json(nullptr) : nlohmann::json(charset)}}}};
         call("initialize", {{"capabilities", capabilities}, {"initializationOptions", options}});
-        tell("initialized", json::object());
+        tell("initialized", nlohmann::json::object());
     }
 
     // A request's whole response, and what came before it in `before`.
-    json call(const std::string& method, const json& params) {
+    nlohmann::json call(const std::string& method, const nlohmann::json& params) {
         int id = next_id++;
-        handle_message(server, json{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}}.dump());
-        json response;
+        handle_message(server,
+                       nlohmann::json{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}}.dump());
+        nlohmann::json response;
         for (const std::string& message : server.out) {
-            json parsed = json::parse(message);
+            nlohmann::json parsed = nlohmann::json::parse(message);
             if (parsed.contains("id") && parsed["id"] == id) response = parsed;
         }
         server.out.clear();
@@ -42,11 +44,11 @@ struct Session {
     }
 
     // A notification; the diagnostics it made, where it made any.
-    json tell(const std::string& method, const json& params) {
-        handle_message(server, json{{"jsonrpc", "2.0"}, {"method", method}, {"params", params}}.dump());
-        json diagnostics;
+    nlohmann::json tell(const std::string& method, const nlohmann::json& params) {
+        handle_message(server, nlohmann::json{{"jsonrpc", "2.0"}, {"method", method}, {"params", params}}.dump());
+        nlohmann::json diagnostics;
         for (const std::string& message : server.out) {
-            json parsed = json::parse(message);
+            nlohmann::json parsed = nlohmann::json::parse(message);
             if (parsed.value("method", "") == "textDocument/publishDiagnostics")
                 diagnostics = parsed["params"]["diagnostics"];
         }
@@ -54,23 +56,25 @@ struct Session {
         return diagnostics;
     }
 
-    json open(const std::string& text, const std::string& uri = SESSION_URI) {
+    nlohmann::json open(const std::string& text, const std::string& uri = SESSION_URI) {
         return tell("textDocument/didOpen",
                     {{"textDocument", {{"uri", uri}, {"languageId", "kwndx"}, {"version", 1}, {"text", text}}}});
     }
 };
 
-inline json text_position(int line, int character) { return json{{"line", line}, {"character", character}}; }
+inline nlohmann::json text_position(int line, int character) {
+    return nlohmann::json{{"line", line}, {"character", character}};
+}
 
-inline json at(int line, int character, const std::string& uri = SESSION_URI) {
-    return json{{"textDocument", {{"uri", uri}}}, {"position", text_position(line, character)}};
+inline nlohmann::json at(int line, int character, const std::string& uri = SESSION_URI) {
+    return nlohmann::json{{"textDocument", {{"uri", uri}}}, {"position", text_position(line, character)}};
 }
 
 // The byte offset of a protocol position in UTF-8 text, counting UTF-16
 // units (or bytes where `utf8`), as a client does.
 // Lines end at LF, CR LF or a CR alone; a column past its line's end is
 // the line's end.
-inline std::size_t offset_in(const std::string& text, const json& position, bool utf8 = false) {
+inline std::size_t offset_in(const std::string& text, const nlohmann::json& position, bool utf8 = false) {
     std::size_t at = 0;
     for (int line = position["line"].get<int>(); line > 0; --line) {
         at = text.find_first_of("\r\n", at);
@@ -89,7 +93,7 @@ inline std::size_t offset_in(const std::string& text, const json& position, bool
 
 // The protocol position (UTF-16) of byte `offset`, lines ended as the
 // protocol ends them.
-inline json position_at(const std::string& text, std::size_t offset) {
+inline nlohmann::json position_at(const std::string& text, std::size_t offset) {
     int line = 0;
     int character = 0;
     for (std::size_t i = 0; i < offset; ++i) {
@@ -105,13 +109,13 @@ inline json position_at(const std::string& text, std::size_t offset) {
 }
 
 // The text once a workspace edit's changes to `uri` are made.
-inline std::string edited(const std::string& text, const json& edit, const std::string& uri = SESSION_URI) {
+inline std::string edited(const std::string& text, const nlohmann::json& edit, const std::string& uri = SESSION_URI) {
     struct Change {
         std::size_t start, end;
         std::string text;
     };
     std::vector<Change> changes;
-    for (const json& change : edit["changes"][uri]) {
+    for (const nlohmann::json& change : edit["changes"][uri]) {
         changes.push_back(Change{offset_in(text, change["range"]["start"]), offset_in(text, change["range"]["end"]),
                                  change["newText"].get<std::string>()});
     }

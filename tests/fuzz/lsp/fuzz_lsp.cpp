@@ -12,6 +12,8 @@
 #include "kwndx-lsp/lsp_framing.h"
 #include "kwndx-lsp/lsp_server.h"
 
+using json = nlohmann::json;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Bigger than a pipe holds without a reader: not tried. Nor is an
     // input that names a file (file:), so that no file on this machine is
