@@ -8,13 +8,8 @@
 #
 # BUILD_FOLDER holds kwndx-lsp (build/ by default); CHROMIUM, if set,
 # names the browser.
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(realpath "${1:-$root/build}")
-work=$(mktemp -d)
-socket="kwndx-picture-$$"
-trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
-cp "$root/examples/HELP.MSG" "$work/"
+# shellcheck source=docs/pane_picture.sh
+source "$(dirname "$0")/pane_picture.sh" "$@"
 cat >"$work/init.lua" <<LUA
 vim.cmd("set runtimepath^=$root/editor/vim")
 vim.cmd("filetype on")
@@ -25,14 +20,11 @@ vim.api.nvim_create_autocmd("FileType", { pattern = "kwndx", callback = function
   vim.lsp.buf_attach_client(event.buf, id)
 end })
 LUA
-tmux -L "$socket" -f /dev/null new-session -d -s picture -x 80 -y 24 \
-  "cd '$work' && env TERM=screen LANG=C.UTF-8 nvim --clean -u '$work/init.lua' HELP.MSG; sleep 30"
-tmux -L "$socket" set-option -t picture status off >/dev/null
+pane "nvim --clean -u '$work/init.lua' HELP.MSG"
 sleep 1.5
 # The author types a second FILES, with a blank, at the end: its warnings
 # come as the buffer changes.
-tmux -L "$socket" send-keys -t picture G o '@@FILES ' Escape
+keys G o '@@FILES ' Escape
 sleep 1.5
-tmux -L "$socket" capture-pane -p -e -t picture >"$work/screen.txt"
-bash "$root/docs/shoot_pane.sh" "$work/screen.txt" "$root/docs/lsp.png" "$work"
+shoot lsp.png
 echo "docs/lsp.png made from $build/kwndx-lsp in Neovim in tmux"

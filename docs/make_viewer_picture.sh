@@ -7,22 +7,14 @@
 #
 # BUILD_FOLDER holds kwndx and kwndx-view (build/ by default); CHROMIUM, if
 # set, names the browser.
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(realpath "${1:-$root/build}")
-work=$(mktemp -d)
-socket="kwndx-picture-$$"
-trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
-cp "$root/examples/HELP.MSG" "$work/"
+# shellcheck source=docs/pane_picture.sh
+source "$(dirname "$0")/pane_picture.sh" "$@"
 (cd "$work" && "$build/kwndx" --quiet HELP)
-tmux -L "$socket" -f /dev/null new-session -d -s picture -x 80 -y 24 \
-  "cd '$work' && env TERM=screen LANG=C.UTF-8 '$build/kwndx-view' HELP VIEWER; sleep 30"
-tmux -L "$socket" set-option -t picture status off >/dev/null
+pane "'$build/kwndx-view' HELP VIEWER"
 sleep 0.5
-tmux -L "$socket" send-keys -t picture / link Enter
+keys / link Enter
 sleep 0.2
-tmux -L "$socket" send-keys -t picture Tab Tab
+keys Tab Tab
 sleep 0.3
-tmux -L "$socket" capture-pane -p -e -t picture >"$work/screen.txt"
-bash "$root/docs/shoot_pane.sh" "$work/screen.txt" "$root/docs/viewer.png" "$work"
+shoot viewer.png
 echo "docs/viewer.png made from $build/kwndx-view in tmux"

@@ -177,22 +177,47 @@ TEST_F(Replacement, TwoRunsOnAMissingIndexEachLeaveAWholeOne) {
     }
 }
 
-pid_t start_kwndx(const std::string& folder, const std::vector<std::string>& arguments) {
+// A user other than root, for whom not every folder takes a new file.
+constexpr uid_t NOBODY = 65534;
+
+// How start_kwndx() runs kwndx: as root, in a session of its own, or as
+// NOBODY, from a copy of the binary in the folder (the build folder may
+// lie where that user cannot go), its standard error in FOLDER.err beside
+// the folder, with a file size limit of `size_limit` bytes where it is
+// not 0.
+struct KwndxRun {
+    bool as_nobody = false;
+    rlim_t size_limit = 0;
+};
+
+// Starts kwndx in `folder` on `arguments`, its input and output
+// /dev/null; returns its pid.
+pid_t start_kwndx(const std::string& folder, const std::vector<std::string>& arguments, KwndxRun how = {}) {
     pid_t child = fork();
-    if (child == 0) {
-        std::vector<std::string> words = arguments;
-        words.insert(words.begin(), "kwndx");
-        std::vector<char*> argv;
-        for (std::string& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
+    if (child != 0) return child;
+    std::vector<std::string> words = arguments;
+    words.insert(words.begin(), "kwndx");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    int null = open("/dev/null", O_RDWR);
+    int err = null;
+    if (how.as_nobody) {
+        struct rlimit limit {
+            how.size_limit, how.size_limit
+        };
+        if (how.size_limit != 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(118);
+        if (setgid(NOBODY) != 0 || setuid(NOBODY) != 0) _exit(119);
+        err = open((folder + "/../" + fs::path(folder).filename().string() + ".err").c_str(),
+                   O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    } else {
         setsid();
-        int null = open("/dev/null", O_RDWR);
-        if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0 || chdir(folder.c_str()) != 0)
-            _exit(120);
-        execv(KWNDX_BINARY, argv.data());
-        _exit(121);
     }
-    return child;
+    if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(err >= 0 ? err : null, 2) < 0 ||
+        chdir(folder.c_str()) != 0)
+        _exit(120);
+    execv(how.as_nobody ? (folder + "/kwndx").c_str() : KWNDX_BINARY, argv.data());
+    _exit(121);
 }
 
 // Stopped at random moments of its run, kwndx leaves the old index or the
@@ -250,38 +275,6 @@ TEST_F(Replacement, AnInterruptedRunLeavesTheOldIndexAndNoNewFile) {
     EXPECT_EQ(listing(), (std::vector<std::string>{"HELP.MSG", "HELP.NDX"}));
 }
 
-// A user other than root, for whom not every folder takes a new file.
-constexpr uid_t NOBODY = 65534;
-
-// Starts kwndx in `folder` as NOBODY, from a copy of the binary in the
-// folder (the build folder may lie where that user cannot go), with a
-// file size limit of `size_limit` bytes where it is not 0.
-pid_t start_kwndx_as_nobody(const std::string& folder, const std::vector<std::string>& arguments,
-                            rlim_t size_limit = 0) {
-    pid_t child = fork();
-    if (child == 0) {
-        std::vector<std::string> words = arguments;
-        words.insert(words.begin(), "kwndx");
-        std::vector<char*> argv;
-        for (std::string& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        struct rlimit limit {
-            size_limit, size_limit
-        };
-        if (size_limit != 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(118);
-        if (setgid(NOBODY) != 0 || setuid(NOBODY) != 0) _exit(119);
-        int null = open("/dev/null", O_RDWR);
-        int err = open((folder + "/../" + fs::path(folder).filename().string() + ".err").c_str(),
-                       O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(err >= 0 ? err : null, 2) < 0 ||
-            chdir(folder.c_str()) != 0)
-            _exit(120);
-        execv((folder + "/kwndx").c_str(), argv.data());
-        _exit(121);
-    }
-    return child;
-}
-
 // Where the folder takes no new file, an index that may be written is
 // written in place: its new bytes made first and written over the old
 // ones in one write, the file cut to their length after. Nothing empties
@@ -318,7 +311,7 @@ public:
 TEST_F(InPlace, TheNewIndexIsWrittenOverTheOld) {
     put_shared("HELP.MSG", topics(2, 5));
     put_shared("HELP.NDX", index_of(topics(150, 3)));
-    EXPECT_EQ(wait_for_exit(start_kwndx_as_nobody(dir, {"-q", "HELP"})), 0);
+    EXPECT_EQ(wait_for_exit(start_kwndx(dir, {"-q", "HELP"}, {true})), 0);
     EXPECT_EQ(get("HELP.NDX"), index_of(topics(2, 5)));
     EXPECT_EQ(listing(), files);
 }
@@ -330,7 +323,7 @@ TEST_F(InPlace, AFileSizeLimitKeepsTheOldIndexByteForByte) {
     put_shared("HELP.MSG", topics(200, 300, "NEWTOPIC"));
     put_shared("HELP.NDX", old_index);
     ASSERT_GT(old_index.size(), 2048U);
-    EXPECT_EQ(wait_for_exit(start_kwndx_as_nobody(dir, {"-q", "HELP"}, 2048)), 254);
+    EXPECT_EQ(wait_for_exit(start_kwndx(dir, {"-q", "HELP"}, {true, 2048})), 254);
     EXPECT_EQ(diagnostics(), "kwndx: HELP.NDX: File too large\n");
     EXPECT_EQ(get("HELP.NDX"), old_index);
     EXPECT_EQ(listing(), files);
@@ -345,12 +338,12 @@ TEST_F(InPlace, ARunKilledAnywhereLeavesTheOldIndexOrTheNew) {
     put_shared("HELP.MSG", topics(200, 20000, "NEW"));
     auto began = std::chrono::steady_clock::now();
     put_shared("HELP.NDX", old_index);
-    ASSERT_EQ(wait_for_exit(start_kwndx_as_nobody(dir, {"-q", "HELP"})), 0);
+    ASSERT_EQ(wait_for_exit(start_kwndx(dir, {"-q", "HELP"}, {true})), 0);
     auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
     std::mt19937 random(23);
     for (int trial = 0; trial < 30; ++trial) {
         put_shared("HELP.NDX", old_index);
-        pid_t run = start_kwndx_as_nobody(dir, {"-q", "HELP"});
+        pid_t run = start_kwndx(dir, {"-q", "HELP"}, {true});
         usleep(static_cast<useconds_t>(random() % (whole.count() * 3 / 2 + 1)));
         kill(run, SIGKILL);
         wait_for_exit(run);
