@@ -29,13 +29,14 @@ enum class Action {
     PREVIOUS_TOPIC, // ...
     BACK,
     FORWARD,
-    LEFT,       // sideways in chopped lines, else BACK
-    RIGHT,      // ... else FORWARD
-    COUNT,      // a digit of a count for the next move
-    PERCENT,    // to the count's percentage of the topic
-    DROP_COUNT, // the count typed so far, dropped
-    EARLIER,    // the prompt's word typed before
-    LATER,      // ... and after
+    LEFT,                // sideways in chopped lines, else BACK
+    RIGHT,               // ... else FORWARD
+    COUNT,               // a digit of a count for the next move
+    PERCENT,             // to the count's percentage of the topic
+    PERCENT_OR_PREVIOUS, // with a count PERCENT, else PREVIOUS_TOPIC
+    DROP_COUNT,          // the count typed so far, dropped
+    EARLIER,             // the prompt's word typed before
+    LATER,               // ... and after
     SEARCH_ALL,
     TOPIC_LIST,
     CHOP,
@@ -43,8 +44,8 @@ enum class Action {
     KEYS,
     QUIT,
     LEAVE,
-    TAKE_BACK, // a character of the list's filter
-    FILTER,    // a character typed into the list's filter
+    TAKE_BACK, // a character of the prompt's word, taken back
+    FILTER,    // a character typed into the prompt's word
     MOUSE,
     RESIZE,
 };
@@ -55,8 +56,8 @@ struct KeyCode {
     wint_t code;
 };
 
-// Stands for any character (FILTER), or any key code, not taken by an
-// earlier row of the screen.
+// Stands for any character (a prompt's FILTER), or any key code, not taken
+// by an earlier row of the screen.
 constexpr wint_t ANY_KEY = 0x7FFFFFFF;
 
 constexpr std::size_t MOST_KEYS_A_ROW = 10;

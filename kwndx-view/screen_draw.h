@@ -1,5 +1,6 @@
-// Drawing on the screen: text through the cells that keep it safe, the
-// status line's prompt.
+// Drawing on the screen: text through the cells that keep it safe, rows
+// filled, the prompt's last line. Every function draws within the columns
+// it is given: the window's size is the caller's, never read here.
 #pragma once
 
 #include <curses.h>
@@ -7,18 +8,19 @@
 #include <string_view>
 #include <vector>
 
+#include "kwndx-view/prompt.h"
+#include "kwndx-view/screen_size.h"
 #include "kwndx-view/screen_text.h"
-#include "kwndx-view/terminal.h"
 
 // Draws cells [from, to) at the row and column, each with the attribute
 // `attributes(cell index)` gives; returns the columns used. Stops at the
-// window's edge.
+// window's edge, `columns`.
 template <class Attributes>
-int draw_cells(int row, int column, const std::vector<Cell>& cells, std::size_t from, std::size_t to,
+int draw_cells(int row, int column, int columns, const std::vector<Cell>& cells, std::size_t from, std::size_t to,
                Attributes attributes) {
     int used = 0;
     for (std::size_t i = from; i < to; ++i) {
-        if (column + used + cells[i].width > COLS) break;
+        if (column + used + cells[i].width > columns) break;
         cchar_t shown;
         setcchar(&shown, cells[i].text, attributes(i), 0, nullptr);
         mvadd_wch(row, column + used, &shown);
@@ -34,19 +36,13 @@ int draw_text(int row, int column, std::string_view text, attr_t attribute, int 
 // Columns the text takes on the screen.
 int text_columns(std::string_view text);
 
-// A line of the screen filled with the attribute, as the header is.
-void fill_row(int row, attr_t attribute);
+// A row of the screen, `columns` wide, filled with the attribute, as the
+// header is.
+void fill_row(int row, attr_t attribute, int columns);
 
-// Adds a character typed to a word, as UTF-8 (the locale's bytes), where
-// it is printable; takes the word's last character away.
-void append_typed(std::string& word, wint_t key);
-void remove_last_character(std::string& word);
-
-// Reads a word on the last line after `prompt`: true with Enter, false
-// with Esc (or an empty word, or a signal that ends the viewer). Up and
-// Down walk through `earlier`, the words typed before, to which a word
-// given with Enter is added.
-bool prompt_word(const Terminal& terminal, const char* prompt, std::string& word, std::vector<std::string>& earlier);
+// The prompt on the last line, its word after its words (the end of a long
+// one in view), the cursor after it.
+void draw_prompt(const Prompt& prompt, const ScreenSize& size);
 
 // The whole screen drawn afresh at the next refresh, whatever curses
 // believes is on it (Ctrl-L).

@@ -15,6 +15,8 @@
 #include <term.h>
 #include <unistd.h>
 
+#include "kwndx-view/key_bytes.h"
+
 namespace {
 
 // Set by the signal handler: the one state a handler may touch.
@@ -111,38 +113,6 @@ namespace {
 // waited for: a terminal sends a character's bytes together.
 constexpr int REST_OF_CHARACTER_MS = 100;
 
-// The bytes of a character begun but not yet whole.
-struct Pending {
-    char bytes[MB_LEN_MAX] = {};
-    std::size_t held = 0;
-};
-
-enum class Decoded { WHOLE, BEGUN, NONE };
-
-// The character `pending` holds, where it is whole. A byte that cannot
-// continue what was begun is kept alone, as the start of the next (a lone
-// 0xC3 then `q` is `q`); a byte that cannot begin one is dropped.
-Decoded decode(Pending& pending, wint_t& key) {
-    for (;;) {
-        if (pending.held == 0) return Decoded::NONE;
-        std::mbstate_t state{};
-        wchar_t wide = 0;
-        std::size_t used = std::mbrtowc(&wide, pending.bytes, pending.held, &state);
-        if (used == static_cast<std::size_t>(-2) && pending.held < sizeof pending.bytes) return Decoded::BEGUN;
-        if (used != static_cast<std::size_t>(-1) && used != static_cast<std::size_t>(-2)) {
-            pending.held = 0;
-            key = static_cast<wint_t>(static_cast<std::uint32_t>(wide));
-            return Decoded::WHOLE;
-        }
-        if (pending.held == 1) {
-            pending.held = 0;
-            return Decoded::NONE;
-        }
-        pending.bytes[0] = pending.bytes[pending.held - 1];
-        pending.held = 1;
-    }
-}
-
 // Waits until a key may be read, for `wait_ms` (-1: as long as it takes),
 // with the viewer's signals let through for the wait alone (ppoll sets
 // the mask and waits in one step). GONE where the terminal hung up.
@@ -169,7 +139,7 @@ Waited wait_for_keys(const Terminal& terminal, int wait_ms) {
 // curses is asked only for what it holds or can read at once; the wait
 // itself is wait_for_keys(), the one place the viewer's signals come in.
 bool next_key(const Terminal& terminal, wint_t& key, bool& is_key) {
-    Pending pending;
+    KeyBytes pending;
     // Told readable, yet curses read nothing: the terminal is at its end.
     bool told_ready = false;
     timeout(0);
@@ -196,7 +166,7 @@ bool next_key(const Terminal& terminal, wint_t& key, bool& is_key) {
             return true;
         }
         pending.bytes[pending.held++] = static_cast<char>(got);
-        if (decode(pending, key) == Decoded::WHOLE) {
+        if (decode_key_bytes(pending, key) == Decoded::WHOLE) {
             is_key = false;
             return true;
         }

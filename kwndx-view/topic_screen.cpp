@@ -8,33 +8,33 @@ namespace {
 
 constexpr char TOPIC_HINT[] = "q quit  ? keys  / find  s search all  t topics  Tab links  Backspace back";
 
-void draw_pieces(int row, const std::vector<RowPiece>& pieces, attr_t attribute, attr_t bold) {
+void draw_pieces(int row, const std::vector<RowPiece>& pieces, attr_t attribute, attr_t bold, int columns) {
     for (const RowPiece& piece : pieces)
-        draw_text(row, piece.column, piece.text, piece.bold ? bold : attribute, COLS - piece.column);
+        draw_text(row, piece.column, piece.text, piece.bold ? bold : attribute, columns - piece.column);
 }
 
-void draw_header(const TopicView& view) {
+void draw_header(const TopicView& view, const ScreenSize& size) {
     const ViewHelp& help = *view.help;
-    fill_row(0, A_REVERSE);
+    fill_row(0, A_REVERSE, size.columns);
     HeaderFields fields{help.file_name, help.keyword[view.entry], help.title[view.entry], view.entry, help.count};
-    draw_pieces(0, fit_header(fields, COLS), A_REVERSE, A_REVERSE | A_BOLD);
+    draw_pieces(0, fit_header(fields, size.columns), A_REVERSE, A_REVERSE | A_BOLD, size.columns);
 }
 
-void draw_status(TopicView& view, const std::string& note, bool fresh) {
+void draw_status(TopicView& view, const ScreenSize& size, const std::string& note, bool fresh) {
     std::string place = position_words(view);
     // A count being typed is what the status line shows.
     std::string shown = view.count >= 0 ? "count " + std::to_string(view.count) : note;
-    StatusRows rows = fit_status(shown, fresh || view.count >= 0, TOPIC_HINT, place, COLS);
+    StatusRows rows = fit_status(shown, fresh || view.count >= 0, TOPIC_HINT, place, size.columns);
     if (!rows.above.empty()) {
-        fill_row(LINES - 2, A_NORMAL);
-        draw_pieces(LINES - 2, rows.above, A_BOLD, A_BOLD);
+        fill_row(size.rows - 2, A_NORMAL, size.columns);
+        draw_pieces(size.rows - 2, rows.above, A_BOLD, A_BOLD, size.columns);
     }
-    fill_row(LINES - 1, A_NORMAL);
+    fill_row(size.rows - 1, A_NORMAL, size.columns);
     // The note or the hint first, then the place.
     for (std::size_t i = 0; i < rows.last.size(); ++i) {
         const RowPiece& piece = rows.last[i];
         attr_t attribute = i > 0 ? A_REVERSE : rows.hint ? A_DIM : A_BOLD;
-        draw_text(LINES - 1, piece.column, piece.text, attribute, COLS - piece.column);
+        draw_text(size.rows - 1, piece.column, piece.text, attribute, size.columns - piece.column);
     }
 }
 
@@ -58,7 +58,7 @@ void note_drawn_links(TopicView& view, const std::vector<Cell>& cells, std::size
 
 // Draws the rows of one line from row `first`, at the screen's row `at`;
 // returns the screen rows used.
-int draw_line(TopicView& view, const CachedLine& line, int first, int at, int last_screen_row) {
+int draw_line(TopicView& view, const CachedLine& line, int first, int at, int last_screen_row, int columns) {
     std::vector<Cell> cells;
     text_cells(line.text, cells);
     std::vector<TextMark> marks = words_found(line.text, view.search);
@@ -83,7 +83,7 @@ int draw_line(TopicView& view, const CachedLine& line, int first, int at, int la
         // Chopped lines scrolled sideways: the cells left of the window
         // are passed over (a wide character cut by its edge with them).
         for (int passed = 0; view.chop && from < to && passed < view.shift; ++from) passed += cells[from].width;
-        draw_cells(at + used, 0, cells, from, to, attributes);
+        draw_cells(at + used, 0, columns, cells, from, to, attributes);
         note_drawn_links(view, cells, from, to, links, at + used);
     }
     return used;
@@ -91,20 +91,19 @@ int draw_line(TopicView& view, const CachedLine& line, int first, int at, int la
 
 } // namespace
 
-void draw_topic(TopicView& view, const std::string& note, bool fresh) {
+void draw_topic(TopicView& view, const ScreenSize& size, const std::string& note, bool fresh) {
     erase();
     curs_set(0);
     view.drawn.clear();
-    draw_header(view);
-    int last = body_rows(view.size);
+    draw_header(view, size);
+    int last = body_rows(size);
     TextPlace place = view.top;
     for (int at = 1; at <= last;) {
         const CachedLine* line = topic_line(view, place.line);
         if (line == nullptr) break;
-        at += draw_line(view, *line, place.row, at, last);
+        at += draw_line(view, *line, place.row, at, last, size.columns);
         ++place.line;
         place.row = 0;
     }
-    draw_status(view, note, fresh);
-    refresh();
+    draw_status(view, size, note, fresh);
 }

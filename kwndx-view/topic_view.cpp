@@ -369,18 +369,24 @@ bool move_topic(TopicView& view, Action action, std::string& note, wint_t key) {
         }
         return true;
     case Action::PERCENT: go_to_share(view, std::max<std::int64_t>(count, 0)); return true;
+    // p with a count is less's percent; alone, the topic before: the viewer's.
+    case Action::PERCENT_OR_PREVIOUS:
+        if (count < 0) return false;
+        go_to_share(view, count);
+        return true;
     case Action::NEXT_LINK:
     case Action::PREVIOUS_LINK: {
         bool forward = action == Action::NEXT_LINK;
         if (!next_link(view, forward)) note = forward ? "no link further on" : "no link before";
         return true;
     }
-    // n with no word found is the next topic, as in info: the viewer's.
+    // n and N with no word found are the next topic and the one before, as
+    // in info: the viewer's.
     case Action::NEXT_MATCH:
+    case Action::PREVIOUS_MATCH:
         if (view.search.empty()) return false;
-        find_match(view, true, false, note);
+        find_match(view, action == Action::NEXT_MATCH, false, note);
         return true;
-    case Action::PREVIOUS_MATCH: find_match(view, false, false, note); return true;
     case Action::LEFT:
     case Action::RIGHT: return shift_sideways(view, action == Action::RIGHT, note);
     case Action::CHOP:

@@ -112,6 +112,8 @@ int open_view_help(ViewHelp& view, const ViewRequest& request, std::string& name
     }
     view.charset = request.charset;
     view.judged = judged;
+    view.message_path = request.files.message;
+    if (stat(view.message_path.c_str(), &view.identity) != 0) view.identity = {};
     code = take_entries(view, request);
     if (code != KWNDX_OK) {
         name = request.files.message;
@@ -119,6 +121,17 @@ int open_view_help(ViewHelp& view, const ViewRequest& request, std::string& name
     }
     if (code != KWNDX_OK) close_view_help(view);
     return code;
+}
+
+bool message_file_changed(const ViewHelp& view) {
+    struct stat now {};
+    // A file replaced by a rename, or deleted, is read as it was opened:
+    // only the same file, changed, is a change in place.
+    if (view.message_path.empty() || stat(view.message_path.c_str(), &now) != 0) return false;
+    const struct stat& then = view.identity;
+    if (now.st_dev != then.st_dev || now.st_ino != then.st_ino) return false;
+    return now.st_size != then.st_size || now.st_mtim.tv_sec != then.st_mtim.tv_sec ||
+           now.st_mtim.tv_nsec != then.st_mtim.tv_nsec;
 }
 
 void close_view_help(ViewHelp& view) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include <kwndx.h>
@@ -27,6 +28,10 @@ struct ViewHelp {
     // message file (or they come from it). False for a help opened from
     // its index alone, to draw a topic's first screen before the pass.
     bool judged = true;
+    // The message file's path, and the file as it was when opened, to tell
+    // a change in place.
+    std::string message_path;
+    struct stat identity {};
 };
 
 // Opens the help file that `request` names, its entries from the index or,
@@ -42,6 +47,12 @@ int open_view_help(ViewHelp& view, const ViewRequest& request, std::string& name
 // Whether the index of the help `request` names is what kwndx would write
 // now: one pass over the message file. A code of the library.
 int judge_view_help(const ViewRequest& request, bool& up_to_date);
+// Whether the message file has changed in place since the help was
+// opened: the same file at its name, its size or its time of change moved
+// (a file replaced by a rename, or deleted, is read as it was opened). One
+// stat, cheap enough for every key.
+bool message_file_changed(const ViewHelp& view);
+
 // Closes the handle and empties `view`, which can then be opened again.
 void close_view_help(ViewHelp& view);
 

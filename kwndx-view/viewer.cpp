@@ -11,6 +11,7 @@
 #include "kwndx-view/step_keys.h"
 #include "kwndx-view/terminal.h"
 #include "kwndx-view/topic_screen.h"
+#include "kwndx-view/typing.h"
 #include "kwndx-view/viewer_reopen.h"
 #include "readers/help_names.h"
 #include "readers/typed_word.h"
@@ -73,10 +74,13 @@ void go_through_history(Viewer& viewer, int step) {
     if (step > 0 && viewer.visiting + 1 >= viewer.history.size())
         return void(viewer.note = "no topic to go forward to");
     viewer.history[viewer.visiting].top = viewer.topic.top;
-    viewer.visiting = step < 0 ? viewer.visiting - 1 : viewer.visiting + 1;
-    const Visit& to = viewer.history[viewer.visiting];
+    std::size_t going = step < 0 ? viewer.visiting - 1 : viewer.visiting + 1;
+    const Visit& to = viewer.history[going];
+    // Where the file changed, the place stays where it was: the help is
+    // opened again, and the key done again there.
     int code = open_topic(viewer.topic, viewer.help, to.entry);
     if (code != KWNDX_OK) return fail(viewer, code);
+    viewer.visiting = going;
     viewer.topic.top = to.top;
     scroll_topic(viewer.topic, 0);
 }
@@ -111,23 +115,37 @@ std::string typed(const Viewer& viewer, const std::string& word) {
     return typed_word_for_help(word.c_str(), viewer.help.charset, taken) ? taken : word;
 }
 
-void find_in_topic(Viewer& viewer) {
-    std::string word;
-    if (!prompt_word(*viewer.terminal, "/", word, viewer.words)) return;
-    word = typed(viewer, word);
+// A prompt opened over the screen shown: its keys are the prompt's until
+// Enter or Esc.
+void open_word_prompt(Viewer& viewer, PromptFor purpose) {
+    std::string word = purpose == PromptFor::FILTER ? viewer.list.filter : "";
+    viewer.prompt = open_prompt(purpose, viewer.screen, viewer.words, word);
+    viewer.screen = Screen::PROMPT;
+}
+
+void find_in_topic(Viewer& viewer, const std::string& word) {
     int code = search_topic(viewer.topic, word);
     if (code != KWNDX_OK) return fail(viewer, code);
     // A word with no match leaves the view where it was.
     find_match(viewer.topic, true, true, viewer.note);
 }
 
-void search_every_topic(Viewer& viewer) {
-    std::string word;
-    if (!prompt_word(*viewer.terminal, "Search all topics: ", word, viewer.words)) return;
-    word = typed(viewer, word);
+void search_every_topic(Viewer& viewer, const std::string& word) {
     int code = search_all_topics(viewer.results, viewer.help, word, list_rows(viewer.size));
     if (code != KWNDX_OK) return fail(viewer, code);
     viewer.screen = Screen::RESULTS;
+}
+
+// The list narrowed to `filter`, the topic chosen kept where it still is.
+void narrow_list(Viewer& viewer, const std::string& filter) {
+    TopicList& list = viewer.list;
+    if (list.filter == filter) return;
+    int chosen = list.cursor.chosen >= 0 && list.cursor.chosen < static_cast<int>(list.entries.size())
+                     ? list.entries[static_cast<std::size_t>(list.cursor.chosen)]
+                     : -1;
+    list.filter = filter;
+    int code = filter_topics(list, viewer.help, chosen, list_rows(viewer.size));
+    if (code != KWNDX_OK) fail(viewer, code);
 }
 
 void follow(Viewer& viewer, const Link& link) {
@@ -146,13 +164,20 @@ void topic_key(Viewer& viewer, Action action, wint_t key) {
     TopicView& topic = viewer.topic;
     // One pass over the rest of a huge topic: the status line says so
     // while it runs.
-    bool whole = (action == Action::END && topic.count < 0) || action == Action::PERCENT;
-    if (whole && !topic.lines.complete && viewer.terminal != nullptr)
-        draw_topic(topic, "finding the end of the topic...");
+    bool whole = (action == Action::END && topic.count < 0) || action == Action::PERCENT ||
+                 (action == Action::PERCENT_OR_PREVIOUS && topic.count >= 0);
+    if (whole && !topic.lines.complete && viewer.terminal != nullptr) {
+        draw_topic(topic, viewer.size, "finding the end of the topic...");
+        refresh();
+    }
     if (move_topic(topic, action, viewer.note, key)) return;
     switch (action) {
+    // n and N with no word found: the next topic and the one before, as
+    // in info; p without a count, the one before.
     case Action::NEXT_MATCH:
     case Action::NEXT_TOPIC: return step_topic(viewer, 1);
+    case Action::PREVIOUS_MATCH:
+    case Action::PERCENT_OR_PREVIOUS:
     case Action::PREVIOUS_TOPIC: return step_topic(viewer, -1);
     case Action::LEFT: return go_through_history(viewer, -1);
     case Action::RIGHT: return go_through_history(viewer, 1);
@@ -164,8 +189,8 @@ void topic_key(Viewer& viewer, Action action, wint_t key) {
     case Action::MOUSE: return topic_mouse(viewer);
     case Action::KEYS: return show_keys(viewer);
     case Action::QUIT: return void(viewer.quit = true);
-    case Action::FIND: return find_in_topic(viewer);
-    case Action::SEARCH_ALL: return search_every_topic(viewer);
+    case Action::FIND: return open_word_prompt(viewer, PromptFor::FIND);
+    case Action::SEARCH_ALL: return open_word_prompt(viewer, PromptFor::SEARCH_ALL);
     case Action::TOPIC_LIST: return open_list(viewer, "", topic.entry);
     default: return;
     }
@@ -203,30 +228,21 @@ int list_mouse(ListCursor& cursor, int rows) {
     return -1;
 }
 
-void list_key(Viewer& viewer, Action action, wint_t key) {
+void list_key(Viewer& viewer, Action action) {
     TopicList& list = viewer.list;
     int rows = list_rows(viewer.size);
     if (cursor_key(list.cursor, action, rows)) return;
     if (action == Action::ENTER) return list_choose(viewer);
+    if (action == Action::FIND) return open_word_prompt(viewer, PromptFor::FILTER);
     if (action == Action::LEAVE) return leave_list(viewer);
     if (action == Action::KEYS) return show_keys(viewer);
+    if (action == Action::QUIT) return void(viewer.quit = true);
     if (action == Action::RESIZE) return set_cursor_count(list.cursor, list.cursor.count, rows);
     if (action == Action::MOUSE) {
         int row = list_mouse(list.cursor, rows);
         int entry = listed_at(list, row, rows);
         if (entry >= 0) visit(viewer, entry, 0);
-        return;
     }
-    if (action != Action::TAKE_BACK && action != Action::FILTER) return;
-    int chosen = list.cursor.chosen < static_cast<int>(list.entries.size())
-                     ? list.entries[static_cast<std::size_t>(list.cursor.chosen)]
-                     : -1;
-    std::string before = list.filter;
-    if (action == Action::TAKE_BACK) remove_last_character(list.filter);
-    if (action == Action::FILTER) append_typed(list.filter, key);
-    if (list.filter == before) return;
-    int code = filter_topics(list, viewer.help, chosen, rows);
-    if (code != KWNDX_OK) fail(viewer, code);
 }
 
 void open_result(Viewer& viewer, int index) {
@@ -259,6 +275,7 @@ void results_key(Viewer& viewer, Action action) {
     if (action == Action::ENTER) return open_result(viewer, results.cursor.chosen);
     if (action == Action::LEAVE) return leave_results(viewer);
     if (action == Action::KEYS) return show_keys(viewer);
+    if (action == Action::QUIT) return void(viewer.quit = true);
     if (action == Action::RESIZE) return set_cursor_count(results.cursor, results.cursor.count, rows);
     if (action == Action::MOUSE) {
         int index = result_at(results, list_mouse(results.cursor, rows), rows);
@@ -267,22 +284,68 @@ void results_key(Viewer& viewer, Action action) {
 }
 
 void keys_key(Viewer& viewer, Action action) {
-    int most = std::max(0, key_list_rows() - list_rows(viewer.size));
+    int rows = static_cast<int>(key_screen_rows(viewer.size.columns).size());
+    int most = std::max(0, rows - list_rows(viewer.size));
+    // A narrower window holds more rows of keys: the first shown stays
+    // within them.
+    viewer.keys_first = std::min(viewer.keys_first, most);
     if (action == Action::LINE_DOWN) return void(viewer.keys_first = std::min(most, viewer.keys_first + 1));
     if (action == Action::LINE_UP) return void(viewer.keys_first = std::max(0, viewer.keys_first - 1));
     if (action == Action::LEAVE) viewer.screen = viewer.before_keys;
 }
 
-void draw(Viewer& viewer) {
-    bool fresh = false;
-    std::string note = take_note(viewer, fresh);
-    switch (viewer.screen) {
-    case Screen::TOPIC: return draw_topic(viewer.topic, note, fresh);
+void screen_key(Viewer& viewer, Screen screen, Action action, wint_t key);
+
+// The prompt's keys, RESIZE among them: a new size lays the screen under
+// it out again.
+void prompt_key(Viewer& viewer, Action action, wint_t key) {
+    Prompt& prompt = viewer.prompt;
+    if (action == Action::RESIZE) return screen_key(viewer, prompt.under, action, key);
+    PromptEnd end = type_in_prompt(prompt, action, key, viewer.words);
+    if (prompt.purpose == PromptFor::FILTER) {
+        // The list narrows as the word is typed.
+        narrow_list(viewer, prompt.word);
+        if (end == PromptEnd::TYPING || viewer.quit || viewer.reopen) return;
+        viewer.screen = Screen::LIST;
+        if (end == PromptEnd::GIVEN) list_choose(viewer);
+        return;
+    }
+    if (end == PromptEnd::TYPING) return;
+    viewer.screen = prompt.under;
+    if (end == PromptEnd::LEFT) return;
+    std::string word = typed(viewer, prompt.word);
+    if (prompt.purpose == PromptFor::FIND) return find_in_topic(viewer, word);
+    search_every_topic(viewer, word);
+}
+
+void screen_key(Viewer& viewer, Screen screen, Action action, wint_t key) {
+    switch (screen) {
+    case Screen::TOPIC: return topic_key(viewer, action, key);
+    case Screen::LIST: return list_key(viewer, action);
+    case Screen::RESULTS: return results_key(viewer, action);
+    case Screen::KEYS: return keys_key(viewer, action);
+    case Screen::PROMPT: return prompt_key(viewer, action, key);
+    }
+}
+
+void draw_screen(Viewer& viewer, Screen screen, const std::string& note, bool fresh) {
+    switch (screen) {
+    case Screen::TOPIC: return draw_topic(viewer.topic, viewer.size, note, fresh);
     case Screen::LIST: return draw_topic_list(viewer.list, viewer.help, note, viewer.size);
     case Screen::RESULTS: return draw_search_results(viewer.results, viewer.help, note, viewer.size);
     case Screen::KEYS: return draw_keys(viewer.keys_first, viewer.size);
-    case Screen::PROMPT: return; // drawn by prompt_word() over another screen
+    case Screen::PROMPT:
+        // The screen it was opened over, then the prompt on its last line.
+        draw_screen(viewer, viewer.prompt.under, note, fresh);
+        return draw_prompt(viewer.prompt, viewer.size);
     }
+}
+
+void draw(Viewer& viewer) {
+    bool fresh = false;
+    std::string note = take_note(viewer, fresh);
+    draw_screen(viewer, viewer.screen, note, fresh);
+    refresh();
 }
 
 // Opens the message file again after it changed in place, and shows
@@ -379,18 +442,48 @@ void start_viewer(Viewer& viewer, const char* keyword) {
     viewer.note = note;
 }
 
+void take_key(Viewer& viewer, wint_t key, bool is_key) {
+    if (message_file_changed(viewer.help)) {
+        viewer.reopen = true;
+        viewer.replay = HeldKey{true, key, is_key};
+        return;
+    }
+    Action action = key_action(viewer.screen, key, is_key);
+    if (action == Action::RESIZE && viewer.terminal != nullptr) set_viewer_size(viewer, terminal_size());
+    if (action == Action::REDRAW) {
+        if (viewer.terminal != nullptr) redraw_whole_screen();
+        return;
+    }
+    press_key(viewer, key, is_key);
+    // The key met the change while it read the file: done again there.
+    if (viewer.reopen) viewer.replay = HeldKey{true, key, is_key};
+}
+
+bool reopen_viewer(Viewer& viewer) {
+    viewer.reopen = false;
+    ++viewer.reopened_unread;
+    int failure = viewer.failure;
+    HeldKey replay = viewer.replay;
+    viewer.replay = HeldKey{};
+    if (!reopen_help(viewer)) {
+        // It can no longer be read: the viewer ends, and says why.
+        viewer.failure = failure == KWNDX_OK ? KWNDX_ERROR_STALE : failure;
+        viewer.quit = true;
+        return false;
+    }
+    // Where the topic is gone, the list says so, and the key is not done.
+    if (!replay.held || viewer.screen != Screen::TOPIC) return true;
+    std::string told = viewer.note;
+    viewer.note.clear();
+    take_key(viewer, replay.key, replay.is_key);
+    if (!told.empty()) viewer.note = viewer.note.empty() ? told : told + "; " + viewer.note;
+    return !viewer.quit;
+}
+
 void run_viewer(Viewer& viewer) {
     while (!viewer.quit) {
         if (viewer.reopen) {
-            viewer.reopen = false;
-            ++viewer.reopened_unread;
-            int failure = viewer.failure;
-            if (!reopen_help(viewer)) {
-                // It can no longer be read: the viewer ends, and says why.
-                viewer.failure = failure == KWNDX_OK ? KWNDX_ERROR_STALE : failure;
-                viewer.quit = true;
-                return;
-            }
+            if (!reopen_viewer(viewer) && viewer.quit) return;
             continue;
         }
         draw(viewer);
@@ -406,23 +499,10 @@ void run_viewer(Viewer& viewer) {
         bool is_key = false;
         if (!next_key(*viewer.terminal, key, is_key)) return;
         viewer.reopened_unread = 0;
-        Action action = key_action(viewer.screen, key, is_key);
-        if (action == Action::RESIZE) set_viewer_size(viewer, terminal_size());
-        if (action == Action::REDRAW) {
-            redraw_whole_screen();
-            continue;
-        }
-        press_key(viewer, key, is_key);
+        take_key(viewer, key, is_key);
     }
 }
 
 void press_key(Viewer& viewer, wint_t key, bool is_key) {
-    Action action = key_action(viewer.screen, key, is_key);
-    switch (viewer.screen) {
-    case Screen::TOPIC: return topic_key(viewer, action, key);
-    case Screen::LIST: return list_key(viewer, action, key);
-    case Screen::RESULTS: return results_key(viewer, action);
-    case Screen::KEYS: return keys_key(viewer, action);
-    case Screen::PROMPT: return; // never the screen shown: see prompt_word()
-    }
+    screen_key(viewer, viewer.screen, key_action(viewer.screen, key, is_key), key);
 }

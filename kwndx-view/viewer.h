@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kwndx-view/key_table.h"
+#include "kwndx-view/prompt.h"
 #include "kwndx-view/screen_size.h"
 #include "kwndx-view/search_results.h"
 #include "kwndx-view/terminal.h"
@@ -21,6 +22,14 @@ struct Visit {
     TextPlace top;
 };
 
+// A key to do again once the help is opened again: the one that met the
+// change.
+struct HeldKey {
+    bool held = false;
+    wint_t key = 0;
+    bool is_key = false;
+};
+
 struct Viewer {
     ViewHelp help;
     const ViewRequest* request = nullptr;
@@ -29,6 +38,7 @@ struct Viewer {
     Screen screen = Screen::LIST;
     Screen before_keys = Screen::LIST;
     int keys_first = 0;
+    Prompt prompt; // the prompt's word, while the screen is PROMPT
     TopicView topic;
     TopicList list;
     SearchResults results;
@@ -43,6 +53,7 @@ struct Viewer {
     // again before the next screen, the reader's place kept by keyword.
     bool reopen = false;
     int reopened_unread = 0; // times in a row, with no key between
+    HeldKey replay;          // done on the help opened again
 };
 
 // The terminal's size, at the start (before start_viewer()) and on a resize.
@@ -56,7 +67,17 @@ void start_viewer(Viewer& viewer, const char* keyword);
 // library fails (`failure`).
 void run_viewer(Viewer& viewer);
 
+// A key the person typed: where the message file changed in place since
+// it was opened, the help is opened again first (reopen_viewer()) and the
+// key done there; else press_key().
+void take_key(Viewer& viewer, wint_t key, bool is_key);
+
+// Opens the help again after the file changed (`reopen`), and does the key
+// that met the change on it, where the topic is still there. False where
+// the file can no longer be read: the viewer ends (`quit`, `failure`).
+bool reopen_viewer(Viewer& viewer);
+
 // What one key does on the screen shown, as the key table says: the whole
 // model of the viewer, with no terminal (`terminal` null) save for the
-// keys that prompt for a word or read the mouse.
+// mouse's keys. A prompt is a screen like the others.
 void press_key(Viewer& viewer, wint_t key, bool is_key);

@@ -19,6 +19,7 @@
 
 #include "kwndx-view/key_table.h"
 #include "kwndx-view/keys_screen.h"
+#include "kwndx-view/screen_fit.h"
 #include "kwndx-view/topic_view.h"
 #include "kwndx-view/view_help.h"
 #include "kwndx-view/viewer.h"
@@ -199,6 +200,9 @@ std::vector<KeyCode> typed(const std::vector<std::string>& keys) {
         {"Shift-Tab", {true, 0541}}, // KEY_BTAB
         {"Left", {true, 0404}},      // KEY_LEFT
         {"Right", {true, 0405}},     // KEY_RIGHT
+        {"Up", {true, 0403}},        // KEY_UP
+        {"Down", {true, 0402}},      // KEY_DOWN
+        {"Resize", {true, 0632}},    // KEY_RESIZE
         {"Tab", {false, 9}},         {"Esc", {false, 27}}, {"Bksp", {false, 127}},
     };
     std::vector<KeyCode> codes;
@@ -287,6 +291,9 @@ INSTANTIATE_TEST_SUITE_P(
                     MoveCase{80, 12, nullptr, {"5 "}, 5, -1, ""}, MoveCase{80, 12, nullptr, {"10g"}, 9, -1, ""},
                     MoveCase{80, 12, nullptr, {"10G"}, 9, -1, ""}, MoveCase{80, 12, nullptr, {"100G"}, 50, -1, ""},
                     MoveCase{80, 12, nullptr, {"50%"}, 30, -1, ""}, MoveCase{80, 12, nullptr, {"G0%"}, 0, -1, ""},
+                    // p with a count is less's percent; N with no word found, the topic before.
+                    MoveCase{80, 12, nullptr, {"50p"}, 30, -1, ""}, MoveCase{80, 12, nullptr, {"G0p"}, 0, -1, ""},
+                    MoveCase{80, 12, nullptr, {"N"}, 0, -1, "topic 1 of 3", "FIRST"},
                     MoveCase{80, 12, nullptr, {"5", "Esc", "j"}, 1, -1, ""},
                     MoveCase{80, 12, nullptr, {"5tj"}, 0, -1, "", "LONG", 0, Screen::LIST},
                     // Sideways in chopped lines; the history where they wrap.
@@ -294,6 +301,8 @@ INSTANTIATE_TEST_SUITE_P(
                     MoveCase{20, 12, nullptr, {"c", "Right", "Right"}, 0, -1, "nothing further right", "LONG", 10},
                     MoveCase{20, 12, nullptr, {"c", "Right", "Left"}, 0, -1, ""},
                     MoveCase{20, 12, nullptr, {"c", "Left"}, 0, -1, "at the left edge"},
+                    // The widest line on the screen just fits: no shift past it.
+                    MoveCase{24, 12, nullptr, {"c", "Right"}, 0, -1, "nothing further right"},
                     MoveCase{20, 12, nullptr, {"c", "Right", "c"}, 0, -1, ""},
                     MoveCase{80, 12, nullptr, {"Left"}, 0, -1, "no topic was visited before this one"},
                     MoveCase{80, 12, nullptr, {"]", "Left"}, 0, -1, "topic 3 of 3"},
@@ -307,3 +316,135 @@ INSTANTIATE_TEST_SUITE_P(
                     MoveCase{80, 12, nullptr, {"c"}, 0, -1, ""}));
 
 } // namespace
+
+// The prompt is a screen of the one loop: its keys, a resize while it is
+// open, and the screens it ends on, driven through press_key() as the
+// loop drives it (a resize: the new size, then KEY_RESIZE).
+struct PromptCase {
+    const char* name;
+    int width;
+    int height;
+    std::vector<std::string> steps; // keys as typed(), or "resize WIDTHxHEIGHT"
+    Screen screen;
+    std::int64_t top = 0;       // the first line shown
+    std::string word = "";      // the prompt's word, where it is open
+    std::int64_t count = -1;    // the count typed so far
+    int top_rows = 1;           // the rows the first line shown takes
+    int listed = -1;            // the list's topics, where it is the screen
+    std::string topic = "LONG"; // the topic shown
+    bool quit = false;          // the viewer quits
+};
+
+void PrintTo(const PromptCase& c, std::ostream* out) { *out << c.name; }
+
+class ViewerPrompt : public testing::TestWithParam<PromptCase> {
+protected:
+    void SetUp() override { ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr); }
+    void TearDown() override { std::setlocale(LC_ALL, "C"); }
+};
+
+TEST_P(ViewerPrompt, KeysAndResizesGoThroughTheOneLoop) {
+    const PromptCase& c = GetParam();
+    OpenedViewer opened(c.width, c.height);
+    Viewer& viewer = *opened.viewer;
+    for (const std::string& step : c.steps) {
+        int width = 0;
+        int height = 0;
+        if (std::sscanf(step.c_str(), "resize %dx%d", &width, &height) == 2) {
+            set_viewer_size(viewer, ScreenSize{height, width});
+            press_key(viewer, 0632, true); // KEY_RESIZE
+            continue;
+        }
+        for (const KeyCode& key : typed({step})) press_key(viewer, key.code, key.is_key);
+    }
+    EXPECT_EQ(viewer.screen, c.screen);
+    EXPECT_EQ(viewer.quit, c.quit);
+    if (c.screen == Screen::PROMPT) {
+        EXPECT_EQ(viewer.prompt.word, c.word);
+    }
+    if (c.screen == Screen::LIST) {
+        EXPECT_EQ(static_cast<int>(viewer.list.entries.size()), c.listed);
+    }
+    if (c.screen != Screen::TOPIC && c.screen != Screen::PROMPT) return;
+    EXPECT_EQ(viewer.help.keyword[viewer.topic.entry], c.topic);
+    EXPECT_EQ(viewer.topic.top.line, c.top);
+    EXPECT_EQ(viewer.topic.count, c.count);
+    const CachedLine* first = topic_line(viewer.topic, viewer.topic.top.line);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(static_cast<int>(first->rows.size()), c.top_rows);
+}
+
+// At 80x24 the needle's first line (21) is on the screen; at 40x20 it is
+// not. "Line 01 of the long text" takes three rows at 10 columns.
+INSTANTIATE_TEST_SUITE_P(
+    OneLoop, ViewerPrompt,
+    testing::Values(
+        PromptCase{"FindAt80x24", 80, 24, {"/needle", "\n"}, Screen::TOPIC},
+        PromptCase{"FindWithAResizeAfterTheSlash", 80, 24, {"/", "resize 40x20", "needle", "\n"}, Screen::TOPIC, 20},
+        PromptCase{"TheWordKeptThroughAResize", 80, 24, {"/nee", "resize 40x20"}, Screen::PROMPT, 0, "nee"},
+        PromptCase{"TheTopicLaidOutAgainUnderThePrompt", 80, 24, {"/", "resize 10x24"}, Screen::PROMPT, 0, "", -1, 3},
+        PromptCase{"UpTheWordBefore", 80, 24, {"/needle", "\n", "/", "Up"}, Screen::PROMPT, 0, "needle"},
+        PromptCase{
+            "UpThenDownTheWordBeingTyped", 80, 24, {"/needle", "\n", "/ne", "Up", "Down"}, Screen::PROMPT, 0, "ne"},
+        PromptCase{"EscLeaves", 80, 24, {"/nee", "Esc"}, Screen::TOPIC},
+        PromptCase{"BackspaceOnNoWordLeaves", 80, 24, {"/", "Bksp"}, Screen::TOPIC},
+        PromptCase{"ACountAResizeThenJ", 80, 12, {"5", "resize 40x20", "j"}, Screen::TOPIC, 5},
+        PromptCase{"ACountKeptThroughAResize", 80, 12, {"5", "resize 40x20"}, Screen::TOPIC, 0, "", 5},
+        PromptCase{"ANewWidthLaysTheTopicOutAgain", 80, 12, {"resize 10x12"}, Screen::TOPIC, 0, "", -1, 3},
+        PromptCase{"TheListNarrowsAsTyped", 80, 12, {"t/TH"}, Screen::PROMPT, 0, "TH"},
+        PromptCase{"TheListNarrowedKeptAfterEsc", 80, 12, {"t/TH", "Esc"}, Screen::LIST, 0, "", -1, 1, 1},
+        PromptCase{"TheListNarrowedThenEnterOpens", 80, 12, {"t/TH", "\n"}, Screen::TOPIC, 0, "", -1, 1, -1, "THIRD"},
+        PromptCase{"QQuitsFromTheList", 80, 12, {"tq"}, Screen::LIST, 0, "", -1, 1, 3, "LONG", true},
+        PromptCase{
+            "QQuitsFromASearch", 80, 12, {"sneedle", "\n", "q"}, Screen::RESULTS, 0, "", -1, 1, -1, "LONG", true}),
+    [](const testing::TestParamInfo<PromptCase>& info) { return std::string(info.param.name); });
+
+// The file rewritten in place under the viewer: the key that meets the
+// change is done on the help opened again, and a topic that is gone is
+// said at that key, whatever it is.
+TEST(ViewerReopen, TheKeyThatMeetsAChangeIsDoneAfterTheReopen) {
+    OpenedViewer opened(80, 12);
+    Viewer& viewer = *opened.viewer;
+    write_file(opened.folder + "/H.MSG", "@@NEW\r\n'Put first\r\nnew\r\n" + fixture());
+    take_key(viewer, L']', false);
+    ASSERT_TRUE(viewer.reopen);
+    ASSERT_TRUE(reopen_viewer(viewer));
+    EXPECT_EQ(viewer.screen, Screen::TOPIC);
+    EXPECT_EQ(viewer.help.keyword[viewer.topic.entry], "THIRD");
+    EXPECT_EQ(viewer.note, opened.folder + "/H.MSG changed: opened again; topic 4 of 4");
+}
+
+TEST(ViewerReopen, ATopicGoneIsSaidAtTheNextKey) {
+    OpenedViewer opened(80, 12);
+    Viewer& viewer = *opened.viewer;
+    write_file(opened.folder + "/H.MSG", "@@OTHER\r\nother text\r\n");
+    take_key(viewer, L'j', false);
+    ASSERT_TRUE(viewer.reopen);
+    ASSERT_TRUE(reopen_viewer(viewer));
+    EXPECT_EQ(viewer.screen, Screen::LIST);
+    EXPECT_EQ(viewer.note, opened.folder + "/H.MSG changed: opened again; LONG is gone");
+    EXPECT_EQ(viewer.list.entries.size(), 1U);
+}
+
+// The ? screen fits any width: every piece inside the window, and every
+// character of the key table on it, in order (a word wider than the
+// window is cut into rows, never dropped).
+TEST(ViewerKeys, TheKeysScreenFitsAnyWidth) {
+    auto without_blanks = [](std::string text) {
+        text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+        return text;
+    };
+    std::string all;
+    for (const KeyLine& line : key_lines()) all += line.keys + line.words;
+    for (int width : {8, 20, 33, 40, 53, 54, 80, 200}) {
+        std::string shown;
+        for (const KeyScreenRow& row : key_screen_rows(width)) {
+            for (const KeyPiece& piece : row) {
+                EXPECT_LE(piece.column + columns_of(piece.text), width) << width << ": " << piece.text;
+                shown += piece.text;
+            }
+        }
+        EXPECT_EQ(without_blanks(shown), without_blanks(all)) << width;
+    }
+    EXPECT_EQ(keys_screen_hint(), "Down, j: scroll down; Up, k: scroll up; q, Esc: leave");
+}

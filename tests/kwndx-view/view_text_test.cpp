@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <kwndx.h>
 
+#include "kwndx-view/key_bytes.h"
 #include "kwndx-view/list_cursor.h"
 #include "kwndx-view/screen_text.h"
 #include "kwndx-view/step_keys.h"
@@ -247,3 +248,46 @@ TEST_F(ViewText, TopicLinesTellTextThatIsNotUtf8) {
 }
 
 } // namespace
+
+// The keyboard's bytes, one at a time as the terminal gives them, put
+// together into characters: a byte that begins or continues none is
+// dropped, and a character cut short by a byte that cannot continue it
+// leaves that byte to begin the next.
+struct KeyBytesCase {
+    const char* name;
+    std::string bytes;
+    std::vector<wint_t> keys;
+};
+
+void PrintTo(const KeyBytesCase& c, std::ostream* out) { *out << c.name; }
+
+class KeyBytesTable : public testing::TestWithParam<KeyBytesCase> {
+protected:
+    void SetUp() override { ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr); }
+    void TearDown() override { std::setlocale(LC_ALL, "C"); }
+};
+
+TEST_P(KeyBytesTable, BytesBecomeTheKeysTyped) {
+    const KeyBytesCase& c = GetParam();
+    KeyBytes pending;
+    std::vector<wint_t> keys;
+    for (char byte : c.bytes) {
+        pending.bytes[pending.held++] = byte;
+        wint_t key = 0;
+        if (decode_key_bytes(pending, key) == Decoded::WHOLE) keys.push_back(key);
+    }
+    EXPECT_EQ(keys, c.keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(Utf8, KeyBytesTable,
+                         testing::Values(KeyBytesCase{"Ascii", "q", {L'q'}},
+                                         KeyBytesCase{"TwoBytes", "\xc3\xa9", {L'\u00e9'}},
+                                         KeyBytesCase{"ThreeBytes", "\xe2\x82\xac", {L'\u20ac'}},
+                                         KeyBytesCase{"FourBytes", "\xf0\x9f\x98\x80", {static_cast<wint_t>(0x1F600)}},
+                                         KeyBytesCase{"ALoneContinuationDropped", "\x94q", {L'q'}},
+                                         KeyBytesCase{"ALeadThenALetter", "\xc3q", {L'q'}},
+                                         KeyBytesCase{"ALeadThenAParenthesis", "\xc3\x28", {L'('}},
+                                         KeyBytesCase{"AByteThatBeginsNone", "\xffq", {L'q'}},
+                                         KeyBytesCase{"ACharacterCutShortByAnother", "\xe2\x82\xc3\xa9", {L'\u00e9'}},
+                                         KeyBytesCase{"TwoCharacters", "\xc3\xa9\xc3\xa8", {L'\u00e9', L'\u00e8'}}),
+                         [](const testing::TestParamInfo<KeyBytesCase>& info) { return std::string(info.param.name); });

@@ -92,7 +92,9 @@ viewer=("$programs/kwndx-view")
   --show-leak-kinds=definite --error-exitcode=99 --log-file="$work/valgrind.%p.log" "$programs/kwndx-view")
 # Starts a shell in a new 80x24 window, the viewer in it; its status and
 # the terminal's settings after it go to files.
+sessions=0
 start() {
+  sessions=$((sessions + 1))
   tmux_ kill-session -t view 2>/dev/null
   printf '%s\n' "PS1='$ '" "cd '$work'" >"$work/bashrc"
   tmux_ new-session -d -s view -x 80 -y 24 "env TERM=screen bash --rcfile '$work/bashrc' -i"
@@ -216,10 +218,10 @@ group_keys() {
   expect "a click on a link" '^ V.MSG  FILES'
   keys BSpace
   expect "back from the click" '^ V.MSG  PRINT'
-  # The topic list, narrowed as typed, Enter opens.
+  # The topic list; / narrows it as the word is typed, Enter opens.
   keys t
   expect "t" '^ V.MSG +4 of 4 topics$'
-  keys e x
+  keys / e x
   expect "filter" '^ V.MSG +2 of 4 topics$'
   expect "filter: EXIT" '^ EXIT +Leaving'
   expect_not "filter: no PRINT" '^ PRINT '
@@ -273,6 +275,18 @@ group_resize() {
   expect "c: chopped" '^print line 1 of the topic, with words en$'
   keys q
   ended || fail "resize: the viewer did not end"
+  # Narrower while the prompt is open: the topic laid out again under it,
+  # the prompt at the new width, and the word found.
+  start V.MSG PRINT
+  expect "prompt: started" '^print line 1 of the topic, with words enough to wrap on a narrow screen$'
+  keys /
+  tmux_ resize-window -t view -x 40 -y 20
+  expect "prompt, narrower: wrapped" '^print line 1 of the topic, with words$'
+  expect "prompt, narrower: the header" 'topic 1 of 4$'
+  keys 'line 4' Enter
+  expect_shown "prompt, narrower: the match marked" 'print line 4 of' $'\e[7mline 4'
+  keys q
+  ended || fail "resize in the prompt: the viewer did not end"
 }
 
 # Reading in order: ] through three topics to the last; then, chopped at
@@ -387,6 +401,12 @@ group_lists() {
   keys Escape
   ended || fail "Esc from the list: the viewer did not end"
   [ "$(cat status)" = 0 ] || fail "Esc: status $(cat status)"
+  # q quits from the list, as from every screen.
+  start V.MSG
+  expect "the list" '^ V.MSG +4 of 4 topics$'
+  keys q
+  ended || fail "q in the list: the viewer did not end"
+  [ "$(cat status)" = 0 ] || fail "q in the list: status $(cat status)"
   start V.MSG ex
   expect "ambiguous" '2 topics answer ex'
   expect "ambiguous: EXAMPLES" '^ EXAMPLES '
@@ -498,7 +518,8 @@ group_topic_gone() {
   expect "topic gone: started" '^ W.MSG  NEW'
   judged "topic gone" '^ W.MSG  NEW'
   printf '@@OTHER\r\nother text\r\n' >W.MSG
-  keys t Enter
+  # Said at the next key, whatever it is.
+  keys j
   expect "topic gone: the list" '^ W.MSG +1 of 1 topics$'
   expect "topic gone: said so" 'W\.MSG changed: opened again; NEW is gone'
   keys Escape
@@ -555,7 +576,8 @@ if [ -n "$only" ]; then
 fi
 for group in $groups; do "group_$group"; done
 
-if [ "$valgrind" = --valgrind ]; then
+# A group that started no session (the pipe's) leaves valgrind no log.
+if [ "$valgrind" = --valgrind ] && [ "$sessions" -gt 0 ]; then
   compgen -G 'valgrind.*.log' >/dev/null || fail "valgrind wrote no log: it did not run"
   for log in valgrind.*.log; do
     [ -s "$log" ] || continue
