@@ -369,7 +369,8 @@ group_f1() {
 # (Not under valgrind or AddressSanitizer, which need more memory of their
 # own.)
 group_huge() {
-  if [ "$valgrind" != --valgrind ] && ! ldd "$programs/kwndx-view" | grep -q libasan; then
+  # (ldd's list read whole: grep -q ending early would fail the pipe.)
+  if [ "$valgrind" != --valgrind ] && ! grep -q libasan <<<"$(ldd "$programs/kwndx-view")"; then
     {
       printf '@@HUGE\r\nshort needle line\r\n'
       head -c $((32 << 20)) /dev/zero | tr '\0' x
