@@ -482,8 +482,9 @@ bool reopen_viewer(Viewer& viewer) {
 
 void run_viewer(Viewer& viewer) {
     while (!viewer.quit) {
+        // Where the help cannot be opened again, `quit` ends the loop.
         if (viewer.reopen) {
-            if (!reopen_viewer(viewer) && viewer.quit) return;
+            reopen_viewer(viewer);
             continue;
         }
         draw(viewer);

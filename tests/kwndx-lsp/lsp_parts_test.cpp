@@ -1,6 +1,9 @@
 // kwndx-lsp's parts where a small fault hides: a position counted in the
 // client's units, a header's length read, a diagnostic's place and end,
-// and what lies at the cursor.
+// what lies at the cursor, and the files the workspace reads.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
@@ -197,3 +200,26 @@ TEST(Changes, ManyInOneNotificationAreMadeAsOneByOne) {
 }
 
 } // namespace
+
+// The workspace's symbols read many files, sniffed and scanned, and close
+// each: the server's descriptors are as many after as before.
+TEST(WorkspaceSymbols, LeaveNoFileOpen) {
+    char folder_template[] = "/tmp/kwndx-lsp-files-XXXXXX";
+    ASSERT_NE(mkdtemp(folder_template), nullptr);
+    const std::string folder = folder_template;
+    for (int i = 0; i < 40; ++i) {
+        std::ofstream(folder + "/NOTES" + std::to_string(i)) << "x\n@@NOTE" << i << "\ntext\n";
+        std::ofstream(folder + "/H" + std::to_string(i) + ".MSG") << "@@HELP" << i << "\r\ntext\r\n";
+    }
+    auto descriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    Session session;
+    session.server.folders.push_back(folder);
+    auto before = descriptors();
+    nlohmann::json found = session.call("workspace/symbol", {{"query", ""}})["result"];
+    EXPECT_EQ(found.size(), 80U);
+    EXPECT_EQ(descriptors(), before);
+    std::filesystem::remove_all(folder);
+}

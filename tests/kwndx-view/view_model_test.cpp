@@ -393,6 +393,8 @@ INSTANTIATE_TEST_SUITE_P(
         PromptCase{"ANewWidthLaysTheTopicOutAgain", 80, 12, {"resize 10x12"}, Screen::TOPIC, 0, "", -1, 3},
         PromptCase{"TheListNarrowsAsTyped", 80, 12, {"t/TH"}, Screen::PROMPT, 0, "TH"},
         PromptCase{"TheListNarrowedKeptAfterEsc", 80, 12, {"t/TH", "Esc"}, Screen::LIST, 0, "", -1, 1, 1},
+        PromptCase{"TheFilterPromptStartsFromTheFilter", 80, 12, {"t/TH", "Esc", "/"}, Screen::PROMPT, 0, "TH"},
+        PromptCase{"NarrowedToNothingAndBack", 80, 12, {"t/ZZ", "Bksp", "Bksp", "Esc"}, Screen::LIST, 0, "", -1, 1, 3},
         PromptCase{"TheListNarrowedThenEnterOpens", 80, 12, {"t/TH", "\n"}, Screen::TOPIC, 0, "", -1, 1, -1, "THIRD"},
         PromptCase{"QQuitsFromTheList", 80, 12, {"tq"}, Screen::LIST, 0, "", -1, 1, 3, "LONG", true},
         PromptCase{
@@ -447,4 +449,33 @@ TEST(ViewerKeys, TheKeysScreenFitsAnyWidth) {
         EXPECT_EQ(without_blanks(shown), without_blanks(all)) << width;
     }
     EXPECT_EQ(keys_screen_hint(), "Down, j: scroll down; Up, k: scroll up; q, Esc: leave");
+    // The screens' headings, and nothing else, are drawn as headings.
+    std::string headings;
+    for (const KeyLine& line : key_lines())
+        if (line.keys.empty()) headings += line.words;
+    for (int width : {20, 80}) {
+        std::string drawn;
+        for (const KeyScreenRow& row : key_screen_rows(width))
+            for (const KeyPiece& piece : row)
+                if (piece.heading) drawn += piece.text;
+        EXPECT_EQ(without_blanks(drawn), without_blanks(headings)) << width;
+    }
+}
+
+// Scrolled to the end of the keys in a narrow window, then wider (fewer
+// rows of keys): the first row shown comes back within them, and Up moves
+// from there.
+TEST(ViewerKeys, AWiderWindowKeepsTheKeysInView) {
+    OpenedViewer opened(20, 12);
+    Viewer& viewer = *opened.viewer;
+    press_key(viewer, L'?', false);
+    ASSERT_EQ(viewer.screen, Screen::KEYS);
+    for (int i = 0; i < 1000; ++i) press_key(viewer, L'j', false);
+    int narrow_last = viewer.keys_first;
+    set_viewer_size(viewer, ScreenSize{12, 200});
+    press_key(viewer, 0632, true); // KEY_RESIZE
+    press_key(viewer, L'k', false);
+    int most = static_cast<int>(key_screen_rows(200).size()) - list_rows(viewer.size);
+    EXPECT_LT(most, narrow_last);
+    EXPECT_EQ(viewer.keys_first, most - 1);
 }

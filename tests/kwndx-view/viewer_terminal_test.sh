@@ -168,6 +168,9 @@ written() {
 group_keys() {
   start V.MSG PRINT
   expect "header" '^ V.MSG  PRINT  Printing files +topic 1 of 4$'
+  # ... in reverse across the whole row, the gaps between its words too.
+  header=$(row_with 'topic 1 of 4')
+  [[ ${header%%topic*} != *$'\e[0m'* ]] || fail "header: not in reverse across the row: $(printf %q "$header")"
   expect "first line" '^To print a file, give its name\.$'
   expect "status" 'q quit .* Top$'
   # To the end and back.
@@ -221,8 +224,13 @@ group_keys() {
   # The topic list; / narrows it as the word is typed, Enter opens.
   keys t
   expect "t" '^ V.MSG +4 of 4 topics$'
+  # With no word typed, the status line is the list's hint, and no cursor
+  # shows until / opens the prompt.
+  expect "t: the hint" '^/ narrows  Enter opens'
+  [ "$(tmux_ display-message -p -t view '#{cursor_flag}')" = 0 ] || fail "the list: a cursor shown"
   keys / e x
   expect "filter" '^ V.MSG +2 of 4 topics$'
+  [ "$(tmux_ display-message -p -t view '#{cursor_flag}')" = 1 ] || fail "the list's prompt: no cursor shown"
   expect "filter: EXIT" '^ EXIT +Leaving'
   expect_not "filter: no PRINT" '^ PRINT '
   keys i
@@ -411,6 +419,11 @@ group_lists() {
   start V.MSG ex
   expect "ambiguous" '2 topics answer ex'
   expect "ambiguous: EXAMPLES" '^ EXAMPLES '
+  # The filter's prompt starts from the word; left with Esc, the list as
+  # narrowed, and no cursor.
+  keys / BSpace BSpace e Escape
+  expect "narrowed again" '^Topic: e  / narrows'
+  [ "$(tmux_ display-message -p -t view '#{cursor_flag}')" = 0 ] || fail "the list after its prompt: a cursor shown"
   keys Escape
   ended || fail "Esc: the viewer did not end"
 }
