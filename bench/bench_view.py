@@ -90,6 +90,12 @@ def one_run(command, env, last_line=None):
     return shown, time.perf_counter() - start, ended_at
 
 
+# The goals, beside less: the first screen of a small topic and of a huge
+# one, start to quit, and G to the topic's last line.
+GOALS = {"VIEW.MSG": {"first screen": 1.1, "start to quit": 1.5, "G to the last line": 2.0},
+         "HUGE.MSG": {"first screen": 1.2, "start to quit": 1.5, "G to the last line": 2.0}}
+
+
 def measure(name, view, less, env, runs, last_line):
     """Both programs, `runs` pairs, the one that goes first alternating."""
     for command in (view, less):
@@ -105,9 +111,9 @@ def measure(name, view, less, env, runs, last_line):
         print("%s: %s, kwndx-view %.2f ms, less %.2f ms (medians)" % (
             name, what, statistics.median(f[at] for f in figures["view"]) * 1000,
             statistics.median(f[at] for f in figures["less"]) * 1000))
-    for what, at, goal in (("first screen", 0, 1.5), ("start to quit", 1, 1.5), ("G to the last line", 3, 1.0)):
+    for what, at in (("first screen", 0), ("start to quit", 1), ("G to the last line", 3)):
         print(goal_line("%s: kwndx-view / less, %s" % (name, what), [f[at] for f in figures["view"]],
-                        [f[at] for f in figures["less"]], goal))
+                        [f[at] for f in figures["less"]], GOALS[name][what]))
 
 
 def main():

@@ -68,9 +68,8 @@ def main():
     data = os.path.abspath(sys.argv[2] if len(sys.argv) == 3 else os.path.join(build, "bench-data"))
     os.makedirs(data, exist_ok=True)
     with open(PAGE, encoding="utf-8") as f:
-        page = f.read()
-    if BEGIN not in page or END not in page:
-        sys.exit("%s: no place for the figures (%r ... %r)" % (PAGE, BEGIN.strip(), END.strip()))
+        if BEGIN not in f.read():
+            sys.exit("%s: no place for the figures (%r ... %r)" % (PAGE, BEGIN.strip(), END.strip()))
     parts = ["Run on %s, on %s.\n" % (datetime.date.today().isoformat(), machine())]
     for heading, typed, command, environment in benches(build, data):
         print("running: " + typed, file=sys.stderr)
@@ -79,6 +78,12 @@ def main():
         if done.returncode != 0:
             sys.exit("%s ended with status %d:\n%s" % (typed, done.returncode, done.stderr))
         parts.append("\n#### %s\n\n```sh\n%s\n```\n\n```\n%s\n```\n" % (heading, typed, done.stdout.rstrip("\n")))
+    # The page read again now: what was written in it while the benches ran
+    # is kept.
+    with open(PAGE, encoding="utf-8") as f:
+        page = f.read()
+    if BEGIN not in page or END not in page:
+        sys.exit("%s: no place for the figures (%r ... %r)" % (PAGE, BEGIN.strip(), END.strip()))
     before, rest = page.split(BEGIN, 1)
     _, after = rest.split(END, 1)
     with open(PAGE, "w", encoding="utf-8") as f:

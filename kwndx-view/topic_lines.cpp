@@ -25,17 +25,21 @@ std::size_t line_length(const unsigned char* bytes, std::size_t available, bool 
     return cut;
 }
 
-// Reads the topic's bytes [from, from + size) into `into`; how many, or -1.
+// Reads the topic's bytes [from, from + size) into `into`, no further than
+// its end; how many, or -1. The topic's length is known once a read has
+// met its end.
 std::int64_t read_raw(TopicLines& lines, std::int64_t from, unsigned char* into, std::int64_t size) {
-    std::int64_t to = std::min(from + size, lines.length);
+    std::int64_t to = lines.length >= 0 ? std::min(from + size, lines.length) : -1;
     int code = kwndx_text_seek(lines.raw, from, to);
+    std::int64_t want = to >= 0 ? to - from : size;
     std::size_t all = 0;
-    while (code == KWNDX_OK && static_cast<std::int64_t>(all) < to - from) {
+    while (code == KWNDX_OK && static_cast<std::int64_t>(all) < want) {
         std::size_t got = 0;
-        code = kwndx_text_read(lines.raw, into + all, static_cast<std::size_t>(to - from) - all, &got);
+        code = kwndx_text_read(lines.raw, into + all, static_cast<std::size_t>(want) - all, &got);
         if (got == 0) break;
         all += got;
     }
+    if (code == KWNDX_OK && lines.length < 0) code = kwndx_text_length(lines.raw, &lines.length);
     if (code != KWNDX_OK) {
         lines.error = code;
         return -1;
@@ -57,7 +61,7 @@ bool scan_chunk(TopicLines& lines) {
     unsigned char* chunk = read_room(lines);
     std::int64_t got = read_raw(lines, lines.scanned, chunk, CHUNK);
     if (got < 0) return false;
-    bool at_end = lines.scanned + got >= lines.length;
+    bool at_end = lines.length >= 0 && lines.scanned + got >= lines.length;
     std::size_t at = 0;
     while (at < static_cast<std::size_t>(got)) {
         std::size_t length = line_length(chunk + at, static_cast<std::size_t>(got) - at, at_end);
@@ -81,7 +85,7 @@ bool split_block(TopicLines& lines, std::int64_t block, std::int64_t size, std::
     std::int64_t from = lines.marks[static_cast<std::size_t>(block)];
     std::int64_t got = read_raw(lines, from, bytes, size);
     if (got < 0) return true;
-    bool at_end = from + got >= lines.length;
+    bool at_end = lines.length >= 0 && from + got >= lines.length;
     starts.clear();
     std::size_t at = 0;
     for (std::int64_t k = 0; k < LINES_PER_MARK && at < static_cast<std::size_t>(got); ++k) {
@@ -115,17 +119,16 @@ const std::vector<std::int64_t>* read_block(TopicLines& lines, std::int64_t bloc
 
 int topic_lines_open(TopicLines& lines, kwndx_help* help, int entry, bool check_utf8) {
     lines = TopicLines{};
-    std::int64_t start = 0;
-    std::int64_t end = 0;
-    int code = kwndx_topic_range(help, entry, &start, &end);
-    if (code == KWNDX_OK) code = kwndx_text_open(help, entry, nullptr, KWNDX_TEXT_UNCONVERTED, &lines.raw);
-    if (code == KWNDX_OK)
-        code = kwndx_text_open(help, entry, nullptr, KWNDX_TEXT_LF | KWNDX_TEXT_TERMINAL, &lines.shown);
+    // The topic's end is found as its lines are: the first screen needs
+    // only its first bytes, however long the topic.
+    constexpr unsigned SHOWN = KWNDX_TEXT_LF | KWNDX_TEXT_TERMINAL | KWNDX_TEXT_OPEN_END;
+    int code = kwndx_text_open(help, entry, nullptr, KWNDX_TEXT_UNCONVERTED | KWNDX_TEXT_OPEN_END, &lines.raw);
+    if (code == KWNDX_OK) code = kwndx_text_open(help, entry, nullptr, SHOWN, &lines.shown);
+    if (code == KWNDX_OK) code = kwndx_text_length(lines.raw, &lines.length);
     if (code != KWNDX_OK) {
         topic_lines_close(lines);
         return code;
     }
-    lines.length = end - start;
     lines.check_utf8 = check_utf8;
     lines.complete = lines.length == 0;
     return KWNDX_OK;

@@ -20,7 +20,7 @@ constexpr std::size_t BLOCKS_KEPT = 4;
 struct TopicLines {
     kwndx_text* raw = nullptr;   // the file's own bytes, to find where lines begin
     kwndx_text* shown = nullptr; // the same bytes as the screen shows them
-    std::int64_t length = 0;     // of the topic, in the file's bytes
+    std::int64_t length = -1;    // of the topic, in the file's bytes, once known (-1 before)
     std::vector<std::int64_t> marks;
     std::int64_t scanned = 0; // the topic's bytes whose lines are found
     std::int64_t found = 0;   // how many lines begin before `scanned`

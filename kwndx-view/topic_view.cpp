@@ -102,14 +102,20 @@ std::string position_words(TopicView& view) {
     if (at_end) return "End";
     std::int64_t start = 0;
     std::int64_t finish = 0;
-    if (!line_range(view.lines, view.top.line, start, finish)) return "";
+    // Before the topic's end is found, as less, no share.
+    if (view.lines.length <= 0 || !line_range(view.lines, view.top.line, start, finish)) return "";
     return std::to_string(start * 100 / view.lines.length) + "%";
 }
 
 int open_topic(TopicView& view, const ViewHelp& help, int entry) {
     close_topic(view);
     view.help = &help;
-    int code = kwndx_topic_range(help.help, entry, &view.start, &view.end);
+    // The topic's range waits for a search, which needs it; the lines
+    // find its end as they are read.
+    kwndx_entry found{};
+    int code = kwndx_get_entry(help.help, entry, &found);
+    view.start = found.position;
+    view.end = -1;
     if (code == KWNDX_OK) code = topic_lines_open(view.lines, help.help, entry, help.charset == nullptr);
     view.match_line = -1;
     if (code != KWNDX_OK) return code;
@@ -168,6 +174,10 @@ int search_topic(TopicView& view, const std::string& word) {
     view.search = word;
     view.matches.clear();
     view.match_line = -1;
+    if (view.end < 0) {
+        int code = kwndx_topic_range(view.help->help, view.entry, &view.start, &view.end);
+        if (code != KWNDX_OK) return code;
+    }
     int code = kwndx_search(view.help->help, word.data(), word.size(), take_match, &view);
     return code == KWNDX_ERROR_STOPPED ? KWNDX_OK : code;
 }

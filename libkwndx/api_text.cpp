@@ -55,9 +55,14 @@ struct kwndx_text {
     kwndx_help* help = nullptr; // held until the text is closed
     int fd = -1;
     std::int64_t next = 0; // the next byte of the topic to read
-    std::int64_t end = 0;  // where this reading stops: the topic's end, or a seek's
+    // Where this reading stops: a seek's end, else the topic's (-1: the
+    // topic's end, not found yet).
+    std::int64_t end = 0;
     std::int64_t topic_start = 0;
-    std::int64_t topic_end = 0;
+    std::int64_t topic_end = 0; // -1 while a reading of KWNDX_TEXT_OPEN_END has not found it
+    // With the end not found yet: the bytes before `scanned` (where a piece
+    // begins) are the topic's, walked as the text is read.
+    std::int64_t scanned = 0;
     // How the reading converts, to start it afresh at a seek.
     std::string charset; // "" for none
     unsigned flags = 0;
@@ -77,6 +82,32 @@ namespace {
 // A reading that trusts the index: its entry is read where the index says,
 // unchecked (KWNDX_TEXT_AS_INDEXED).
 bool trusts_index(const kwndx_text& text) { return (text.flags & KWNDX_TEXT_AS_INDEXED) != 0; }
+
+// A reading that finds the topic's end as it reads (KWNDX_TEXT_OPEN_END).
+bool ends_as_read(const kwndx_text& text) { return (text.flags & KWNDX_TEXT_OPEN_END) != 0; }
+
+// Where the reading stops now: the end of a seek's range, else the topic's
+// end, else, while it is not found, as far as the topic is walked.
+std::int64_t reading_end(const kwndx_text& text) {
+    if (text.end >= 0) return text.end;
+    return text.topic_end >= 0 ? text.topic_end : text.scanned;
+}
+
+// Where the last whole piece of `bytes` ends, from a piece's start: a
+// piece ends after an LF or at 255 bytes.
+std::size_t whole_pieces(const unsigned char* bytes, std::size_t length) {
+    std::size_t at = 0;
+    for (;;) {
+        std::size_t look = std::min(PIECE_MAX, length - at);
+        const void* line_end = std::memchr(bytes + at, '\n', look);
+        if (line_end != nullptr) {
+            at = static_cast<std::size_t>(static_cast<const unsigned char*>(line_end) - bytes) + 1;
+            continue;
+        }
+        if (look < PIECE_MAX) return at;
+        at += PIECE_MAX;
+    }
+}
 
 // How much to read first for the topic at `position`: up to the next
 // entry's position, which an index that is up to date puts just past the
@@ -132,6 +163,15 @@ int find_topic_watched(const kwndx_help& help, int entry, kwndx_text& text) {
     std::int64_t end = 0;
     if (recall_topic_end(help, position, reader, end)) {
         text.end = text.topic_end = end;
+        text.window_start = position;
+        text.window_length = 0;
+        return KWNDX_OK;
+    }
+    // Its end found as it is read: the first bytes come before the walk
+    // reaches the topic's end.
+    if (ends_as_read(text)) {
+        text.end = text.topic_end = -1;
+        text.scanned = position;
         text.window_start = position;
         text.window_length = 0;
         return KWNDX_OK;
@@ -209,11 +249,58 @@ int find_topic(const kwndx_help& help, int entry, kwndx_text& text) {
     return KWNDX_OK;
 }
 
+// The topic walked on from `scanned`, a window at a time: the walk over
+// its whole pieces either meets the next keyword line (the topic's end) or
+// passes them all, and `scanned` moves past them; at the end of the file
+// the topic ends there. The window then holds the bytes read, for the
+// reading to take.
+int walk_on(kwndx_text& text) {
+    std::size_t read = 0;
+    while (read < sizeof text.window) {
+        ssize_t got = pread(text.fd, text.window + read, sizeof text.window - read,
+                            text.scanned + static_cast<std::int64_t>(read));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return KWNDX_ERROR_SYSTEM;
+        if (got == 0) break;
+        read += static_cast<std::size_t>(got);
+    }
+    if (!byte_reader_unchanged(text.watch)) {
+        errno = text.watch.error;
+        return code_from_errno();
+    }
+    bool file_end = read < sizeof text.window;
+    std::size_t whole = file_end ? read : whole_pieces(text.window, read);
+    text.window_start = text.scanned;
+    text.window_length = read;
+    ByteReader reader;
+    byte_reader_attach_at(reader, -1, text.scanned, text.window, sizeof text.window);
+    reader.length = whole;
+    reader.at_end = true;
+    TopicWalk walk;
+    walk_keyword_lines(reader, stop_at_first_line, count_bytes, &walk);
+    if (walk.next_line_found || file_end) {
+        const kwndx_help& help = *text.help;
+        if (!walk.next_line_found && cut_short(help, text.topic_start) && !trusts_index(text)) return KWNDX_ERROR_STALE;
+        text.topic_end = text.scanned + walk.length;
+        remember_topic_end(help, text.topic_start, text.topic_end, text.watch);
+        return KWNDX_OK;
+    }
+    // The whole pieces are the topic's; a DOS end-of-file byte among them
+    // that the walk took for the file's last is the topic's too.
+    text.scanned += static_cast<std::int64_t>(whole);
+    return KWNDX_OK;
+}
+
 // Raw bytes of the topic from `text.next`, into `to`: from the window
 // where it holds them, else read. 0 with KWNDX_OK at the end.
 int take_bytes(kwndx_text& text, unsigned char* to, std::size_t room, std::size_t& got) {
     got = 0;
-    auto left = static_cast<std::size_t>(std::min<std::int64_t>(text.end - text.next, static_cast<std::int64_t>(room)));
+    while (text.end < 0 && text.topic_end < 0 && text.next >= text.scanned) {
+        int code = walk_on(text);
+        if (code != KWNDX_OK) return code;
+    }
+    auto left = static_cast<std::size_t>(
+        std::min<std::int64_t>(reading_end(text) - text.next, static_cast<std::int64_t>(room)));
     if (left == 0) return KWNDX_OK;
     std::int64_t in_window = text.next - text.window_start;
     if (in_window >= 0 && in_window < static_cast<std::int64_t>(text.window_length)) {
@@ -325,12 +412,26 @@ int text_open(kwndx_help* help, int entry, const char* charset, unsigned flags, 
 }
 
 int text_seek(kwndx_text& text, std::int64_t from, std::int64_t to) {
-    std::int64_t length = text.topic_end - text.topic_start;
-    if (to == -1) to = length; // -1 alone means "to the end"
-    if (from < 0 || from > to || to > length) return KWNDX_ERROR_ARGUMENT;
+    if (from < 0 || to < -1 || (to >= 0 && from > to)) return KWNDX_ERROR_ARGUMENT;
+    // An end not found yet: the topic walked on until the range lies in
+    // what is walked, or the end is found.
+    while (text.topic_end < 0 && text.scanned - text.topic_start < std::max(from, to)) {
+        int code = walk_on(text);
+        if (code != KWNDX_OK) return code;
+    }
+    if (text.topic_end >= 0) {
+        std::int64_t length = text.topic_end - text.topic_start;
+        if (from > length || to > length) return KWNDX_ERROR_ARGUMENT;
+    }
     text.next = text.topic_start + from;
-    text.end = text.topic_start + to;
+    // -1 alone means "to the end", wherever the walk finds it.
+    text.end = to == -1 ? (text.topic_end >= 0 ? text.topic_end : -1) : text.topic_start + to;
     return start_conversion(text);
+}
+
+int text_length(const kwndx_text& text, std::int64_t* length) {
+    *length = text.topic_end >= 0 ? text.topic_end - text.topic_start : -1;
+    return KWNDX_OK;
 }
 
 int text_read(kwndx_text* text, void* buffer, std::size_t size, std::size_t* got) {
@@ -357,9 +458,9 @@ int kwndx_topic_range(kwndx_help* help, int entry, std::int64_t* start, std::int
 }
 
 int kwndx_text_open(kwndx_help* help, int entry, const char* charset, unsigned flags, kwndx_text** text) {
-    if (text == nullptr ||
-        (flags & ~(KWNDX_TEXT_LF | KWNDX_TEXT_TERMINAL | KWNDX_TEXT_UNCONVERTED | KWNDX_TEXT_AS_INDEXED)) != 0)
-        return KWNDX_ERROR_ARGUMENT;
+    constexpr unsigned KNOWN =
+        KWNDX_TEXT_LF | KWNDX_TEXT_TERMINAL | KWNDX_TEXT_UNCONVERTED | KWNDX_TEXT_AS_INDEXED | KWNDX_TEXT_OPEN_END;
+    if (text == nullptr || (flags & ~KNOWN) != 0) return KWNDX_ERROR_ARGUMENT;
     *text = nullptr;
     if (help == nullptr || entry < 0 || entry >= help->index.count) return KWNDX_ERROR_ARGUMENT;
     return note_failure(help, guarded(nullptr, [&]() -> int { return text_open(help, entry, charset, flags, text); }));
@@ -374,6 +475,11 @@ int kwndx_text_read(kwndx_text* text, void* buffer, std::size_t size, std::size_
 int kwndx_text_seek(kwndx_text* text, std::int64_t from, std::int64_t to) {
     if (text == nullptr) return KWNDX_ERROR_ARGUMENT;
     return note_failure(text->help, guarded(nullptr, [&]() -> int { return text_seek(*text, from, to); }));
+}
+
+int kwndx_text_length(kwndx_text* text, std::int64_t* length) {
+    if (text == nullptr || length == nullptr) return KWNDX_ERROR_ARGUMENT;
+    return text_length(*text, length);
 }
 
 void kwndx_text_close(kwndx_text* text) {

@@ -32,9 +32,9 @@ extern "C" {
 
 /* The version of this header; kwndx_version() tells the library's. */
 #define KWNDX_VERSION_MAJOR 1
-#define KWNDX_VERSION_MINOR 5
+#define KWNDX_VERSION_MINOR 6
 #define KWNDX_VERSION_PATCH 0
-#define KWNDX_VERSION_STRING "1.5.0"
+#define KWNDX_VERSION_STRING "1.6.0"
 #define KWNDX_VERSION_NUMBER (KWNDX_VERSION_MAJOR * 10000 + KWNDX_VERSION_MINOR * 100 + KWNDX_VERSION_PATCH)
 
 /* The format's limits: entries in an index, bytes of a keyword, bytes of a
@@ -205,6 +205,7 @@ typedef struct kwndx_text kwndx_text;
 #define KWNDX_TEXT_TERMINAL 2u    /* the terminal filter: controls and invalid UTF-8 show as '?' */
 #define KWNDX_TEXT_UNCONVERTED 4u /* since 1.2: in the file's own set, whatever the handle's */
 #define KWNDX_TEXT_AS_INDEXED 8u  /* since 1.4: an entry out of date is read all the same (see below) */
+#define KWNDX_TEXT_OPEN_END 16u   /* since 1.6: the topic's end is found as the text is read (see below) */
 
 /* Starts reading the text of `entry` (checked as kwndx_lookup() does).
  * With `charset` given (a name iconv knows, "CP437"), the bytes are
@@ -654,6 +655,24 @@ KWNDX_API int kwndx_build_with(const char* message_file, const char* index_file,
  * reading what comes before. KWNDX_ERROR_ARGUMENT for a range outside the
  * topic, and for a negative `to` other than -1. */
 KWNDX_API int kwndx_text_seek(kwndx_text* text, int64_t from, int64_t to);
+
+/* ---- Since 1.6: a topic's first bytes before its end is found ---------- */
+
+/* A text opened with KWNDX_TEXT_OPEN_END does not walk to the topic's end
+ * first: its reads give the topic's first bytes at once, however long the
+ * topic, and the walk to the next keyword line goes on as it is read, a
+ * window at a time (an entry out of date is told when it is opened, as
+ * without the flag; a file cut short since, when the reading meets its
+ * end). Its bytes are the same as without the flag. kwndx_text_seek()
+ * walks on as far as its range needs; `to` -1 is the topic's end,
+ * wherever the walk finds it. */
+
+/* The length of the topic's text in the message file's bytes, as
+ * kwndx_topic_range() gives it, once it is known: at once for a text
+ * opened without KWNDX_TEXT_OPEN_END, else once a reading has met the
+ * topic's end (or the topic ended within its first window); -1 until
+ * then. */
+KWNDX_API int kwndx_text_length(kwndx_text* text, int64_t* length);
 
 /* Every entry whose keyword answers `word` (`length` bytes, taken as for
  * kwndx_find()) by one of kwndx_find()'s rules: the keyword itself, a

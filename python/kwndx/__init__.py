@@ -843,6 +843,6 @@ def check(message: Path, index: Optional[Path] = None) -> tuple[Verdict, list[Ch
 
 
 def version() -> str:
-    """The library's version, "1.5.0"."""
+    """The library's version, "1.6.0"."""
     return cast(bytes, _lib.kwndx_version()).decode()
 

@@ -121,7 +121,8 @@ static void test_conversion(void) {
         kwndx_text* reading = NULL;
         CHECK_CODE(kwndx_text_open(help, 0, "NO-SUCH-SET", 0, &reading), KWNDX_ERROR_CHARSET);
         CHECK(reading == NULL);
-        CHECK_CODE(kwndx_text_open(help, 0, NULL, 16u, &reading), KWNDX_ERROR_ARGUMENT);
+        /* A flag that no version knows. */
+        CHECK_CODE(kwndx_text_open(help, 0, NULL, 1u << 10, &reading), KWNDX_ERROR_ARGUMENT);
     }
     kwndx_close(help);
 }

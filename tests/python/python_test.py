@@ -330,7 +330,7 @@ class HelpFiles(unittest.TestCase):
             kwndx.open(base + ".TXT")
 
     def test_version(self):
-        self.assertEqual(kwndx.version(), "1.5.0")
+        self.assertEqual(kwndx.version(), "1.6.0")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 // The options kwndx-show and kwndx-view take alike: each shared code taken
 // into its place, and any other left to the program.
 #include <getopt.h>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@ struct TakenCase {
     const char* charset;
     std::string answer;
 };
+
+void PrintTo(const TakenCase& c, std::ostream* out) { *out << "code " << c.code; }
 
 class HelpOptionsTaken : public testing::TestWithParam<TakenCase> {};
 

@@ -1,0 +1,196 @@
+/* What 1.6 brought, from C: a topic's text whose end is found as it is
+ * read (KWNDX_TEXT_OPEN_END), and its length once known. The same bytes,
+ * in any pieces and through any seek, as the text read with its end found
+ * first; the length -1 until the reading meets the end, then the topic's. */
+#define _DEFAULT_SOURCE /* mkdtemp, truncate */
+#include "api_harness.h"
+
+/* A growable run of bytes. */
+struct bytes {
+    char* data;
+    size_t length;
+};
+
+static void add(struct bytes* b, const char* text, size_t length) {
+    b->data = realloc(b->data, b->length + length + 1);
+    memcpy(b->data + b->length, text, length);
+    b->length += length;
+    b->data[b->length] = '\0';
+}
+
+static void add_text(struct bytes* b, const char* text) { add(b, text, strlen(text)); }
+
+/* The topic LONG of lines of `line` bytes (its line end among them, CR LF
+ * where `line` allows), some `total` bytes of them, between FIRST and
+ * NEXT; `no_lf`: one line of `total` bytes whose 255-byte piece at `piece`
+ * holds the next keyword line's marker. */
+static struct bytes help_with(size_t line, size_t total, int no_lf, size_t piece) {
+    struct bytes b = {NULL, 0};
+    size_t written = 0;
+    add_text(&b, "@@FIRST\r\nfirst\r\n@@LONG\r\n");
+    if (no_lf) {
+        while (written < piece * 255) {
+            add_text(&b, "x");
+            ++written;
+        }
+        add_text(&b, "@@NEXT and more of the long line\r\n");
+        add_text(&b, "next\r\n");
+        return b;
+    }
+    while (written < total) {
+        char row[2048];
+        size_t i;
+        for (i = 0; i + 2 < line && i < sizeof row - 3; ++i) row[i] = (char)('a' + (written + i) % 26);
+        row[i++] = '\r';
+        row[i++] = '\n';
+        add(&b, row, i);
+        written += i;
+    }
+    add_text(&b, "@@NEXT\r\nnext\r\n");
+    return b;
+}
+
+/* The whole text of LONG, read `step` bytes at a time. */
+static struct bytes read_all(kwndx_text* text, size_t step) {
+    struct bytes b = {NULL, 0};
+    char piece[70000];
+    size_t got = 1;
+    add(&b, "", 0);
+    while (got > 0) {
+        CHECK_CODE(kwndx_text_read(text, piece, step, &got), KWNDX_OK);
+        add(&b, piece, got);
+        if (got == 0) break;
+    }
+    return b;
+}
+
+/* Topics that end in the first window, beyond it, over many, at a line of
+ * 255 bytes and one more, and inside a line with no LF: the bytes, the
+ * length once the end is met, as kwndx_topic_range() and a reading with
+ * its end found first give them. */
+static void test_same_bytes(void) {
+    static const struct {
+        size_t line, total;
+        int no_lf;
+        size_t piece;
+    } cases[] = {{40, 1000, 0, 0},   {80, 200000, 0, 0},   {255, 300000, 0, 0}, {256, 300000, 0, 0},
+                 {257, 70000, 0, 0}, {1000, 500000, 0, 0}, {0, 0, 1, 1000},     {0, 0, 1, 257}};
+    size_t c;
+    for (c = 0; c < sizeof cases / sizeof cases[0]; ++c) {
+        struct bytes help = help_with(cases[c].line, cases[c].total, cases[c].no_lf, cases[c].piece);
+        kwndx_help* h = open_built("H.MSG", help.data, help.length);
+        int64_t start = 0, end = 0, length = 0;
+        kwndx_text* whole = NULL;
+        kwndx_text* open_end = NULL;
+        struct bytes expected, got;
+        int64_t at_open = 0;
+        /* First, before anything has walked the topic (a walk's end is
+         * remembered for the next text of the same topic). */
+        CHECK_CODE(kwndx_text_open(h, 1, NULL, KWNDX_TEXT_OPEN_END, &open_end), KWNDX_OK);
+        CHECK_CODE(kwndx_text_length(open_end, &at_open), KWNDX_OK);
+        got = read_all(open_end, 1000 + c * 997);
+        CHECK_CODE(kwndx_topic_range(h, 1, &start, &end), KWNDX_OK);
+        /* Unknown where the topic goes on past its first window. */
+        CHECK(at_open == (end - start < 60000 ? end - start : -1));
+        CHECK_CODE(kwndx_text_open(h, 1, NULL, 0, &whole), KWNDX_OK);
+        CHECK_CODE(kwndx_text_length(whole, &length), KWNDX_OK);
+        CHECK(length == end - start);
+        expected = read_all(whole, 65536);
+        CHECK(got.length == expected.length && memcmp(got.data, expected.data, got.length) == 0);
+        CHECK_CODE(kwndx_text_length(open_end, &length), KWNDX_OK);
+        CHECK(length == end - start);
+        if (got.length != (size_t)(end - start))
+            fprintf(stderr, "case %u: %u bytes, not %u\n", (unsigned)c, (unsigned)got.length, (unsigned)(end - start));
+        kwndx_text_close(whole);
+        kwndx_text_close(open_end);
+        free(expected.data);
+        free(got.data);
+        kwndx_close(h);
+        free(help.data);
+    }
+}
+
+/* A seek walks on as far as its range needs; -1 is the end wherever it is
+ * found; a range past the end, once found, is refused; converted reading
+ * gives the same as without the flag. */
+static void test_seek(void) {
+    struct bytes help = help_with(100, 400000, 0, 0);
+    kwndx_help* h = open_built("H.MSG", help.data, help.length);
+    int64_t start = 0, end = 0, length = 0;
+    kwndx_text* text = NULL;
+    kwndx_text* converted = NULL;
+    kwndx_text* reference = NULL;
+    char piece[64];
+    size_t got = 0;
+    struct bytes a, b;
+    const char* topic = strstr(help.data, "@@LONG\r\n") + 8;
+    start = topic - help.data;
+    end = strstr(topic, "@@NEXT") - help.data;
+    CHECK_CODE(kwndx_text_open(h, 1, NULL, KWNDX_TEXT_OPEN_END, &text), KWNDX_OK);
+    CHECK_CODE(kwndx_text_seek(text, 300000, 300010), KWNDX_OK);
+    CHECK_CODE(kwndx_text_read(text, piece, sizeof piece, &got), KWNDX_OK);
+    CHECK(got == 10 && memcmp(piece, help.data + start + 300000, 10) == 0);
+    CHECK_CODE(kwndx_text_length(text, &length), KWNDX_OK);
+    CHECK(length == -1);
+    CHECK_CODE(kwndx_text_seek(text, end - start - 5, -1), KWNDX_OK);
+    CHECK_CODE(kwndx_text_read(text, piece, sizeof piece, &got), KWNDX_OK);
+    CHECK(got == 5 && memcmp(piece, help.data + end - 5, 5) == 0);
+    CHECK_CODE(kwndx_text_length(text, &length), KWNDX_OK);
+    CHECK(length == end - start);
+    CHECK_CODE(kwndx_text_seek(text, 0, end - start + 1), KWNDX_ERROR_ARGUMENT);
+    CHECK_CODE(kwndx_text_seek(text, 10, 5), KWNDX_ERROR_ARGUMENT);
+    CHECK_CODE(kwndx_text_open(h, 1, NULL, KWNDX_TEXT_OPEN_END | KWNDX_TEXT_LF | KWNDX_TEXT_TERMINAL, &converted),
+               KWNDX_OK);
+    CHECK_CODE(kwndx_text_open(h, 1, NULL, KWNDX_TEXT_LF | KWNDX_TEXT_TERMINAL, &reference), KWNDX_OK);
+    a = read_all(converted, 4096);
+    b = read_all(reference, 4096);
+    CHECK(a.length == b.length && memcmp(a.data, b.data, a.length) == 0);
+    free(a.data);
+    free(b.data);
+    kwndx_text_close(text);
+    kwndx_text_close(converted);
+    kwndx_text_close(reference);
+    kwndx_close(h);
+    free(help.data);
+}
+
+/* The file cut short inside the topic after the text was opened: the read
+ * that meets the change gives KWNDX_ERROR_STALE, never a topic's end. An
+ * entry out of date is told at the open, as without the flag. */
+static void test_changed(void) {
+    struct bytes help = help_with(100, 400000, 0, 0);
+    kwndx_help* h = open_built("H.MSG", help.data, help.length);
+    kwndx_text* text = NULL;
+    char piece[65536];
+    size_t got = 0;
+    int code = KWNDX_OK;
+    CHECK_CODE(kwndx_text_open(h, 1, NULL, KWNDX_TEXT_OPEN_END, &text), KWNDX_OK);
+    CHECK_CODE(kwndx_text_read(text, piece, 1000, &got), KWNDX_OK);
+    CHECK(truncate(path("H.MSG"), 200000) == 0);
+    while (code == KWNDX_OK) {
+        code = kwndx_text_read(text, piece, sizeof piece, &got);
+        if (code == KWNDX_OK && got == 0) break;
+    }
+    CHECK_CODE(code, KWNDX_ERROR_STALE);
+    kwndx_text_close(text);
+    kwndx_close(h);
+    /* A line put before the topics: the entries' positions are out of date. */
+    h = open_built("H.MSG", help.data, help.length);
+    write_file(path("H.MSG"), "moved\r\n", 7);
+    {
+        FILE* f = fopen(path("H.MSG"), "ab");
+        CHECK(f != NULL && fwrite(help.data, 1, help.length, f) == help.length);
+        if (f != NULL) fclose(f);
+    }
+    CHECK_CODE(kwndx_text_open(h, 1, NULL, KWNDX_TEXT_OPEN_END, &text), KWNDX_ERROR_STALE);
+    kwndx_close(h);
+    free(help.data);
+}
+
+static const struct api_case TESTS[] = {
+    {"SameBytes", test_same_bytes},
+    {"Seek", test_seek},
+    {"Changed", test_changed},
+};
+
+int main(int argc, char** argv) { return run_cases(TESTS, sizeof TESTS / sizeof TESTS[0], argc, argv); }
