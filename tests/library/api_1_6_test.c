@@ -23,8 +23,9 @@ static void add_text(struct bytes* b, const char* text) { add(b, text, strlen(te
 /* The topic LONG of lines of `line` bytes (its line end among them, CR LF
  * where `line` allows), some `total` bytes of them, between FIRST and
  * NEXT; `no_lf`: one line of `total` bytes whose 255-byte piece at `piece`
- * holds the next keyword line's marker. */
-static struct bytes help_with(size_t line, size_t total, int no_lf, size_t piece) {
+ * holds the next keyword line's marker. `tail`: LONG is the file's last
+ * topic, and `tail` ends the file ("" or a DOS end-of-file byte). */
+static struct bytes help_ending(size_t line, size_t total, int no_lf, size_t piece, const char* tail) {
     struct bytes b = {NULL, 0};
     size_t written = 0;
     add_text(&b, "@@FIRST\r\nfirst\r\n@@LONG\r\n");
@@ -46,8 +47,12 @@ static struct bytes help_with(size_t line, size_t total, int no_lf, size_t piece
         add(&b, row, i);
         written += i;
     }
-    add_text(&b, "@@NEXT\r\nnext\r\n");
+    add_text(&b, tail != NULL ? tail : "@@NEXT\r\nnext\r\n");
     return b;
+}
+
+static struct bytes help_with(size_t line, size_t total, int no_lf, size_t piece) {
+    return help_ending(line, total, no_lf, piece, NULL);
 }
 
 /* The whole text of LONG, read `step` bytes at a time. */
@@ -65,19 +70,23 @@ static struct bytes read_all(kwndx_text* text, size_t step) {
 }
 
 /* Topics that end in the first window, beyond it, over many, at a line of
- * 255 bytes and one more, and inside a line with no LF: the bytes, the
- * length once the end is met, as kwndx_topic_range() and a reading with
- * its end found first give them. */
+ * 255 bytes and one more, inside a line with no LF, and at the file's end
+ * (a DOS end-of-file byte after it, or none): the bytes, the length once
+ * the end is met, as kwndx_topic_range() and a reading with its end found
+ * first give them. */
 static void test_same_bytes(void) {
     static const struct {
         size_t line, total;
         int no_lf;
         size_t piece;
-    } cases[] = {{40, 1000, 0, 0},   {80, 200000, 0, 0},   {255, 300000, 0, 0}, {256, 300000, 0, 0},
-                 {257, 70000, 0, 0}, {1000, 500000, 0, 0}, {0, 0, 1, 1000},     {0, 0, 1, 257}};
+        const char* tail;
+    } cases[] = {{40, 1000, 0, 0, ""},       {90, 300000, 0, 0, ""},    {90, 300000, 0, 0, "\x1a"},
+                 {90, 65536, 0, 0, ""},      {40, 1000, 0, 0, NULL},    {80, 200000, 0, 0, NULL},
+                 {255, 300000, 0, 0, NULL},  {256, 300000, 0, 0, NULL}, {257, 70000, 0, 0, NULL},
+                 {1000, 500000, 0, 0, NULL}, {0, 0, 1, 1000, NULL},     {0, 0, 1, 257, NULL}};
     size_t c;
     for (c = 0; c < sizeof cases / sizeof cases[0]; ++c) {
-        struct bytes help = help_with(cases[c].line, cases[c].total, cases[c].no_lf, cases[c].piece);
+        struct bytes help = help_ending(cases[c].line, cases[c].total, cases[c].no_lf, cases[c].piece, cases[c].tail);
         kwndx_help* h = open_built("H.MSG", help.data, help.length);
         int64_t start = 0, end = 0, length = 0;
         kwndx_text* whole = NULL;
