@@ -94,19 +94,15 @@ std::int64_t reading_end(const kwndx_text& text) {
 }
 
 // Where the last whole piece of `bytes` ends, from a piece's start: a
-// piece ends after an LF or at 255 bytes.
+// piece ends after an LF or at 255 bytes, so after the last LF (a line's
+// start, and a piece's) whole pieces are 255 bytes each.
 std::size_t whole_pieces(const unsigned char* bytes, std::size_t length) {
-    std::size_t at = 0;
-    for (;;) {
-        std::size_t look = std::min(PIECE_MAX, length - at);
-        const void* line_end = std::memchr(bytes + at, '\n', look);
-        if (line_end != nullptr) {
-            at = static_cast<std::size_t>(static_cast<const unsigned char*>(line_end) - bytes) + 1;
-            continue;
-        }
-        if (look < PIECE_MAX) return at;
-        at += PIECE_MAX;
-    }
+    const void* last_line_end = memrchr(bytes, '\n', length);
+    std::size_t line_start =
+        last_line_end == nullptr
+            ? 0
+            : static_cast<std::size_t>(static_cast<const unsigned char*>(last_line_end) - bytes) + 1;
+    return line_start + (length - line_start) / PIECE_MAX * PIECE_MAX;
 }
 
 // How much to read first for the topic at `position`: up to the next
