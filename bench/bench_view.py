@@ -3,8 +3,9 @@
 drawn and out again, and from G to the topic's last line on the screen,
 on a topic of 52 KiB and one of 85 MiB, each program in a pseudo-terminal
 of 80x24 as a person's terminal would be, in interleaved pairs. Prints
-each ratio (the median and spread of the pairs) beside its goal; times
-nothing that could fail.
+each ratio (the median and spread of the pairs) beside its goal, and each
+program's peak resident memory at its last screen (after G on the huge
+topic); times nothing that could fail.
 
     bench_view.py BUILD_FOLDER [WORK_FOLDER] [RUNS]
 
@@ -50,10 +51,21 @@ def make_help(work, kwndx, name, topic_bytes):
     return message
 
 
+def peak_kib(pid):
+    """The program's peak resident memory so far, in KiB: its own since its
+    exec (VmHWM), not the forking interpreter's."""
+    with open("/proc/%d/status" % pid, encoding="ascii") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
 def one_run(command, env, last_line=None):
     """Seconds from the start to the first line on the screen, and to the
     exit; with `last_line`, G is typed at the first screen, and the third
-    figure is from G to that line on the screen."""
+    figure is from G to that line on the screen; the fourth, the program's
+    peak resident memory in KiB."""
     start = time.perf_counter()
     pid, fd = pty.fork()
     if pid == 0:
@@ -63,6 +75,7 @@ def one_run(command, env, last_line=None):
     shown = None
     asked = None
     ended_at = None
+    peak = 0
     while True:
         ready, _, _ = select.select([fd], [], [], 10)
         if not ready:
@@ -78,22 +91,27 @@ def one_run(command, env, last_line=None):
             shown = time.perf_counter() - start
             seen = b""
             if last_line is None:
+                peak = peak_kib(pid)
                 os.write(fd, b"q")
             else:
                 asked = time.perf_counter()
                 os.write(fd, b"G")
         elif asked is not None and ended_at is None and last_line in seen:
             ended_at = time.perf_counter() - asked
+            peak = peak_kib(pid)
             os.write(fd, b"q")
     os.waitpid(pid, 0)
     os.close(fd)
-    return shown, time.perf_counter() - start, ended_at
+    return shown, time.perf_counter() - start, ended_at, peak
 
 
 # The goals, beside less: the first screen of a small topic and of a huge
 # one, start to quit, and G to the topic's last line.
 GOALS = {"VIEW.MSG": {"first screen": 1.1, "start to quit": 1.5, "G to the last line": 2.0},
          "HUGE.MSG": {"first screen": 1.2, "start to quit": 1.5, "G to the last line": 2.0}}
+
+
+MOST_MEMORY_KIB = 8192
 
 
 def measure(name, view, less, env, runs, last_line):
@@ -106,11 +124,15 @@ def measure(name, view, less, env, runs, last_line):
         if run % 2:
             order.reverse()
         for side, command in order:
-            figures[side].append(one_run(command, env) + one_run(command, env, last_line)[2:])
+            first = one_run(command, env)
+            to_end = one_run(command, env, last_line)
+            figures[side].append((first[0], first[1], None, to_end[2], max(first[3], to_end[3])))
     for what, at in (("first screen", 0), ("G to the last line", 3)):
         print("%s: %s, kwndx-view %.2f ms, less %.2f ms (medians)" % (
             name, what, statistics.median(f[at] for f in figures["view"]) * 1000,
             statistics.median(f[at] for f in figures["less"]) * 1000))
+    print("%s: peak resident memory, kwndx-view %d KiB, less %d KiB (goal: kwndx-view under %d KiB)" % (
+        name, max(f[4] for f in figures["view"]), max(f[4] for f in figures["less"]), MOST_MEMORY_KIB))
     for what, at in (("first screen", 0), ("start to quit", 1), ("G to the last line", 3)):
         print(goal_line("%s: kwndx-view / less, %s" % (name, what), [f[at] for f in figures["view"]],
                         [f[at] for f in figures["less"]], GOALS[name][what]))
