@@ -130,7 +130,8 @@ const KeyRow KEY_ROWS[] = {
     {Screen::KEYS, Action::REDRAW, {ctrl('l')}, nullptr},
     {Screen::KEYS, Action::RESIZE, {key(KEY_RESIZE)}, nullptr},
     {Screen::KEYS, Action::NONE, {key(KEY_MOUSE)}, nullptr},
-    {Screen::KEYS, Action::LEAVE, {character(L'q'), character(ESCAPE)}, "leave"},
+    {Screen::KEYS, Action::LEAVE, {character(ESCAPE)}, "leave"},
+    {Screen::KEYS, Action::QUIT, {character(L'q')}, "quit"},
     {Screen::KEYS, Action::LEAVE, {character(ANY_KEY), key(ANY_KEY)}, nullptr},
 
     // The last line's prompt for a word (/ and s, / in the list).

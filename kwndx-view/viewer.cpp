@@ -292,6 +292,7 @@ void keys_key(Viewer& viewer, Action action) {
     if (action == Action::LINE_DOWN) return void(viewer.keys_first = std::min(most, viewer.keys_first + 1));
     if (action == Action::LINE_UP) return void(viewer.keys_first = std::max(0, viewer.keys_first - 1));
     if (action == Action::LEAVE) viewer.screen = viewer.before_keys;
+    if (action == Action::QUIT) viewer.quit = true;
 }
 
 void screen_key(Viewer& viewer, Screen screen, Action action, wint_t key);

@@ -397,6 +397,8 @@ INSTANTIATE_TEST_SUITE_P(
         PromptCase{"NarrowedToNothingAndBack", 80, 12, {"t/ZZ", "Bksp", "Bksp", "Esc"}, Screen::LIST, 0, "", -1, 1, 3},
         PromptCase{"TheListNarrowedThenEnterOpens", 80, 12, {"t/TH", "\n"}, Screen::TOPIC, 0, "", -1, 1, -1, "THIRD"},
         PromptCase{"QQuitsFromTheList", 80, 12, {"tq"}, Screen::LIST, 0, "", -1, 1, 3, "LONG", true},
+        PromptCase{"QQuitsFromTheKeys", 80, 12, {"?q"}, Screen::KEYS, 0, "", -1, 1, -1, "LONG", true},
+        PromptCase{"EscLeavesTheKeys", 80, 12, {"?", "Esc"}, Screen::TOPIC},
         PromptCase{
             "QQuitsFromASearch", 80, 12, {"sneedle", "\n", "q"}, Screen::RESULTS, 0, "", -1, 1, -1, "LONG", true}),
     [](const testing::TestParamInfo<PromptCase>& info) { return std::string(info.param.name); });
@@ -448,7 +450,7 @@ TEST(ViewerKeys, TheKeysScreenFitsAnyWidth) {
         }
         EXPECT_EQ(without_blanks(shown), without_blanks(all)) << width;
     }
-    EXPECT_EQ(keys_screen_hint(), "Down, j: scroll down; Up, k: scroll up; q, Esc: leave");
+    EXPECT_EQ(keys_screen_hint(), "Down, j: scroll down; Up, k: scroll up; Esc: leave; q: quit");
     // The screens' headings, and nothing else, are drawn as headings.
     std::string headings;
     for (const KeyLine& line : key_lines())

@@ -151,7 +151,7 @@ expect_shown() {
 judged() {
   keys '?'
   expect "$1: the keys (the help judged)" 'kwndx-view: keys'
-  keys q
+  keys Escape
   expect "$1: back from the keys" "$2"
 }
 # Waits up to 10 s for a file the session's shell writes.
@@ -247,8 +247,11 @@ group_keys() {
   # The keys.
   keys '?'
   expect "?" 'kwndx-view: keys'
-  keys q
-  expect "? then q" '^ V.MSG  FILES'
+  keys Escape
+  expect "? then Esc" '^ V.MSG  FILES'
+  # q quits from every screen, the keys' too.
+  keys '?'
+  expect "? again" 'kwndx-view: keys'
   keys q
   ended || fail "q: the viewer did not end"
   [ "$(cat status)" = 0 ] || fail "q: status $(cat status)"
