@@ -105,6 +105,14 @@ std::size_t whole_pieces(const unsigned char* bytes, std::size_t length) {
     return line_start + (length - line_start) / PIECE_MAX * PIECE_MAX;
 }
 
+// Whether a walk from the topic at `position` that ran to the file's end
+// finds the file cut short since the index was written: an entry after
+// the topic lies past that end. A reading that trusts the index takes
+// what is there.
+bool walked_past_the_end(const kwndx_help& help, const kwndx_text& text, std::int64_t position, const TopicWalk& walk) {
+    return !walk.next_line_found && cut_short(help, position) && !trusts_index(text);
+}
+
 // How much to read first for the topic at `position`: up to the next
 // entry's position, which an index that is up to date puts just past the
 // topic's end, and a little more; the walk reads on where it must.
@@ -178,7 +186,7 @@ int find_topic_watched(const kwndx_help& help, int entry, kwndx_text& text) {
         errno = reader.error;
         return code_from_errno();
     }
-    if (!walk.next_line_found && cut_short(help, position) && !trusts_index(text)) return KWNDX_ERROR_STALE;
+    if (walked_past_the_end(help, text, position, walk)) return KWNDX_ERROR_STALE;
     std::int64_t length = walk.length;
     text.end = text.topic_end = position + length;
     text.window_start = reader.base;
@@ -233,7 +241,7 @@ int find_topic(const kwndx_help& help, int entry, kwndx_text& text) {
     // The walk would read on: the topic is longer than its first read.
     if (reader.base != position || reader.length != in_window || reader.error != 0)
         return find_topic_watched(help, entry, text);
-    if (!walk.next_line_found && cut_short(help, position) && !trusts_index(text)) return KWNDX_ERROR_STALE;
+    if (walked_past_the_end(help, text, position, walk)) return KWNDX_ERROR_STALE;
     std::int64_t length = walk.length;
     reader.fd = help.message_fd;
     text.fd = help.message_fd;
@@ -276,7 +284,7 @@ int walk_on(kwndx_text& text) {
     walk_keyword_lines(reader, stop_at_first_line, count_bytes, &walk);
     if (walk.next_line_found || file_end) {
         const kwndx_help& help = *text.help;
-        if (!walk.next_line_found && cut_short(help, text.topic_start) && !trusts_index(text)) return KWNDX_ERROR_STALE;
+        if (walked_past_the_end(help, text, text.topic_start, walk)) return KWNDX_ERROR_STALE;
         text.topic_end = text.scanned + walk.length;
         remember_topic_end(help, text.topic_start, text.topic_end, text.watch);
         return KWNDX_OK;
