@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "in_utf8_locale.h"
+
 #include "kwndx-view/screen_fit.h"
 
 namespace {
@@ -21,11 +23,7 @@ struct FitCase {
     const char* above; // the row above the status line, for a fresh note too long for one
 };
 
-class ScreenFit : public testing::TestWithParam<FitCase> {
-protected:
-    void SetUp() override { ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr); }
-    void TearDown() override { std::setlocale(LC_ALL, "C"); }
-};
+class ScreenFit : public InUtf8Locale<testing::TestWithParam<FitCase>> {};
 
 constexpr char HINT[] = "q quit  ? keys  / find  s search all  t topics  Tab links  Backspace back";
 

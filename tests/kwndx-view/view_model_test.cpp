@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <kwndx.h>
 
+#include "in_utf8_locale.h"
 #include "kwndx-view/key_table.h"
 #include "kwndx-view/keys_screen.h"
 #include "kwndx-view/screen_fit.h"
@@ -231,11 +232,7 @@ struct MoveCase {
     Screen screen = Screen::TOPIC;
 };
 
-class ViewerModel : public testing::TestWithParam<MoveCase> {
-protected:
-    void SetUp() override { ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr); }
-    void TearDown() override { std::setlocale(LC_ALL, "C"); }
-};
+class ViewerModel : public InUtf8Locale<testing::TestWithParam<MoveCase>> {};
 
 TEST_P(ViewerModel, KeysMoveTheView) {
     const MoveCase& c = GetParam();
@@ -337,11 +334,7 @@ struct PromptCase {
 
 void PrintTo(const PromptCase& c, std::ostream* out) { *out << c.name; }
 
-class ViewerPrompt : public testing::TestWithParam<PromptCase> {
-protected:
-    void SetUp() override { ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr); }
-    void TearDown() override { std::setlocale(LC_ALL, "C"); }
-};
+class ViewerPrompt : public InUtf8Locale<testing::TestWithParam<PromptCase>> {};
 
 TEST_P(ViewerPrompt, KeysAndResizesGoThroughTheOneLoop) {
     const PromptCase& c = GetParam();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <kwndx.h>
 
+#include "in_utf8_locale.h"
 #include "kwndx-view/key_bytes.h"
 #include "kwndx-view/list_cursor.h"
 #include "kwndx-view/screen_text.h"
@@ -20,11 +21,7 @@
 
 namespace {
 
-class ViewText : public testing::Test {
-protected:
-    void SetUp() override { ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr); }
-    void TearDown() override { std::setlocale(LC_ALL, "C"); }
-};
+class ViewText : public InUtf8Locale<> {};
 
 // The cells as text: each cell's characters, '|' between rows.
 std::string rows_of(const std::string& text, int width, bool chop) {
@@ -261,11 +258,7 @@ struct KeyBytesCase {
 
 void PrintTo(const KeyBytesCase& c, std::ostream* out) { *out << c.name; }
 
-class KeyBytesTable : public testing::TestWithParam<KeyBytesCase> {
-protected:
-    void SetUp() override { ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr); }
-    void TearDown() override { std::setlocale(LC_ALL, "C"); }
-};
+class KeyBytesTable : public InUtf8Locale<testing::TestWithParam<KeyBytesCase>> {};
 
 TEST_P(KeyBytesTable, BytesBecomeTheKeysTyped) {
     const KeyBytesCase& c = GetParam();

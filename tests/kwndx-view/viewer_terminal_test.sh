@@ -78,6 +78,8 @@ group_pipe() {
 # ---- On a terminal -------------------------------------------------------
 tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
 screen() { tmux_ capture-pane -p -t view; }
+# 1 where the terminal shows its cursor, else 0.
+cursor_shown() { tmux_ display-message -p -t view '#{cursor_flag}'; }
 # Waits up to 10 s for the screen to show the extended regular expression.
 wait_for() {
   local pattern=$1 tries=0
@@ -227,10 +229,10 @@ group_keys() {
   # With no word typed, the status line is the list's hint, and no cursor
   # shows until / opens the prompt.
   expect "t: the hint" '^/ narrows  Enter opens'
-  [ "$(tmux_ display-message -p -t view '#{cursor_flag}')" = 0 ] || fail "the list: a cursor shown"
+  [ "$(cursor_shown)" = 0 ] || fail "the list: a cursor shown"
   keys / e x
   expect "filter" '^ V.MSG +2 of 4 topics$'
-  [ "$(tmux_ display-message -p -t view '#{cursor_flag}')" = 1 ] || fail "the list's prompt: no cursor shown"
+  [ "$(cursor_shown)" = 1 ] || fail "the list's prompt: no cursor shown"
   expect "filter: EXIT" '^ EXIT +Leaving'
   expect_not "filter: no PRINT" '^ PRINT '
   keys i
@@ -426,7 +428,7 @@ group_lists() {
   # narrowed, and no cursor.
   keys / BSpace BSpace e Escape
   expect "narrowed again" '^Topic: e  / narrows'
-  [ "$(tmux_ display-message -p -t view '#{cursor_flag}')" = 0 ] || fail "the list after its prompt: a cursor shown"
+  [ "$(cursor_shown)" = 0 ] || fail "the list after its prompt: a cursor shown"
   keys Escape
   ended || fail "Esc: the viewer did not end"
 }
