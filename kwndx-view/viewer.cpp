@@ -11,7 +11,6 @@
 #include "kwndx-view/step_keys.h"
 #include "kwndx-view/terminal.h"
 #include "kwndx-view/topic_screen.h"
-#include "kwndx-view/typing.h"
 #include "kwndx-view/viewer_reopen.h"
 #include "readers/help_names.h"
 #include "readers/typed_word.h"
@@ -188,7 +187,6 @@ void topic_key(Viewer& viewer, Action action, wint_t key) {
     case Action::FORWARD: return go_through_history(viewer, 1);
     case Action::MOUSE: return topic_mouse(viewer);
     case Action::KEYS: return show_keys(viewer);
-    case Action::QUIT: return void(viewer.quit = true);
     case Action::FIND: return open_word_prompt(viewer, PromptFor::FIND);
     case Action::SEARCH_ALL: return open_word_prompt(viewer, PromptFor::SEARCH_ALL);
     case Action::TOPIC_LIST: return open_list(viewer, "", topic.entry);
@@ -236,7 +234,6 @@ void list_key(Viewer& viewer, Action action) {
     if (action == Action::FIND) return open_word_prompt(viewer, PromptFor::FILTER);
     if (action == Action::LEAVE) return leave_list(viewer);
     if (action == Action::KEYS) return show_keys(viewer);
-    if (action == Action::QUIT) return void(viewer.quit = true);
     if (action == Action::RESIZE) return set_cursor_count(list.cursor, list.cursor.count, rows);
     if (action == Action::MOUSE) {
         int row = list_mouse(list.cursor, rows);
@@ -275,7 +272,6 @@ void results_key(Viewer& viewer, Action action) {
     if (action == Action::ENTER) return open_result(viewer, results.cursor.chosen);
     if (action == Action::LEAVE) return leave_results(viewer);
     if (action == Action::KEYS) return show_keys(viewer);
-    if (action == Action::QUIT) return void(viewer.quit = true);
     if (action == Action::RESIZE) return set_cursor_count(results.cursor, results.cursor.count, rows);
     if (action == Action::MOUSE) {
         int index = result_at(results, list_mouse(results.cursor, rows), rows);
@@ -292,7 +288,6 @@ void keys_key(Viewer& viewer, Action action) {
     if (action == Action::LINE_DOWN) return void(viewer.keys_first = std::min(most, viewer.keys_first + 1));
     if (action == Action::LINE_UP) return void(viewer.keys_first = std::max(0, viewer.keys_first - 1));
     if (action == Action::LEAVE) viewer.screen = viewer.before_keys;
-    if (action == Action::QUIT) viewer.quit = true;
 }
 
 void screen_key(Viewer& viewer, Screen screen, Action action, wint_t key);
@@ -320,6 +315,8 @@ void prompt_key(Viewer& viewer, Action action, wint_t key) {
 }
 
 void screen_key(Viewer& viewer, Screen screen, Action action, wint_t key) {
+    // q quits from every screen whose table has it.
+    if (action == Action::QUIT) return void(viewer.quit = true);
     switch (screen) {
     case Screen::TOPIC: return topic_key(viewer, action, key);
     case Screen::LIST: return list_key(viewer, action);
