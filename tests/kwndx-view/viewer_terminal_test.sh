@@ -243,6 +243,8 @@ group_keys() {
   keys s 'named' Enter
   expect "s" '1 line in 1 topic$'
   expect "s: the line" '^   [0-9]+: Files are named as DOS names them'
+  # The line chosen is in reverse across its row, from its first column.
+  expect_shown "s: the line chosen" 'Files are named' $'\e[7m   '
   keys Enter
   expect "s: Enter" '^ V.MSG  FILES'
   expect_shown "s: the word marked in the topic" 'Files are' $'\e[7mnamed'
