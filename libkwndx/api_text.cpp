@@ -12,6 +12,7 @@
 
 #include "libkwndx/api_guard.h"
 #include "libkwndx/help_handle.h"
+#include "libkwndx/indexed_end.h"
 #include "platform/byte_reader.h"
 #include "platform/printer.h"
 
@@ -53,6 +54,7 @@ struct Conversion {
 
 struct kwndx_text {
     kwndx_help* help = nullptr; // held until the text is closed
+    int entry = -1;
     int fd = -1;
     std::int64_t next = 0; // the next byte of the topic to read
     // Where this reading stops: a seek's end, else the topic's (-1: the
@@ -70,6 +72,10 @@ struct kwndx_text {
     // window_start + window_length) of the file.
     std::int64_t window_start = 0;
     std::size_t window_length = 0;
+    // The topic's end as the index tells it, once asked (-2 before, -1
+    // where the index cannot tell): a range within it is read at once, and
+    // the walk, when it meets the end, must meet it there.
+    std::int64_t indexed_end = -2;
     // The file as it was when the text was opened: a read after it changed
     // gives KWNDX_ERROR_STALE, never a mix of two versions.
     ByteReader watch;
@@ -117,11 +123,7 @@ bool walked_past_the_end(const kwndx_help& help, const kwndx_text& text, std::in
 // entry's position, which an index that is up to date puts just past the
 // topic's end, and a little more; the walk reads on where it must.
 std::size_t first_read(const IndexReading& index, std::int64_t position) {
-    std::int64_t next = -1;
-    for (int i = 0; i < index.count; ++i) {
-        std::int64_t other = index.entries[i].position;
-        if (other > position && (next < 0 || other < next)) next = other;
-    }
+    std::int64_t next = next_position_after(index, position);
     constexpr auto MOST = static_cast<std::int64_t>(TOPIC_WINDOW_SIZE - 2 * SCAN_MIN_BUFFER);
     if (next < 0 || next - position > MOST) return TOPIC_WINDOW_SIZE;
     return static_cast<std::size_t>(std::max<std::int64_t>(next - position, 0)) + 2 * SCAN_MIN_BUFFER;
@@ -285,7 +287,12 @@ int walk_on(kwndx_text& text) {
     if (walk.next_line_found || file_end) {
         const kwndx_help& help = *text.help;
         if (walked_past_the_end(help, text, text.topic_start, walk)) return KWNDX_ERROR_STALE;
-        text.topic_end = text.scanned + walk.length;
+        std::int64_t end = text.scanned + walk.length;
+        // A keyword line that the index does not list, or a file changed
+        // since: the bytes read up to the end the index told are not the
+        // topic's.
+        if (text.indexed_end >= 0 && end != text.indexed_end && !trusts_index(text)) return KWNDX_ERROR_STALE;
+        text.topic_end = end;
         remember_topic_end(help, text.topic_start, text.topic_end, text.watch);
         return KWNDX_OK;
     }
@@ -411,6 +418,7 @@ int text_open(kwndx_help* help, int entry, const char* charset, unsigned flags, 
     }
     hold_help(*help);
     reading->help = help;
+    reading->entry = entry;
     *text = reading.release();
     return KWNDX_OK;
 }
@@ -418,8 +426,10 @@ int text_open(kwndx_help* help, int entry, const char* charset, unsigned flags, 
 int text_seek(kwndx_text& text, std::int64_t from, std::int64_t to) {
     if (from < 0 || to < -1 || (to >= 0 && from > to)) return KWNDX_ERROR_ARGUMENT;
     // An end not found yet: the topic walked on until the range lies in
-    // what is walked, or the end is found.
-    while (text.topic_end < 0 && text.scanned - text.topic_start < std::max(from, to)) {
+    // what is walked, or the end is found; a range within the end that the
+    // index told is read at once.
+    bool told = to >= 0 && text.indexed_end >= 0 && text.topic_start + to <= text.indexed_end;
+    while (!told && text.topic_end < 0 && text.scanned - text.topic_start < std::max(from, to)) {
         int code = walk_on(text);
         if (code != KWNDX_OK) return code;
     }
@@ -435,6 +445,26 @@ int text_seek(kwndx_text& text, std::int64_t from, std::int64_t to) {
 
 int text_length(const kwndx_text& text, std::int64_t* length) {
     *length = text.topic_end >= 0 ? text.topic_end - text.topic_start : -1;
+    return KWNDX_OK;
+}
+
+int text_indexed_length(kwndx_text& text, std::int64_t* length) {
+    if (text.topic_end >= 0) {
+        *length = text.topic_end - text.topic_start;
+        return KWNDX_OK;
+    }
+    if (text.indexed_end == -2) {
+        const kwndx_help& help = *text.help;
+        std::int64_t end = -1;
+        int code = indexed_topic_end(help, text.entry, text.watch.watched_size, end);
+        if (code != KWNDX_OK) return code;
+        if (!byte_reader_unchanged(text.watch)) {
+            errno = text.watch.error;
+            return code_from_errno();
+        }
+        text.indexed_end = end;
+    }
+    *length = text.indexed_end >= 0 ? text.indexed_end - text.topic_start : -1;
     return KWNDX_OK;
 }
 
@@ -484,6 +514,12 @@ int kwndx_text_seek(kwndx_text* text, std::int64_t from, std::int64_t to) {
 int kwndx_text_length(kwndx_text* text, std::int64_t* length) {
     if (text == nullptr || length == nullptr) return KWNDX_ERROR_ARGUMENT;
     return text_length(*text, length);
+}
+
+int kwndx_text_indexed_length(kwndx_text* text, std::int64_t* length) {
+    if (text == nullptr || length == nullptr) return KWNDX_ERROR_ARGUMENT;
+    *length = -1;
+    return note_failure(text->help, guarded(nullptr, [&]() -> int { return text_indexed_length(*text, length); }));
 }
 
 void kwndx_text_close(kwndx_text* text) {

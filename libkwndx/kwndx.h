@@ -674,6 +674,20 @@ KWNDX_API int kwndx_text_seek(kwndx_text* text, int64_t from, int64_t to);
  * then. */
 KWNDX_API int kwndx_text_length(kwndx_text* text, int64_t* length);
 
+/* The length of the topic's text as the index tells it, without reading
+ * the topic: up to the keyword line of the entry that follows it in the
+ * file (that line checked in place, as kwndx_lookup() checks an entry), or
+ * for the file's last topic up to the file's end (less a last byte 1Ah),
+ * where the index is not full. -1 where the index cannot tell; the
+ * length itself once it is known. A text opened with KWNDX_TEXT_OPEN_END
+ * then reads any range within it at once (kwndx_text_seek() with `to` not
+ * -1), as a viewer shows a topic's last screen, without walking there.
+ * The bytes between are not walked for it. Once a length is told, a
+ * reading that walks on and finds the topic's end elsewhere (at a keyword
+ * line that only an index out of date leaves out) gives
+ * KWNDX_ERROR_STALE. */
+KWNDX_API int kwndx_text_indexed_length(kwndx_text* text, int64_t* length);
+
 /* Every entry whose keyword answers `word` (`length` bytes, taken as for
  * kwndx_find()) by one of kwndx_find()'s rules: the keyword itself, a
  * keyword the word begins with where it is longer than a keyword can be,

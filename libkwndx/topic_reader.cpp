@@ -32,6 +32,7 @@ bool take_title(const KeywordLine& line, void* context) {
         if (line.title_length > 0) std::memcpy(search.titles[*e].text, line.title, line.title_length);
         search.titles[*e].text[line.title_length] = '\0';
         search.titles[*e].start = line.title_start;
+        search.titles[*e].keyword_start = line.start;
         break;
     }
     return true;
@@ -78,6 +79,7 @@ bool title_from_bytes(const unsigned char* near, std::int64_t from, std::size_t 
                       TopicTitle& title) {
     title.text[0] = '\0';
     title.start = -1;
+    title.keyword_start = -1;
     title.in_place = false;
     std::int64_t end = entry.position;
     if (end <= 0) return true;
@@ -96,8 +98,10 @@ bool title_from_bytes(const unsigned char* near, std::int64_t from, std::size_t 
         !keyword_line_of(near, from, keyword_start, title_start, entry.keyword)) {
         // No title: the piece is the keyword line itself, with no
         // apostrophe piece after it to pass over.
-        if (keyword_line_of(near, from, title_start, end, entry.keyword))
+        if (keyword_line_of(near, from, title_start, end, entry.keyword)) {
             title.in_place = at_end || near[wanted] != '\'';
+            if (title.in_place) title.keyword_start = title_start;
+        }
         return true;
     }
     std::int64_t to = end;
@@ -107,6 +111,7 @@ bool title_from_bytes(const unsigned char* near, std::int64_t from, std::size_t 
     std::memcpy(title.text, piece + 1, length);
     title.text[length] = '\0';
     title.start = title_start;
+    title.keyword_start = keyword_start;
     title.in_place = true;
     return true;
 }
@@ -116,6 +121,7 @@ bool title_from_bytes(const unsigned char* near, std::int64_t from, std::size_t 
 bool title_nearby(int fd, const KeywordEntry& entry, TopicTitle& title) {
     title.text[0] = '\0';
     title.start = -1;
+    title.keyword_start = -1;
     title.in_place = false;
     std::int64_t end = entry.position;
     if (end <= 0) return true;
@@ -170,6 +176,7 @@ bool find_titles(int fd, const IndexReading& index, TopicTitle titles[MAX_KEYWOR
         search.found[i] = false;
         titles[i].text[0] = '\0';
         titles[i].start = -1;
+        titles[i].keyword_start = -1;
         titles[i].in_place = false;
         search.last_position = std::max(search.last_position, index.entries[i].position);
     }

@@ -15,6 +15,9 @@
 struct TopicTitle {
     char text[PIECE_MAX + 1]; // NUL-terminated; empty where there is none
     std::int64_t start;       // where its line begins (the apostrophe), -1 for none
+    // Where the entry's keyword line begins, once it is found in place; -1
+    // before. The topic before it in the file ends there.
+    std::int64_t keyword_start;
     // Whether the entry's position follows its own keyword line (and its
     // title line) as a scan of the file now finds it: false for an entry
     // of a stale index, whose position leads to some other text.

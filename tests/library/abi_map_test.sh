@@ -16,7 +16,7 @@ kwndx_version_number kwndx_walk"
 one_two="kwndx_filter kwndx_text_seek"
 one_four="kwndx_title_bytes"
 one_five="kwndx_inspect_memory"
-one_six="kwndx_text_length"
+one_six="kwndx_text_length kwndx_text_indexed_length"
 changed_in_one_four="kwndx_keyword_text kwndx_search"
 failures=0
 exported=$(objdump -T "$library" | awk '/ kwndx_/ {print $(NF-1), $NF}' | tr -d '()')

@@ -1,7 +1,8 @@
 /* What 1.6 brought, from C: a topic's text whose end is found as it is
  * read (KWNDX_TEXT_OPEN_END), and its length once known. The same bytes,
  * in any pieces and through any seek, as the text read with its end found
- * first; the length -1 until the reading meets the end, then the topic's. */
+ * first; the length -1 until the reading meets the end, then the topic's.
+ * The length the index tells, and the last bytes read from it at once. */
 #define _DEFAULT_SOURCE /* mkdtemp, truncate */
 #include "api_harness.h"
 
@@ -196,10 +197,101 @@ static void test_changed(void) {
     free(help.data);
 }
 
+/* The length the index tells for LONG, before anything walks it: from the
+ * next entry's keyword line (with a title line after it, or none), from
+ * the file's end (a DOS end-of-file byte after it, or none); -1 where the
+ * index cannot tell (the next keyword line deep in a line with no LF). A
+ * range at its end reads at once, the walk not gone on (the length still
+ * unknown), and gives the topic's last bytes. */
+static void test_indexed_length(void) {
+    static const struct {
+        int no_lf;
+        const char* tail;
+        int tells;
+    } cases[] = {{0, NULL, 1}, {0, "@@NEXT\r\n'Its title\r\nnext\r\n", 1}, {0, "", 1}, {0, "\x1a", 1}, {1, NULL, 0}};
+    size_t c;
+    for (c = 0; c < sizeof cases / sizeof cases[0]; ++c) {
+        struct bytes help = help_ending(90, 300000, cases[c].no_lf, 1000, cases[c].tail);
+        kwndx_help* h = open_built("H.MSG", help.data, help.length);
+        int64_t start = 0, end = 0, told = 0, known = 0;
+        kwndx_text* text = NULL;
+        char last[64];
+        size_t got = 0;
+        CHECK_CODE(kwndx_text_open(h, 1, NULL, KWNDX_TEXT_OPEN_END, &text), KWNDX_OK);
+        CHECK_CODE(kwndx_text_indexed_length(text, &told), KWNDX_OK);
+        CHECK_CODE(kwndx_topic_range(h, 1, &start, &end), KWNDX_OK);
+        if (!cases[c].tells) {
+            CHECK(told == -1);
+        } else {
+            CHECK(told == end - start);
+            CHECK_CODE(kwndx_text_seek(text, told - 50, told), KWNDX_OK);
+            CHECK_CODE(kwndx_text_read(text, last, sizeof last, &got), KWNDX_OK);
+            CHECK(got == 50 && memcmp(last, help.data + end - 50, 50) == 0);
+            CHECK_CODE(kwndx_text_length(text, &known), KWNDX_OK);
+            CHECK(known == -1);
+        }
+        if (told != (cases[c].tells ? end - start : -1)) fprintf(stderr, "case %u: told %lld\n", (unsigned)c, (long long)told);
+        kwndx_text_close(text);
+        kwndx_close(h);
+        free(help.data);
+    }
+}
+
+/* A keyword line written over the topic's bytes after the index, the
+ * entries' positions unchanged: the index tells the old end, and the
+ * reading that walks to the line gives KWNDX_ERROR_STALE. A full index
+ * tells nothing for its last topic, which keyword lines past its limit may
+ * end. */
+static void test_indexed_length_out_of_date(void) {
+    struct bytes help = help_with(90, 300000, 0, 0);
+    kwndx_help* h = open_built("H.MSG", help.data, help.length);
+    kwndx_text* text = NULL;
+    int64_t told = 0;
+    char piece[65536];
+    size_t got = 0;
+    int code = KWNDX_OK;
+    char* inside = strstr(help.data, "@@LONG\r\n") + 200000;
+    memcpy(inside, "@@NEW\r\n", 7);
+    write_file(path("H.MSG"), help.data, help.length);
+    CHECK_CODE(kwndx_text_open(h, 1, NULL, KWNDX_TEXT_OPEN_END, &text), KWNDX_OK);
+    CHECK_CODE(kwndx_text_indexed_length(text, &told), KWNDX_OK);
+    CHECK(told > 200000);
+    while (code == KWNDX_OK) {
+        code = kwndx_text_read(text, piece, sizeof piece, &got);
+        if (code == KWNDX_OK && got == 0) break;
+    }
+    CHECK_CODE(code, KWNDX_ERROR_STALE);
+    kwndx_text_close(text);
+    kwndx_close(h);
+    free(help.data);
+    {
+        struct bytes full = {NULL, 0};
+        int i;
+        char line[64];
+        for (i = 0; i < 200; ++i) {
+            snprintf(line, sizeof line, "@@K%d\r\ntext %d\r\n", i, i);
+            add_text(&full, line);
+        }
+        /* The last topic longer than the first window, so that its end is
+         * not found at the open. */
+        for (i = 0; i < 10000; ++i) add_text(&full, "more of the last topic's text\r\n");
+        h = open_built("FULL.MSG", full.data, full.length);
+        CHECK(kwndx_count(h) == 200);
+        CHECK_CODE(kwndx_text_open(h, 199, NULL, KWNDX_TEXT_OPEN_END, &text), KWNDX_OK);
+        CHECK_CODE(kwndx_text_indexed_length(text, &told), KWNDX_OK);
+        CHECK(told == -1);
+        kwndx_text_close(text);
+        kwndx_close(h);
+        free(full.data);
+    }
+}
+
 static const struct api_case TESTS[] = {
     {"SameBytes", test_same_bytes},
     {"Seek", test_seek},
     {"Changed", test_changed},
+    {"IndexedLength", test_indexed_length},
+    {"IndexedLengthOutOfDate", test_indexed_length_out_of_date},
 };
 
 int main(int argc, char** argv) { return run_cases(TESTS, sizeof TESTS / sizeof TESTS[0], argc, argv); }
