@@ -102,7 +102,7 @@ void draw_topic(TopicView& view, const ScreenSize& size, const std::string& note
         const CachedLine* line = topic_line(view, place.line);
         if (line == nullptr) break;
         at += draw_line(view, *line, place.row, at, last, size.columns);
-        ++place.line;
+        place.line = line->end;
         place.row = 0;
     }
     draw_status(view, size, note, fresh);

@@ -14,13 +14,20 @@ namespace {
 // huge topic without one is not read to its end for a key.
 constexpr std::int64_t LINK_REACH = 10000;
 
+// The cache's slot for the line that begins at `line`: lines' starts are
+// spread over the slots by a multiplicative hash.
+CachedLine& slot_of(TopicView& view, std::int64_t line) {
+    std::uint64_t spread = static_cast<std::uint64_t>(line) * 0x9E3779B97F4A7C15ULL;
+    return view.cache[(spread >> 32) % LINES_CACHED];
+}
+
 const CachedLine* cached(TopicView& view, std::int64_t line) {
     if (view.width != view.size.columns) forget_rows(view);
     if (line < 0) return nullptr;
-    CachedLine& slot = view.cache[static_cast<std::size_t>(line) % LINES_CACHED];
+    CachedLine& slot = slot_of(view, line);
     if (slot.line == line) return &slot;
     slot.line = -1;
-    if (!line_text(view.lines, line, slot.text)) return nullptr;
+    if (!line_text(view.lines, line, slot.text, slot.end)) return nullptr;
     std::vector<Cell> cells;
     text_cells(slot.text, cells);
     wrap_cells(cells, view.size.columns, view.chop, slot.rows);
@@ -33,14 +40,28 @@ int rows_of(TopicView& view, std::int64_t line) {
     return got == nullptr ? 0 : static_cast<int>(got->rows.size());
 }
 
+// Where the line after the one that begins at `line` begins, -1 past the
+// last.
+std::int64_t line_after(TopicView& view, std::int64_t line) {
+    const CachedLine* got = cached(view, line);
+    if (got == nullptr || cached(view, got->end) == nullptr) return -1;
+    return got->end;
+}
+
+// Where the line before it begins, -1 before the first.
+std::int64_t line_before(TopicView& view, std::int64_t line) {
+    return line > 0 ? line_holding(view.lines, line - 1) : -1;
+}
+
 bool next_row(TopicView& view, TextPlace& place) {
     int rows = rows_of(view, place.line);
     if (place.row + 1 < rows) {
         ++place.row;
         return true;
     }
-    if (rows_of(view, place.line + 1) == 0) return false;
-    ++place.line;
+    std::int64_t next = line_after(view, place.line);
+    if (next < 0) return false;
+    place.line = next;
     place.row = 0;
     return true;
 }
@@ -50,9 +71,10 @@ bool previous_row(TopicView& view, TextPlace& place) {
         --place.row;
         return true;
     }
-    int rows = rows_of(view, place.line - 1);
+    std::int64_t before = line_before(view, place.line);
+    int rows = rows_of(view, before);
     if (rows == 0) return false;
-    --place.line;
+    place.line = before;
     place.row = rows - 1;
     return true;
 }
@@ -100,11 +122,11 @@ std::string position_words(TopicView& view) {
     if (at_start && at_end) return "All";
     if (at_start) return "Top";
     if (at_end) return "End";
-    std::int64_t start = 0;
-    std::int64_t finish = 0;
-    // Before the topic's end is found, as less, no share.
-    if (view.lines.length <= 0 || !line_range(view.lines, view.top.line, start, finish)) return "";
-    return std::to_string(start * 100 / view.lines.length) + "%";
+    // Where neither the index nor the reading has told the end, as less,
+    // no share.
+    std::int64_t length = topic_length(view.lines, false);
+    if (length <= 0) return "";
+    return std::to_string(view.top.line * 100 / length) + "%";
 }
 
 int open_topic(TopicView& view, const ViewHelp& help, int entry) {
@@ -147,14 +169,20 @@ void scroll_topic(TopicView& view, std::int64_t rows) {
 void topic_home(TopicView& view) { view.top = TextPlace{}; }
 
 void topic_end(TopicView& view) {
-    std::int64_t count = count_all_lines(view.lines);
-    if (count == 0) return;
-    view.top = TextPlace{count - 1, std::max(0, rows_of(view, count - 1) - 1)};
+    std::int64_t last = line_holding(view.lines, topic_length(view.lines) - 1);
+    if (last < 0) return;
+    view.top = TextPlace{last, std::max(0, rows_of(view, last) - 1)};
     keep_screen_full(view);
 }
 
 void show_line(TopicView& view, std::int64_t line) {
     view.top = TextPlace{line, 0};
+    keep_screen_full(view);
+}
+
+void show_place_again(TopicView& view, TextPlace place) {
+    std::int64_t line = line_holding(view.lines, place.line);
+    view.top = TextPlace{std::max<std::int64_t>(line, 0), line == place.line ? place.row : 0};
     keep_screen_full(view);
 }
 
@@ -192,7 +220,7 @@ bool next_match(TopicView& view, bool forward, bool from_top) {
     std::int64_t found = -1;
     if (forward) {
         for (std::int64_t offset : view.matches) {
-            std::int64_t line = line_at(view.lines, offset);
+            std::int64_t line = line_holding(view.lines, offset);
             if (line > from) {
                 found = line;
                 break;
@@ -200,7 +228,7 @@ bool next_match(TopicView& view, bool forward, bool from_top) {
         }
     } else {
         for (auto at = view.matches.rbegin(); at != view.matches.rend() && found < 0; ++at) {
-            std::int64_t line = line_at(view.lines, *at);
+            std::int64_t line = line_holding(view.lines, *at);
             if (line < from) found = line;
         }
     }
@@ -216,7 +244,8 @@ bool next_link(TopicView& view, bool forward) {
     // from its bottom.
     std::int64_t line = chosen ? view.selected.line : forward ? view.top.line : last_line_shown(view);
     std::uint32_t after = chosen ? view.selected.byte : 0;
-    for (std::int64_t step = 0; step < LINK_REACH && line >= 0; ++step, line += forward ? 1 : -1) {
+    for (std::int64_t step = 0; step < LINK_REACH && line >= 0;
+         ++step, line = forward ? line_after(view, line) : line_before(view, line)) {
         const CachedLine* got = cached(view, line);
         if (got == nullptr) break;
         std::vector<Link> links = links_in(*view.help, got->text, line);
@@ -278,7 +307,7 @@ namespace {
 // start): as a search in info wraps.
 bool wrap_to_match(TopicView& view, bool forward) {
     if (view.matches.empty()) return false;
-    std::int64_t line = line_at(view.lines, forward ? view.matches.front() : view.matches.back());
+    std::int64_t line = line_holding(view.lines, forward ? view.matches.front() : view.matches.back());
     view.match_line = line;
     show_line(view, line);
     return true;
@@ -288,7 +317,7 @@ bool wrap_to_match(TopicView& view, bool forward) {
 int widest_shown(TopicView& view) {
     int widest = 0;
     std::int64_t last = last_line_shown(view);
-    for (std::int64_t line = view.top.line; line <= last && line >= 0; ++line) {
+    for (std::int64_t line = view.top.line; line <= last && line >= 0; line = line_after(view, line)) {
         const CachedLine* got = cached(view, line);
         if (got == nullptr) break;
         widest = std::max(widest, columns_of(got->text));
@@ -314,17 +343,20 @@ bool shift_sideways(TopicView& view, bool right, std::string& note) {
     return true;
 }
 
-// Line `line` (from 1, as a person counts them) at the top, or the last
-// line where the topic has fewer.
-void go_to_line(TopicView& view, std::int64_t line) {
-    if (line <= 1) return topic_home(view);
-    if (!topic_has_line(view.lines, line - 1)) return topic_end(view);
-    show_line(view, line - 1);
+// Line `number` (from 1, as a person counts them) at the top, or the
+// last line where the topic has fewer.
+void go_to_line(TopicView& view, std::int64_t number) {
+    if (number <= 1) return topic_home(view);
+    std::int64_t line = numbered_line(view.lines, number - 1);
+    if (line < 0) return topic_end(view);
+    show_line(view, line);
 }
 
+// As less: the line that holds the byte that far into the topic.
 void go_to_share(TopicView& view, std::int64_t percent) {
-    std::int64_t count = count_all_lines(view.lines);
-    go_to_line(view, std::min<std::int64_t>(percent, 100) * count / 100 + 1);
+    std::int64_t length = topic_length(view.lines);
+    std::int64_t line = line_holding(view.lines, std::min<std::int64_t>(percent, 100) * length / 100);
+    if (line >= 0) show_line(view, line);
 }
 
 bool add_digit(TopicView& view, wint_t key) {

@@ -13,7 +13,8 @@
 #include "kwndx-view/topic_lines.h"
 #include "kwndx-view/view_help.h"
 
-// A place in the text: a line, and a row of it as wrapped.
+// A place in the text: a line (where it begins in the topic's bytes), and
+// a row of it as wrapped.
 struct TextPlace {
     std::int64_t line = 0;
     int row = 0;
@@ -38,6 +39,7 @@ struct DrawnLink {
 // A line's text with its rows, as last made, for the width it was made at.
 struct CachedLine {
     std::int64_t line = -1;
+    std::int64_t end = -1; // where the next line begins
     std::string text;
     std::vector<std::uint32_t> rows;
 };
@@ -70,11 +72,15 @@ void close_topic(TopicView& view);
 
 // Moves the view by `rows` (negative: up), no further than the text goes.
 void scroll_topic(TopicView& view, std::int64_t rows);
-// Shows the text's first rows, or its last (finding every line first).
+// Shows the text's first rows, or its last (from the end the index tells,
+// else the end found).
 void topic_home(TopicView& view);
 void topic_end(TopicView& view);
-// Shows line `line` first (as far as the end allows).
+// Shows the line that begins at `line` first (as far as the end allows).
 void show_line(TopicView& view, std::int64_t line);
+// Shows the line that holds byte `offset` first, as at `place` where it
+// is that line's start: a place kept from a file since changed.
+void show_place_again(TopicView& view, TextPlace place);
 
 // Finds `word` in the topic: the lines that hold it, through the library's
 // search. A code of the library.
@@ -93,8 +99,8 @@ std::int64_t last_line_shown(TopicView& view);
 // The link drawn at that cell of the screen, or none.
 Link link_at(const TopicView& view, int row, int column);
 
-// Line `line` of the text with its rows for the view's width; null past
-// the end.
+// The line that begins at `line`, with its rows for the view's width;
+// null past the end.
 const CachedLine* topic_line(TopicView& view, std::int64_t line);
 // Where the view is, as the status line tells it: "Top", "End", "All",
 // "empty" or a percentage.

@@ -165,7 +165,7 @@ void topic_key(Viewer& viewer, Action action, wint_t key) {
     // while it runs.
     bool whole = (action == Action::END && topic.count < 0) || action == Action::PERCENT ||
                  (action == Action::PERCENT_OR_PREVIOUS && topic.count >= 0);
-    if (whole && !topic.lines.complete && viewer.terminal != nullptr) {
+    if (whole && topic_length(topic.lines, false) < 0 && viewer.terminal != nullptr) {
         draw_topic(topic, viewer.size, "finding the end of the topic...");
         refresh();
     }
@@ -249,7 +249,7 @@ void open_result(Viewer& viewer, int index) {
     // The topic at the line, the word marked in it as / would mark it.
     visit(viewer, row.entry, 0);
     if (viewer.quit || viewer.reopen) return;
-    std::int64_t line = line_at(viewer.topic.lines, row.offset);
+    std::int64_t line = line_holding(viewer.topic.lines, row.offset);
     int code = search_topic(viewer.topic, viewer.results.word);
     if (code != KWNDX_OK) return fail(viewer, code);
     show_line(viewer.topic, line);

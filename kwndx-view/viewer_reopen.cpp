@@ -68,8 +68,8 @@ Reopened reopen_viewer_help(Viewer& viewer, int& code, bool quietly) {
     const Visit& shown = viewer.history[viewer.visiting];
     code = open_topic(viewer.topic, viewer.help, shown.entry);
     if (code != KWNDX_OK) return Reopened::TOPIC_FAILED;
-    viewer.topic.top = shown.top;
-    scroll_topic(viewer.topic, 0);
+    // The file changed: the place kept may fall inside a line now.
+    show_place_again(viewer.topic, shown.top);
     viewer.screen = Screen::TOPIC;
     if (!quietly) viewer.note = note;
     return Reopened::AT_TOPIC;

@@ -249,8 +249,10 @@ TEST_P(ViewerModel, KeysMoveTheView) {
         if (!viewer.note.empty()) note = viewer.note;
         viewer.note.clear();
     }
-    EXPECT_EQ(viewer.topic.top.line, c.top);
-    EXPECT_EQ(viewer.topic.selected.entry >= 0 ? viewer.topic.selected.line : -1, c.link);
+    // Lines are named by where they begin: the table counts them.
+    EXPECT_EQ(viewer.topic.top.line, numbered_line(viewer.topic.lines, c.top));
+    EXPECT_EQ(viewer.topic.selected.entry >= 0 ? viewer.topic.selected.line : -1,
+              c.link < 0 ? -1 : numbered_line(viewer.topic.lines, c.link));
     EXPECT_EQ(note, c.note);
     EXPECT_EQ(viewer.help.keyword[viewer.topic.entry], c.topic);
     EXPECT_EQ(viewer.topic.shift, c.shift);
@@ -360,7 +362,7 @@ TEST_P(ViewerPrompt, KeysAndResizesGoThroughTheOneLoop) {
     }
     if (c.screen != Screen::TOPIC && c.screen != Screen::PROMPT) return;
     EXPECT_EQ(viewer.help.keyword[viewer.topic.entry], c.topic);
-    EXPECT_EQ(viewer.topic.top.line, c.top);
+    EXPECT_EQ(viewer.topic.top.line, numbered_line(viewer.topic.lines, c.top));
     EXPECT_EQ(viewer.topic.count, c.count);
     const CachedLine* first = topic_line(viewer.topic, viewer.topic.top.line);
     ASSERT_NE(first, nullptr);

@@ -176,41 +176,75 @@ TEST_F(ViewText, TopicLinesFoundAsTheViewMoves) {
     TopicLines lines;
     ASSERT_EQ(topic_lines_open(lines, help.view.help, 0, false), KWNDX_OK);
     std::string shown;
-    // A line far on, and the ones before it again.
-    ASSERT_TRUE(line_text(lines, 150, shown));
+    std::int64_t end = 0;
+    // A line far on by its number, and the one after it.
+    std::int64_t line_150 = numbered_line(lines, 150);
+    ASSERT_TRUE(line_text(lines, line_150, shown, end));
     EXPECT_EQ(shown, "line 150");
+    ASSERT_TRUE(line_text(lines, end, shown, end));
+    EXPECT_EQ(shown, "line 151");
     // The long line in pieces of at most 4096 bytes, each cut between
-    // characters: all of it, in order.
+    // characters: all of it, in order; and the same pieces found back from
+    // the end, a line at a time.
     std::string joined;
-    for (std::int64_t line = 200; line < 203; ++line) {
-        ASSERT_TRUE(line_text(lines, line, shown));
+    std::vector<std::int64_t> forward;
+    std::int64_t at = numbered_line(lines, 200);
+    for (int piece = 0; piece < 3; ++piece) {
+        forward.push_back(at);
+        ASSERT_TRUE(line_text(lines, at, shown, at));
         EXPECT_LE(shown.size(), 4096U);
         EXPECT_EQ(shown.size() % 2, 0U);
         joined += shown;
     }
     EXPECT_EQ(joined, long_line);
-    ASSERT_TRUE(line_text(lines, 203, shown));
+    std::int64_t last = at;
+    ASSERT_TRUE(line_text(lines, last, shown, end));
     EXPECT_EQ(shown, "last");
-    EXPECT_FALSE(line_text(lines, 204, shown));
+    EXPECT_FALSE(line_text(lines, end, shown, end));
+    EXPECT_EQ(last, numbered_line(lines, 203));
+    EXPECT_EQ(numbered_line(lines, 204), -1);
     EXPECT_EQ(count_all_lines(lines), 204);
-    // A byte's line, back from the end.
-    EXPECT_EQ(line_at(lines, 0), 0);
-    EXPECT_EQ(line_at(lines, 7), 0); // its line end
-    EXPECT_EQ(line_at(lines, 8), 1);
-    EXPECT_EQ(line_at(lines, static_cast<std::int64_t>(text.size()) - 1), 203);
-    // The first byte of the first line of a block of lines, and the byte
-    // before it: their own lines.
-    std::int64_t block_start = 0;
-    for (int i = 0; i < LINES_PER_MARK; ++i) block_start += 7 + static_cast<std::int64_t>(std::to_string(i).size());
-    EXPECT_EQ(line_at(lines, block_start), LINES_PER_MARK);
-    EXPECT_EQ(line_at(lines, block_start - 1), LINES_PER_MARK - 1);
-    EXPECT_EQ(line_at(lines, block_start + 1), LINES_PER_MARK);
-    std::int64_t start = 0;
-    std::int64_t end = 0;
-    ASSERT_TRUE(line_range(lines, 1, start, end));
-    EXPECT_EQ(start, 8);
-    EXPECT_EQ(end, 16);
+    std::vector<std::int64_t> back;
+    for (std::int64_t line = line_holding(lines, last - 1); back.size() < 3; line = line_holding(lines, line - 1))
+        back.insert(back.begin(), line);
+    EXPECT_EQ(back, forward);
+    // A byte's line: a line end is its line's; past the end, the last line.
+    auto size = static_cast<std::int64_t>(text.size());
+    EXPECT_EQ(line_holding(lines, 0), 0);
+    EXPECT_EQ(line_holding(lines, 7), 0);
+    EXPECT_EQ(line_holding(lines, 8), 8);
+    EXPECT_EQ(line_holding(lines, size - 1), last);
+    EXPECT_EQ(line_holding(lines, size + 100), last);
+    EXPECT_EQ(line_holding(lines, forward[1] + 5), forward[1]);
     EXPECT_FALSE(lines.not_utf8);
+    topic_lines_close(lines);
+}
+
+// A topic much longer than a window: its length as the index tells it
+// before any reading walks it, and its last lines read from there; the
+// lines counted later agree.
+TEST_F(ViewText, TopicLinesReadTheEndTheIndexTells) {
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + " of a long topic\r\n";
+    OpenedHelp help("@@BIG\r\n" + text + "@@NEXT\r\nnext\r\n");
+    TopicLines lines;
+    ASSERT_EQ(topic_lines_open(lines, help.view.help, 0, false), KWNDX_OK);
+    EXPECT_EQ(lines.length, -1);
+    auto size = static_cast<std::int64_t>(text.size());
+    EXPECT_EQ(topic_length(lines, false), size);
+    std::string shown;
+    std::int64_t end = 0;
+    std::int64_t last = line_holding(lines, size - 1);
+    ASSERT_TRUE(line_text(lines, last, shown, end));
+    EXPECT_EQ(shown, "line 19999 of a long topic");
+    std::int64_t before = line_holding(lines, last - 1);
+    ASSERT_TRUE(line_text(lines, before, shown, end));
+    EXPECT_EQ(shown, "line 19998 of a long topic");
+    EXPECT_EQ(end, last);
+    EXPECT_EQ(lines.length, -1); // nothing walked to the end for it
+    EXPECT_EQ(numbered_line(lines, 19998), before);
+    EXPECT_EQ(count_all_lines(lines), 20000);
+    EXPECT_EQ(lines.error, KWNDX_OK);
     topic_lines_close(lines);
 }
 
@@ -224,7 +258,8 @@ TEST_F(ViewText, ALongLineIsCutBetweenFourByteCharacters) {
     ASSERT_EQ(topic_lines_open(lines, help.view.help, 0, false), KWNDX_OK);
     std::string joined;
     std::string shown;
-    for (std::int64_t line = 0; line_text(lines, line, shown) && !shown.empty(); ++line) {
+    std::int64_t end = 0;
+    for (std::int64_t line = 0; line_text(lines, line, shown, end) && !shown.empty(); line = end) {
         EXPECT_LE(shown.size(), 4096U);
         EXPECT_TRUE(utf8_valid(reinterpret_cast<const unsigned char*>(shown.data()), shown.size())) << line;
         joined += shown;
@@ -238,7 +273,8 @@ TEST_F(ViewText, TopicLinesTellTextThatIsNotUtf8) {
     TopicLines lines;
     ASSERT_EQ(topic_lines_open(lines, help.view.help, 0, true), KWNDX_OK);
     std::string shown;
-    ASSERT_TRUE(line_text(lines, 0, shown));
+    std::int64_t end = 0;
+    ASSERT_TRUE(line_text(lines, 0, shown, end));
     EXPECT_EQ(shown, "caf?");
     EXPECT_TRUE(lines.not_utf8);
     topic_lines_close(lines);
