@@ -116,16 +116,19 @@ constexpr int REST_OF_CHARACTER_MS = 100;
 // Waits until a key may be read, for `wait_ms` (-1: as long as it takes),
 // with the viewer's signals let through for the wait alone (ppoll sets
 // the mask and waits in one step). GONE where the terminal hung up.
-enum class Waited { READY, TIMED_OUT, SIGNALLED, GONE };
+enum class Waited { READY, ANSWER, TIMED_OUT, SIGNALLED, GONE };
 
-Waited wait_for_keys(const Terminal& terminal, int wait_ms) {
-    pollfd keys{terminal.keys_descriptor, POLLIN, 0};
+Waited wait_for_keys(const Terminal& terminal, int answer, int wait_ms) {
+    pollfd watched[2] = {{terminal.keys_descriptor, POLLIN, 0}, {answer, POLLIN, 0}};
     timespec limit{wait_ms / 1000, static_cast<long>(wait_ms % 1000) * 1000000L};
-    int got = ppoll(&keys, 1, wait_ms < 0 ? nullptr : &limit, &terminal.waiting_mask);
+    nfds_t count = answer >= 0 ? 2 : 1;
+    int got = ppoll(watched, count, wait_ms < 0 ? nullptr : &limit, &terminal.waiting_mask);
     if (got < 0) return errno == EINTR ? Waited::SIGNALLED : Waited::GONE;
     if (got == 0) return Waited::TIMED_OUT;
-    if ((keys.revents & POLLIN) == 0) return Waited::GONE;
-    return Waited::READY;
+    // Keys first: what was typed is done before the answer is heard.
+    if ((watched[0].revents & POLLIN) != 0) return Waited::READY;
+    if (watched[0].revents != 0) return Waited::GONE;
+    return Waited::ANSWER; // readable, or its writer gone
 }
 
 } // namespace
@@ -138,24 +141,27 @@ Waited wait_for_keys(const Terminal& terminal, int wait_ms) {
 //
 // curses is asked only for what it holds or can read at once; the wait
 // itself is wait_for_keys(), the one place the viewer's signals come in.
-bool next_key(const Terminal& terminal, wint_t& key, bool& is_key) {
+Input next_key(const Terminal& terminal, int answer, wint_t& key, bool& is_key) {
     KeyBytes pending;
     // Told readable, yet curses read nothing: the terminal is at its end.
     bool told_ready = false;
     timeout(0);
     for (;;) {
-        if (ending != 0) return false;
+        if (ending != 0) return Input::END;
         int got = getch();
         if (got == ERR) {
-            if (told_ready) return false;
-            switch (wait_for_keys(terminal, pending.held > 0 ? REST_OF_CHARACTER_MS : -1)) {
+            if (told_ready) return Input::END;
+            // The rest of a character is waited for alone.
+            int watched = pending.held > 0 ? -1 : answer;
+            switch (wait_for_keys(terminal, watched, pending.held > 0 ? REST_OF_CHARACTER_MS : -1)) {
             case Waited::READY: told_ready = true; break;
+            case Waited::ANSWER: return Input::ANSWER;
             // A resize shows as KEY_RESIZE at the next getch(); an ending
             // signal at the top of the loop.
             case Waited::SIGNALLED: break;
             // The rest of a character never came: it is dropped.
             case Waited::TIMED_OUT: pending.held = 0; break;
-            case Waited::GONE: return false;
+            case Waited::GONE: return Input::END;
             }
             continue;
         }
@@ -163,12 +169,12 @@ bool next_key(const Terminal& terminal, wint_t& key, bool& is_key) {
         if (got >= KEY_MIN) {
             key = static_cast<wint_t>(got);
             is_key = true;
-            return true;
+            return Input::KEY;
         }
         pending.bytes[pending.held++] = static_cast<char>(got);
         if (decode_key_bytes(pending, key) == Decoded::WHOLE) {
             is_key = false;
-            return true;
+            return Input::KEY;
         }
     }
 }

@@ -38,10 +38,17 @@ void stop_terminal(Terminal& terminal);
 int ending_signal();
 [[noreturn]] void end_by_signal(int signal);
 
+// What the wait for the next key ended with.
+enum class Input {
+    KEY,    // a key: `key` and `is_key` hold it
+    ANSWER, // the descriptor watched beside the keys can be read
+    END     // a signal asks the viewer to end, or the terminal is gone
+};
+
 // The next key: a character or a curses key code (KEY_RESIZE, KEY_MOUSE,
-// ...); `is_key` tells which. False when a signal asks the viewer to end,
-// or the terminal is gone.
-bool next_key(const Terminal& terminal, wint_t& key, bool& is_key);
+// ...); `is_key` tells which. `answer` (-1 for none) is watched while the
+// viewer waits: a background task's pipe.
+Input next_key(const Terminal& terminal, int answer, wint_t& key, bool& is_key);
 
 // The terminal's rows and columns, as curses has them now.
 ScreenSize terminal_size();

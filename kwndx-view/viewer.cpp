@@ -366,14 +366,20 @@ bool reopen_help(Viewer& viewer) {
 // After the first screen of a help opened from its index alone: one pass
 // over the message file tells whether the index is up to date. Where it
 // is not, the help is opened again, judged, the place kept by keyword.
-void judge(Viewer& viewer) {
-    bool up_to_date = false;
-    int code = judge_view_help(*viewer.request, up_to_date);
-    if (code == KWNDX_OK && up_to_date) {
+void take_verdict(Viewer& viewer, bool up_to_date) {
+    if (up_to_date) {
         viewer.help.judged = true;
         return;
     }
     viewer.reopen = true;
+}
+
+// The pass, in the background where it can be: the keys go on meanwhile.
+void judge(Viewer& viewer) {
+    if (viewer.judge.answer >= 0 || start_judge(viewer.judge, *viewer.request)) return;
+    bool up_to_date = false;
+    int code = judge_view_help(*viewer.request, up_to_date);
+    take_verdict(viewer, code == KWNDX_OK && up_to_date);
 }
 
 // The topic `keyword` names, from a help opened from its index alone:
@@ -459,6 +465,8 @@ void take_key(Viewer& viewer, wint_t key, bool is_key) {
 
 bool reopen_viewer(Viewer& viewer) {
     viewer.reopen = false;
+    // The help is opened judged: a judgement of the file before is moot.
+    stop_judge(viewer.judge);
     ++viewer.reopened_unread;
     int failure = viewer.failure;
     HeldKey replay = viewer.replay;
@@ -486,20 +494,26 @@ void run_viewer(Viewer& viewer) {
             continue;
         }
         draw(viewer);
-        if (!viewer.help.judged) {
-            judge(viewer);
-            continue;
-        }
         if (viewer.topic.lines.error != KWNDX_OK) {
             fail(viewer, viewer.topic.lines.error);
             continue;
         }
+        if (!viewer.help.judged) {
+            judge(viewer);
+            if (viewer.reopen) continue;
+        }
         wint_t key = 0;
         bool is_key = false;
-        if (!next_key(*viewer.terminal, key, is_key)) return;
+        Input input = next_key(*viewer.terminal, viewer.judge.answer, key, is_key);
+        if (input == Input::END) break;
+        if (input == Input::ANSWER) {
+            take_verdict(viewer, take_judgement(viewer.judge));
+            continue;
+        }
         viewer.reopened_unread = 0;
         take_key(viewer, key, is_key);
     }
+    stop_judge(viewer.judge);
 }
 
 void press_key(Viewer& viewer, wint_t key, bool is_key) {

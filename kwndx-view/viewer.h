@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kwndx-view/background_judge.h"
 #include "kwndx-view/key_table.h"
 #include "kwndx-view/prompt.h"
 #include "kwndx-view/screen_size.h"
@@ -54,6 +55,7 @@ struct Viewer {
     bool reopen = false;
     int reopened_unread = 0; // times in a row, with no key between
     HeldKey replay;          // done on the help opened again
+    BackgroundJudge judge;   // the judgement at work after the first screen
 };
 
 // The terminal's size, at the start (before start_viewer()) and on a resize.

@@ -4,6 +4,7 @@
 // width and height.
 #include <algorithm>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -18,6 +19,7 @@
 #include <kwndx.h>
 
 #include "in_utf8_locale.h"
+#include "kwndx-view/background_judge.h"
 #include "kwndx-view/key_table.h"
 #include "kwndx-view/keys_screen.h"
 #include "kwndx-view/screen_fit.h"
@@ -162,6 +164,41 @@ TEST(ViewerHelp, OpenedFromItsIndexAloneIsJudgedAfterwards) {
     EXPECT_TRUE(help.judged);
     EXPECT_EQ(help.count, 3);
     close_view_help(help);
+    remove_scratch_folder(folder);
+}
+
+// The same judgement made in the background, the keys going on meanwhile:
+// its answer comes on a pipe the loop watches, and no child is left
+// behind, whether the answer is taken or the viewer quits first.
+TEST(ViewerHelp, TheJudgementInTheBackgroundGivesTheSameAnswer) {
+    std::string folder = make_scratch_folder();
+    write_file(folder + "/H.MSG", fixture());
+    ViewRequest request;
+    request.files = name_help_files((folder + "/H.MSG").c_str(), nullptr, true);
+    kwndx_build(request.files.message.c_str(), nullptr, nullptr, nullptr);
+    const struct {
+        const char* name;
+        std::string message; // written after the index, "" for none
+        bool up_to_date;
+    } cases[] = {{"up to date", fixture(), true},
+                 {"a line before the topics", "A line before the topics\r\n" + fixture(), false},
+                 {"no message file", "", false}};
+    for (const auto& c : cases) {
+        std::remove(request.files.message.c_str());
+        if (!c.message.empty()) write_file(request.files.message, c.message);
+        BackgroundJudge judge;
+        ASSERT_TRUE(start_judge(judge, request)) << c.name;
+        EXPECT_GE(judge.answer, 0);
+        EXPECT_EQ(take_judgement(judge), c.up_to_date) << c.name;
+        EXPECT_EQ(judge.child, -1);
+        EXPECT_EQ(judge.answer, -1);
+    }
+    BackgroundJudge quitting;
+    ASSERT_TRUE(start_judge(quitting, request));
+    pid_t child = quitting.child;
+    stop_judge(quitting);
+    EXPECT_EQ(quitting.child, -1);
+    EXPECT_EQ(kill(child, 0), -1); // reaped: no such process
     remove_scratch_folder(folder);
 }
 
