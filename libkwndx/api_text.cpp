@@ -25,6 +25,9 @@ constexpr std::size_t TOPIC_WINDOW_SIZE = std::size_t{64} * 1024;
 // (four bytes of UTF-8 for one, at most, and the converter's block)
 // stays well inside the stream's buffer, which is drained between them.
 constexpr std::size_t CONVERTED_STEP = 1024;
+// What is read at a time for a little of a topic away from what was read
+// last: the lines about it.
+constexpr std::size_t NEARBY_BLOCK = std::size_t{16} * 1024;
 
 // A walk from a topic's start to the next keyword line: the topic's length,
 // and whether it found one or ran to the end of the file.
@@ -302,6 +305,34 @@ int walk_on(kwndx_text& text) {
     return KWNDX_OK;
 }
 
+// A little of the topic away from the window, as a viewer reads a
+// screen's lines one at a time: the block of the topic that holds it is
+// read into the window, and the lines near it are taken from there.
+int take_block(kwndx_text& text, unsigned char* to, std::size_t left, std::size_t& got) {
+    std::int64_t from = text.topic_start + (text.next - text.topic_start) / NEARBY_BLOCK * NEARBY_BLOCK;
+    std::size_t read = 0;
+    while (read < NEARBY_BLOCK) {
+        ssize_t part = pread(text.fd, text.window + read, NEARBY_BLOCK - read, from + static_cast<std::int64_t>(read));
+        if (part < 0 && errno == EINTR) continue;
+        if (part < 0) return KWNDX_ERROR_SYSTEM;
+        if (part == 0) break;
+        read += static_cast<std::size_t>(part);
+    }
+    if (!byte_reader_unchanged(text.watch)) {
+        errno = text.watch.error;
+        return code_from_errno();
+    }
+    text.window_start = from;
+    text.window_length = read;
+    auto at = static_cast<std::size_t>(text.next - from);
+    // A file cut short since the topic was found.
+    if (at >= read) return KWNDX_ERROR_STALE;
+    got = std::min(left, read - at);
+    std::memcpy(to, text.window + at, got);
+    text.next += static_cast<std::int64_t>(got);
+    return KWNDX_OK;
+}
+
 // Raw bytes of the topic from `text.next`, into `to`: from the window
 // where it holds them, else read. 0 with KWNDX_OK at the end.
 int take_bytes(kwndx_text& text, unsigned char* to, std::size_t room, std::size_t& got) {
@@ -320,6 +351,7 @@ int take_bytes(kwndx_text& text, unsigned char* to, std::size_t room, std::size_
         text.next += static_cast<std::int64_t>(got);
         return KWNDX_OK;
     }
+    if (left < NEARBY_BLOCK) return take_block(text, to, left, got);
     for (;;) {
         ssize_t read = pread(text.fd, to, left, text.next);
         if (read < 0 && errno == EINTR) continue;

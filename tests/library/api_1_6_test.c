@@ -286,12 +286,42 @@ static void test_indexed_length_out_of_date(void) {
     }
 }
 
+/* Small ranges read back from the end, as a viewer reads a screen's lines
+ * one at a time: each gives the file's bytes, across the blocks they are
+ * read in; the file cut short since, a small range past its new end gives
+ * KWNDX_ERROR_STALE, never fewer bytes. */
+static void test_small_ranges_backward(void) {
+    struct bytes help = help_with(90, 300000, 0, 0);
+    kwndx_help* h = open_built("H.MSG", help.data, help.length);
+    kwndx_text* text = NULL;
+    int64_t told = 0, at = 0;
+    const char* topic = strstr(help.data, "@@LONG\r\n") + 8;
+    char piece[128];
+    size_t got = 0;
+    int ok = 1;
+    CHECK_CODE(kwndx_text_open(h, 1, NULL, KWNDX_TEXT_OPEN_END, &text), KWNDX_OK);
+    CHECK_CODE(kwndx_text_indexed_length(text, &told), KWNDX_OK);
+    for (at = told - 97; at > told - 40000 && ok; at -= 97) {
+        CHECK_CODE(kwndx_text_seek(text, at, at + 97), KWNDX_OK);
+        CHECK_CODE(kwndx_text_read(text, piece, sizeof piece, &got), KWNDX_OK);
+        ok = got == 97 && memcmp(piece, topic + at, 97) == 0;
+    }
+    CHECK(ok);
+    CHECK(truncate(path("H.MSG"), (off_t)(topic - help.data) + 100000) == 0);
+    CHECK_CODE(kwndx_text_seek(text, 200000, 200050), KWNDX_OK);
+    CHECK_CODE(kwndx_text_read(text, piece, sizeof piece, &got), KWNDX_ERROR_STALE);
+    kwndx_text_close(text);
+    kwndx_close(h);
+    free(help.data);
+}
+
 static const struct api_case TESTS[] = {
     {"SameBytes", test_same_bytes},
     {"Seek", test_seek},
     {"Changed", test_changed},
     {"IndexedLength", test_indexed_length},
     {"IndexedLengthOutOfDate", test_indexed_length_out_of_date},
+    {"SmallRangesBackward", test_small_ranges_backward},
 };
 
 int main(int argc, char** argv) { return run_cases(TESTS, sizeof TESTS / sizeof TESTS[0], argc, argv); }
