@@ -258,6 +258,10 @@ std::int64_t line_holding(TopicLines& lines, std::int64_t offset) {
     std::int64_t length = topic_length(lines, false);
     if (length >= 0) offset = std::min(offset, length - 1);
     if (offset < 0) return -1;
+    // Within the long line last cut into pieces, before its last piece
+    // found: no LF there, so the search back is done.
+    if (lines.long_line >= 0 && offset >= lines.long_line && offset < lines.pieces.back())
+        return piece_holding(lines, lines.long_line, offset);
     std::int64_t line = line_start_before(lines, offset);
     if (line < 0) return -1;
     // An offset past an end not known yet: the last line before it.

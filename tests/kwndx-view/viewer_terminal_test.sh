@@ -405,6 +405,22 @@ group_huge() {
     keys Escape q
     ended || fail "huge line: the viewer did not end"
     [ "$(cat status)" = 0 ] || fail "huge line: status $(cat status)"
+    # Its end, and back up through the line's pieces: found back from the
+    # end the index tells, in the same memory.
+    viewer=(bash -c 'ulimit -v 16384 && exec "$@"' limited "$programs/kwndx-view")
+    start HUGE.MSG HUGE
+    viewer=("${viewer_given[@]}")
+    expect "huge line: its topic" '^short needle line$'
+    keys G
+    expect "huge line: G" '^y+$'
+    expect "huge line: G: status" 'End$'
+    keys b b
+    expect "huge line: back up" '^y+$'
+    keys g
+    expect "huge line: g" '^short needle line$'
+    keys q
+    ended || fail "huge line: the viewer did not end after G"
+    [ "$(cat status)" = 0 ] || fail "huge line: status $(cat status) after G"
     rm -f HUGE.MSG HUGE.NDX
   fi
 }
