@@ -34,8 +34,9 @@ bool start_judge(BackgroundJudge& judge, const ViewRequest& request) {
         close(ends[0]);
         bool up_to_date = false;
         char answer = judge_view_help(request, up_to_date) == 0 && up_to_date ? '1' : '0';
-        ssize_t written = write(ends[1], &answer, 1);
-        _exit(written == 1 ? 0 : 1);
+        // The answer is the byte; none (a failed write) is taken as stale.
+        [[maybe_unused]] ssize_t written = write(ends[1], &answer, 1);
+        _exit(0);
     }
     close(ends[1]);
     judge.child = child;

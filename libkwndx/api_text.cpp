@@ -15,6 +15,7 @@
 #include "libkwndx/indexed_end.h"
 #include "platform/byte_reader.h"
 #include "platform/printer.h"
+#include "platform/read_at.h"
 
 namespace {
 
@@ -264,15 +265,9 @@ int find_topic(const kwndx_help& help, int entry, kwndx_text& text) {
 // the topic ends there. The window then holds the bytes read, for the
 // reading to take.
 int walk_on(kwndx_text& text) {
-    std::size_t read = 0;
-    while (read < sizeof text.window) {
-        ssize_t got = pread(text.fd, text.window + read, sizeof text.window - read,
-                            text.scanned + static_cast<std::int64_t>(read));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return KWNDX_ERROR_SYSTEM;
-        if (got == 0) break;
-        read += static_cast<std::size_t>(got);
-    }
+    ssize_t got = read_at(text.fd, text.window, sizeof text.window, text.scanned);
+    if (got < 0) return KWNDX_ERROR_SYSTEM;
+    auto read = static_cast<std::size_t>(got);
     if (!byte_reader_unchanged(text.watch)) {
         errno = text.watch.error;
         return code_from_errno();
@@ -310,14 +305,9 @@ int walk_on(kwndx_text& text) {
 // read into the window, and the lines near it are taken from there.
 int take_block(kwndx_text& text, unsigned char* to, std::size_t left, std::size_t& got) {
     std::int64_t from = text.topic_start + (text.next - text.topic_start) / NEARBY_BLOCK * NEARBY_BLOCK;
-    std::size_t read = 0;
-    while (read < NEARBY_BLOCK) {
-        ssize_t part = pread(text.fd, text.window + read, NEARBY_BLOCK - read, from + static_cast<std::int64_t>(read));
-        if (part < 0 && errno == EINTR) continue;
-        if (part < 0) return KWNDX_ERROR_SYSTEM;
-        if (part == 0) break;
-        read += static_cast<std::size_t>(part);
-    }
+    ssize_t got_block = read_at(text.fd, text.window, NEARBY_BLOCK, from);
+    if (got_block < 0) return KWNDX_ERROR_SYSTEM;
+    auto read = static_cast<std::size_t>(got_block);
     if (!byte_reader_unchanged(text.watch)) {
         errno = text.watch.error;
         return code_from_errno();

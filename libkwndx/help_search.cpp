@@ -5,11 +5,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <unistd.h>
 
 #include "libkwndx/scanner.h"
 #include "libkwndx/topic_reader.h"
 #include "platform/byte_count.h"
+#include "platform/read_at.h"
 #include "platform/byte_reader.h"
 #include "platform/reasons.h"
 #include "platform/utf8.h"
@@ -109,16 +109,10 @@ void classify_line(Search& s, std::int64_t start, kwndx_search_match& match) {
 // chunks the walk still holds.
 bool read_line(Search& s, std::int64_t start, std::int64_t end, std::string& line) {
     line.resize(static_cast<std::size_t>(end - start));
-    std::size_t done = 0;
-    while (done < line.size()) {
-        ssize_t got =
-            pread(s.help->message_fd, line.data() + done, line.size() - done, start + static_cast<std::int64_t>(done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            s.error = got < 0 ? errno : FILE_CHANGED; // it ends before a line it held
-            return false;
-        }
-        done += static_cast<std::size_t>(got);
+    ssize_t got = read_at(s.help->message_fd, line.data(), line.size(), start);
+    if (got < 0 || static_cast<std::size_t>(got) < line.size()) {
+        s.error = got < 0 ? errno : FILE_CHANGED; // it ends before a line it held
+        return false;
     }
     return true;
 }

@@ -1,10 +1,9 @@
 #include "libkwndx/indexed_end.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <unistd.h>
 
 #include "libkwndx/keyword_table.h"
+#include "platform/read_at.h"
 
 namespace {
 
@@ -16,14 +15,11 @@ int end_of_file(const kwndx_help& help, std::int64_t file_size, std::int64_t& en
     end = file_size;
     if (file_size == 0) return KWNDX_OK;
     unsigned char last = 0;
-    for (;;) {
-        ssize_t got = pread(help.message_fd, &last, 1, file_size - 1);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return code_from_errno();
-        // Shorter than it was watched: the reading that follows tells it.
-        if (got == 1 && last == DOS_END_OF_FILE) --end;
-        return KWNDX_OK;
-    }
+    ssize_t got = read_at(help.message_fd, &last, 1, file_size - 1);
+    if (got < 0) return code_from_errno();
+    // Shorter than it was watched: the reading that follows tells it.
+    if (got == 1 && last == DOS_END_OF_FILE) --end;
+    return KWNDX_OK;
 }
 
 } // namespace

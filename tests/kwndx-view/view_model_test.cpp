@@ -450,6 +450,36 @@ TEST(ViewerReopen, TheKeyThatMeetsAChangeIsDoneAfterTheReopen) {
     EXPECT_EQ(viewer.note, opened.folder + "/H.MSG changed: opened again; topic 4 of 4");
 }
 
+// The place kept across a change, named by a byte of the topic: put on the
+// line that holds that byte now, and the screen kept full where the topic
+// got shorter than the place.
+TEST(ViewerReopen, ThePlaceIsPutOnALineOfTheTopicAsItIsNow) {
+    std::string shorter = "@@FIRST\r\n'The first\r\nA short topic.\r\n@@LONG\r\n'The long one\r\n";
+    for (int i = 1; i <= 5; ++i) shorter += "Line " + std::to_string(i) + "\r\n";
+    shorter += "@@THIRD\r\nThe third, after LONG.\r\n";
+    std::string wider = fixture();
+    wider.replace(wider.find("Line 01"), 7, "A wider first line: Line 01");
+    const struct {
+        const char* name;
+        std::string message;
+        std::string top; // the text of the first line shown after
+    } cases[] = {{"lines made wider", wider, "Line 30 of the long text"},
+                 {"the topic cut to five lines", shorter, "Line 1"}};
+    for (const auto& c : cases) {
+        OpenedViewer opened(80, 12);
+        Viewer& viewer = *opened.viewer;
+        for (int i = 0; i < 30; ++i) press_key(viewer, L'j', false);
+        write_file(opened.folder + "/H.MSG", c.message);
+        take_key(viewer, L'0', false);
+        ASSERT_TRUE(viewer.reopen) << c.name;
+        ASSERT_TRUE(reopen_viewer(viewer)) << c.name;
+        const CachedLine* first = topic_line(viewer.topic, viewer.topic.top.line);
+        ASSERT_NE(first, nullptr) << c.name;
+        EXPECT_EQ(first->text, c.top) << c.name;
+        EXPECT_EQ(viewer.topic.top.row, 0) << c.name;
+    }
+}
+
 TEST(ViewerReopen, ATopicGoneIsSaidAtTheNextKey) {
     OpenedViewer opened(80, 12);
     Viewer& viewer = *opened.viewer;

@@ -248,6 +248,25 @@ TEST_F(ViewText, TopicLinesReadTheEndTheIndexTells) {
     topic_lines_close(lines);
 }
 
+// The last topic of a full index, which keyword lines past its limit may
+// end: the index tells no length, and the end is found by reading on.
+TEST_F(ViewText, TopicLinesFindTheEndTheIndexCannotTell) {
+    std::string message;
+    for (int i = 0; i < 199; ++i) message += "@@K" + std::to_string(i) + "\r\ntext\r\n";
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + " of the last topic\r\n";
+    OpenedHelp help(message + "@@LAST\r\n" + text);
+    TopicLines lines;
+    ASSERT_EQ(topic_lines_open(lines, help.view.help, 199, false), KWNDX_OK);
+    EXPECT_EQ(topic_length(lines, false), -1);
+    EXPECT_EQ(topic_length(lines), static_cast<std::int64_t>(text.size()));
+    std::string shown;
+    std::int64_t end = 0;
+    ASSERT_TRUE(line_text(lines, line_holding(lines, lines.length - 1), shown, end));
+    EXPECT_EQ(shown, "line 19999 of the last topic");
+    topic_lines_close(lines);
+}
+
 // A long line of 4-byte characters, one byte off their boundaries: each
 // piece is cut between characters, never inside one.
 TEST_F(ViewText, ALongLineIsCutBetweenFourByteCharacters) {

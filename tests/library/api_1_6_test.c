@@ -229,6 +229,9 @@ static void test_indexed_length(void) {
             CHECK(got == 50 && memcmp(last, help.data + end - 50, 50) == 0);
             CHECK_CODE(kwndx_text_length(text, &known), KWNDX_OK);
             CHECK(known == -1);
+            /* A start past the end, to the end wherever it is: refused
+             * once the walk finds the end, as without a length told. */
+            CHECK_CODE(kwndx_text_seek(text, told + 10, -1), KWNDX_ERROR_ARGUMENT);
         }
         if (told != (cases[c].tells ? end - start : -1)) fprintf(stderr, "case %u: told %lld\n", (unsigned)c, (long long)told);
         kwndx_text_close(text);
