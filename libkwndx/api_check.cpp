@@ -12,7 +12,6 @@
 #include "libkwndx/file_names.h"
 #include "libkwndx/help_handle.h"
 #include "libkwndx/inspection.h"
-#include "libkwndx/memory_file.h"
 #include "libkwndx/sized.h"
 #include "platform/byte_reader.h"
 #include "platform/files.h"
@@ -65,8 +64,9 @@ void hand_on(const Place& place, const char* kind, const char* keyword, const st
 
 // Runs the inspection over the open message file `fd`, which it closes.
 // Returns the entries' count, or -1 with errno set on a read error.
-int inspect(Check& c, int fd) {
-    byte_reader_attach(c.message, fd, c.window, CHECK_WINDOW_SIZE);
+// The inspection over what `c.message` reads: the count of entries, or -1
+// with errno set.
+int inspect_read(Check& c) {
     c.inspection.sink = hand_on;
     c.inspection.sink_context = &c;
     int count = inspect_message_file(c.message, c.inspection);
@@ -85,6 +85,11 @@ int inspect(Check& c, int fd) {
         c.scanned(i, &scanned, c.context);
     }
     return count;
+}
+
+int inspect(Check& c, int fd) {
+    byte_reader_attach(c.message, fd, c.window, CHECK_WINDOW_SIZE);
+    return inspect_read(c);
 }
 
 bool same_entry(const KeywordEntry& a, const KeywordEntry& b) {
@@ -247,14 +252,10 @@ extern "C" int kwndx_inspect_memory(const void* message, std::size_t length, con
         sized_read(options, given);
         std::unique_ptr<Check> c = new_check(options.warn, options.scanned, options.context, nullptr, options.warned);
         if (c == nullptr) return KWNDX_ERROR_NO_MEMORY;
-        int fd = memory_file_of(message, length);
-        if (fd < 0) return code_from_errno();
-        // Read from its start: the writing left the offset at its end.
-        if (lseek(fd, 0, SEEK_SET) != 0) {
-            close_keeping_errno(fd);
-            return code_from_errno();
-        }
-        if (inspect(*c, fd) < 0) return code_from_errno();
+        // Scanned where the bytes are: an editor's buffer of any size is
+        // neither copied nor written to a file first.
+        byte_reader_attach_memory(c->message, static_cast<const unsigned char*>(message), length);
+        if (inspect_read(*c) < 0) return code_from_errno();
         if (warnings != nullptr) *warnings = c->inspection.warnings;
         return KWNDX_OK;
     });

@@ -19,6 +19,15 @@ void byte_reader_attach(ByteReader& reader, int fd, unsigned char* storage, std:
     reader.watched = false;
 }
 
+void byte_reader_attach_memory(ByteReader& reader, const unsigned char* bytes, std::size_t length) {
+    reader = ByteReader{};
+    // Never written through: refills move along it (in_memory).
+    reader.data = const_cast<unsigned char*>(bytes);
+    reader.capacity = reader.length = length;
+    reader.at_end = true;
+    reader.in_memory = true;
+}
+
 void byte_reader_attach_at(ByteReader& reader, int fd, std::int64_t offset, unsigned char* storage,
                            std::size_t capacity) {
     byte_reader_attach(reader, fd, storage, capacity);
@@ -49,6 +58,13 @@ bool byte_reader_unchanged(ByteReader& reader) {
 }
 
 void byte_reader_refill(ByteReader& reader, std::size_t keep_from) {
+    if (reader.in_memory) {
+        reader.data += keep_from;
+        reader.capacity -= keep_from;
+        reader.length -= keep_from;
+        reader.base += static_cast<std::int64_t>(keep_from);
+        return;
+    }
     std::size_t kept = reader.length - keep_from;
     if (kept > 0 && keep_from > 0) std::memmove(reader.data, reader.data + keep_from, kept);
     reader.base += static_cast<std::int64_t>(keep_from);

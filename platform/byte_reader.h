@@ -19,6 +19,9 @@ struct ByteReader {
     // Reads at the offsets themselves (pread), leaving the descriptor's own
     // offset alone: many readers may then share one descriptor.
     bool positioned = false;
+    // The whole input lies in memory (data, never written): taking bytes
+    // moves the window along it, with nothing copied or read.
+    bool in_memory = false;
     int error = 0; // errno of a failed read, 0 while none has failed
     // A file watched for a change while it is read (its size and time of
     // last change, as byte_reader_watch() found them): a read after it
@@ -31,6 +34,10 @@ struct ByteReader {
 };
 
 void byte_reader_attach(ByteReader& reader, int fd, unsigned char* storage, std::size_t capacity);
+
+// A reader over `length` bytes that lie in memory, the whole input: they
+// are read where they are, and never written.
+void byte_reader_attach_memory(ByteReader& reader, const unsigned char* bytes, std::size_t length);
 
 // The same, reading with pread from `offset` of a file that can seek.
 void byte_reader_attach_at(ByteReader& reader, int fd, std::int64_t offset, unsigned char* storage,
