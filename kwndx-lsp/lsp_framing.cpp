@@ -82,7 +82,7 @@ struct Scanned {
 // Finds the next frame in the bytes read, or what stands before it. A
 // refused header never takes the next message with it: the next
 // "Content-Length:" begins a header again.
-Scanned scan_frame(const std::string& pending) {
+Scanned scan_frame(const std::string& pending, std::size_t largest) {
     std::size_t name = find_length_name(pending, 0, pending.size());
     if (name == std::string::npos) {
         std::size_t end = pending.find("\r\n\r\n");
@@ -103,7 +103,7 @@ Scanned scan_frame(const std::string& pending) {
     if (length < 0) return Scanned{Scan::BAD, end + 4, 0};
     auto wanted = static_cast<std::size_t>(length);
     if (end > LONGEST_HEADER) return Scanned{Scan::BAD, end + 4, wanted};
-    if (wanted > LARGEST_MESSAGE) return Scanned{Scan::TOO_LARGE, end + 4, wanted};
+    if (wanted > largest) return Scanned{Scan::TOO_LARGE, end + 4, wanted};
     if (pending.size() - end - 4 < wanted) return Scanned{};
     return Scanned{Scan::MESSAGE, end + 4 + wanted, wanted};
 }
@@ -125,7 +125,7 @@ bool pass_over(FrameReader& reader, bool may_read) {
 Framed read_message(FrameReader& reader, std::string& body) {
     for (;;) {
         if (!pass_over(reader, true)) return Framed::END;
-        Scanned scanned = scan_frame(reader.pending);
+        Scanned scanned = scan_frame(reader.pending, reader.largest);
         if (scanned.kind == Scan::MORE) {
             if (!read_more(reader)) return Framed::END;
             continue;
@@ -136,6 +136,7 @@ Framed read_message(FrameReader& reader, std::string& body) {
         if (scanned.kind == Scan::MESSAGE) return Framed::MESSAGE;
         // Read through, never held: the next message starts after it.
         reader.skipping = scanned.body;
+        if (scanned.kind == Scan::TOO_LARGE) reader.refused = scanned.body;
         return scanned.kind == Scan::TOO_LARGE ? Framed::TOO_LARGE : Framed::BAD_HEADER;
     }
 }
@@ -144,7 +145,7 @@ bool buffered_message(FrameReader& reader, std::string& body) {
     // Anything but a whole message is the blocking read's to deal with, in order.
     for (;;) {
         if (!pass_over(reader, false)) return false;
-        Scanned scanned = scan_frame(reader.pending);
+        Scanned scanned = scan_frame(reader.pending, reader.largest);
         if (scanned.kind == Scan::JUNK) {
             reader.pending.erase(0, scanned.dropped);
             continue;

@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <string>
 
-// The largest message taken: one past it is read through and refused.
+// The largest message taken at the start: one past it is read through and
+// refused. The server makes it room for its largest document.
 constexpr std::size_t LARGEST_MESSAGE = std::size_t{64} << 20;
 
 enum class Framed { MESSAGE, BAD_HEADER, TOO_LARGE, END };
@@ -15,10 +16,12 @@ enum class Framed { MESSAGE, BAD_HEADER, TOO_LARGE, END };
 // in CR LF, over 8 KiB): it is passed over, with its body where its length
 // is known, and the next "Content-Length:" begins a header again, so that
 // the next good message is read. TOO_LARGE where it says more than
-// LARGEST_MESSAGE (the bytes are read and dropped), END at the end of the
-// input or on a read error.
+// `largest` (the bytes are read and dropped; `refused` says how many), END
+// at the end of the input or on a read error.
 struct FrameReader {
     int fd = 0;
+    std::size_t largest = LARGEST_MESSAGE;
+    std::size_t refused = 0;  // the length of the last message refused as too large
     std::string pending;      // bytes read past the last message
     std::size_t skipping = 0; // bytes of a refused message's body still to drop
 };

@@ -21,6 +21,11 @@ void notify(Outbox& out, const std::string& method, const json& params) {
     send(out, json{{"jsonrpc", "2.0"}, {"method", method}, {"params", params}});
 }
 
+void warn_author(Outbox& out, const std::string& text) {
+    constexpr int MESSAGE_WARNING = 2;
+    notify(out, "window/showMessage", json{{"type", MESSAGE_WARNING}, {"message", text}});
+}
+
 const json& field(const json& object, const char* name) {
     static const json none;
     if (!object.is_object()) return none;

@@ -50,6 +50,10 @@ void refuse(Outbox& out, const nlohmann::json& id, int code, const std::string& 
 
 void notify(Outbox& out, const std::string& method, const nlohmann::json& params);
 
+// A message for the author, which the editor shows (window/showMessage),
+// as a warning.
+void warn_author(Outbox& out, const std::string& text);
+
 const nlohmann::json& field(const nlohmann::json& object, const char* name);
 
 std::string string_field(const nlohmann::json& object, const char* name);

@@ -73,10 +73,11 @@ int run_lsp(int argument_count, char** argument_list) {
     std::deque<std::string> queued;
     while (!server.exited) {
         if (queued.empty()) {
+            reader.largest = largest_message(server);
             Framed framed = read_message(reader, body);
             if (framed == Framed::END) break;
             if (framed == Framed::BAD_HEADER) refuse_unreadable(server, "a header without a Content-Length");
-            if (framed == Framed::TOO_LARGE) refuse_unreadable(server, "a message over 64 MiB");
+            if (framed == Framed::TOO_LARGE) refuse_too_large(server, reader.refused);
             if (framed == Framed::MESSAGE) queued.push_back(body);
             while (buffered_message(reader, body)) queued.push_back(body);
             note_cancels(server, queued);

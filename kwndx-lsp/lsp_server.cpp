@@ -1,6 +1,7 @@
 #include "kwndx-lsp/lsp_server.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <string>
@@ -10,6 +11,7 @@
 #include "kwndx-lsp/lsp_answers.h"
 #include "kwndx-lsp/lsp_changes.h"
 #include "kwndx-lsp/lsp_diagnostics.h"
+#include "kwndx-lsp/lsp_framing.h"
 #include "kwndx-lsp/lsp_protocol.h"
 #include "kwndx-lsp/lsp_workspace.h"
 #include "readers/charset_setting.h"
@@ -43,14 +45,39 @@ bool nested_too_deep(const std::string& body) {
     return false;
 }
 
+// A size as the author reads it: "256 MiB", "64.5 MiB".
+std::string in_mib(std::size_t bytes) {
+    constexpr std::size_t MIB = std::size_t{1} << 20;
+    if (bytes % MIB == 0) return std::to_string(bytes / MIB) + " MiB";
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%.1f MiB", static_cast<double>(bytes) / MIB);
+    return shown;
+}
+
 // The id of the server's own request for the client's settings.
 constexpr char CONFIGURATION_REQUEST[] = "kwndx-configuration";
 
 // ---- The documents ------------------------------------------------------
 
+// The document past the largest analysed: told, and no longer held, its
+// diagnostics cleared. False where it is within it.
+bool refused_as_too_large(Server& server, const std::string& named, std::size_t length) {
+    if (length <= server.largest_document) return false;
+    // A copy: the document let go may be the one that holds the name.
+    std::string uri = named;
+    server.documents.erase(uri);
+    warn_author(server.out, "kwndx-lsp: " + uri + " is " + in_mib(length) + ", over kwndx.maxDocument (" +
+                                in_mib(server.largest_document) + "): it is not analysed");
+    notify(server.out, "textDocument/publishDiagnostics", json{{"uri", uri}, {"diagnostics", json::array()}});
+    return true;
+}
+
 json did_open(Server& server, const json& params) {
     const json& item = field(params, "textDocument");
     std::string uri = string_field(item, "uri");
+    const json& text = field(item, "text");
+    if (refused_as_too_large(server, uri, text.is_string() ? text.get_ref<const std::string&>().size() : 0))
+        return nullptr;
     OpenDocument& open = server.documents[uri];
     open.document.uri = uri;
     open.document.version = field(item, "version").is_number_integer() ? field(item, "version").get<std::int64_t>() : 0;
@@ -66,6 +93,7 @@ json did_change(Server& server, const json& params) {
     OpenDocument& open = document_of(server, params);
     open.changed_since_save = true;
     apply_changes(open.document, server.encoding, field(params, "contentChanges"));
+    if (refused_as_too_large(server, open.document.uri, open.document.text.size())) return nullptr;
     const json& version = field(field(params, "textDocument"), "version");
     if (version.is_number_integer()) open.document.version = version.get<std::int64_t>();
     analyse(open.document, server.charset, open.analysis);
@@ -118,8 +146,17 @@ bool take_charset(Server& server, const json& settings) {
 // The client's settings ({"charset": ..., "ignore": [...]}): every open
 // document judged again in a new set, or told again without the kinds
 // now ignored. Settings that name neither leave those in use.
+// The settings' largest document, in MiB (kwndx.maxDocument): a whole
+// number from 1 on.
+void take_largest_document(Server& server, const json& settings) {
+    const json& most = field(settings, "maxDocument");
+    if (!most.is_number_integer() || most.get<std::int64_t>() < 1 || most.get<std::int64_t>() > (1 << 20)) return;
+    server.largest_document = static_cast<std::size_t>(most.get<std::int64_t>()) << 20;
+}
+
 void take_settings(Server& server, const json& settings) {
     if (!settings.is_object()) return;
+    take_largest_document(server, settings);
     bool new_ignored = take_ignored(server, settings);
     bool new_charset = take_charset(server, settings);
     if (!new_ignored && !new_charset) return;
@@ -277,6 +314,17 @@ void take_notification(Server& server, const std::string& name, const json& para
 } // namespace
 
 void refuse_unreadable(Server& server, const std::string& why) { refuse(server.out, nullptr, PARSE_ERROR, why); }
+
+std::size_t largest_message(const Server& server) {
+    return std::max(LARGEST_MESSAGE, 2 * server.largest_document + (std::size_t{1} << 20));
+}
+
+void refuse_too_large(Server& server, std::size_t length) {
+    std::string why = "a message of " + in_mib(length) + ", over what kwndx.maxDocument (" +
+                      in_mib(server.largest_document) + ") allows";
+    refuse_unreadable(server, why);
+    warn_author(server.out, "kwndx-lsp: " + why + ": the document it held is not analysed");
+}
 
 void handle_message(Server& server, const std::string& body) {
     if (nested_too_deep(body)) {

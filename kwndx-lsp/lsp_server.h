@@ -22,6 +22,10 @@ struct OpenDocument {
     bool changed_since_save = false;
 };
 
+// The largest document analysed, unless the setting kwndx.maxDocument (in
+// MiB) says otherwise.
+constexpr std::size_t DEFAULT_LARGEST_DOCUMENT = std::size_t{256} << 20;
+
 struct Server {
     bool initialized = false;
     bool shut_down = false;
@@ -29,6 +33,7 @@ struct Server {
     PositionEncoding encoding = PositionEncoding::UTF16; // as the client offered
     std::string charset;                                 // the help's set, or "" where its files are UTF-8
     std::set<std::string> ignored;                       // the kinds of warning not shown, as kwndx-check's --ignore
+    std::size_t largest_document = DEFAULT_LARGEST_DOCUMENT; // kwndx.maxDocument
     bool asks_configuration = false;                     // the client answers workspace/configuration
     std::map<std::string, OpenDocument> documents;
     std::vector<std::string> folders; // the workspace's, as paths
@@ -52,6 +57,15 @@ void handle_message(Server& server, const std::string& body);
 
 // The protocol's error for a message that could not be read at all.
 void refuse_unreadable(Server& server, const std::string& why);
+
+// The largest message read: room for the largest document, its line ends
+// written as JSON writes them, and the message around it.
+std::size_t largest_message(const Server& server);
+
+// A message of `length` bytes refused unread as too large: the protocol's
+// error, and a word the editor shows, as the document it held is not
+// analysed.
+void refuse_too_large(Server& server, std::size_t length);
 
 // The status to end with: 0 after shutdown then exit, else 1.
 int exit_status(const Server& server);

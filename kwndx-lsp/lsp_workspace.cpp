@@ -26,8 +26,6 @@ constexpr int MOST_FILES_LOOKED_AT = 20000;
 
 constexpr std::size_t HEAD_BYTES = 4096;
 
-constexpr int MESSAGE_WARNING = 2;
-
 bool named_as_help(const std::filesystem::path& path) {
     std::string extension = path.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -91,11 +89,9 @@ bool holds_no_help(const std::filesystem::path& folder) {
 void tell_walk_cut(Server& server) {
     if (server.told_walk_cut) return;
     server.told_walk_cut = true;
-    notify(server.out, "window/showMessage",
-           json{{"type", MESSAGE_WARNING},
-                {"message", "kwndx-lsp: the workspace's symbols are from its first " +
+    warn_author(server.out, "kwndx-lsp: the workspace's symbols are from its first " +
                                 std::to_string(MOST_FILES_LOOKED_AT) +
-                                " entries alone: open a folder nearer the help files"}});
+                                " entries alone: open a folder nearer the help files");
 }
 
 std::string uri_of_path(const std::string& path) {

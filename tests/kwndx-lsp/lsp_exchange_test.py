@@ -490,9 +490,41 @@ class Exchanges(unittest.TestCase):
                   {"id": 2, "error": {"code": -32602}},
                   {"id": 4, "result": {"range": span(3, 0, 7)}},
                   {"id": 5, "error": {"code": -32602}}, SHUT])
-        # A message over 64 MiB is read through and refused; the next one is answered.
+
+    def test_largest_document(self):
+        """kwndx.maxDocument, in MiB: a document over it is not analysed,
+        and the editor shows why, whether it comes so in a didOpen, grows so
+        in a didChange, or comes in a message too large to read; one within
+        it (the default is 256 MiB) is analysed."""
+        one_mib = [request(1, "initialize", {"capabilities": {}, "initializationOptions": {"maxDocument": 1}}),
+                   notification("initialized")]
+        big = "@@BIG\r\n" + "a line of the big topic\r\n" * 60000  # 1.4 MiB
+        uri = "file:///big/BIG.MSG"
+
+        def opened(text):
+            return notification("textDocument/didOpen", {"textDocument": {
+                "uri": uri, "languageId": "kwndx", "version": 1, "text": text}})
+        told = {"method": "window/showMessage", "params": {"type": 2}}
+        cleared = {"method": "textDocument/publishDiagnostics", "params": {"uri": uri, "diagnostics": []}}
+        unopened = {"id": 7, "error": {"code": -32602}}
+        found, _ = run(one_mib + [opened(big)] + END)
+        self.assertIn("BIG.MSG is 1.4 MiB, over kwndx.maxDocument (1 MiB): it is not analysed",
+                      found[1]["params"]["message"])
+        self.exchange(one_mib + [opened(big), request(7, "textDocument/documentSymbol",
+                                                      {"textDocument": {"uri": uri}})] + END,
+                      [INITIALIZED, told, cleared, unopened, SHUT])
+        grown = notification("textDocument/didChange", {"textDocument": {"uri": uri, "version": 2},
+                                                        "contentChanges": [{"text": big}]})
+        self.exchange(one_mib + [opened("@@SMALL\r\nsmall\r\n"), grown] + END,
+                      [INITIALIZED, DIAGNOSED, told, cleared, SHUT])
+        self.exchange(START + [opened(big)] + END, [INITIALIZED, DIAGNOSED, SHUT])
+        # A message too large to read at all is read through and refused;
+        # the next one is answered.
         huge = b"Content-Length: %d\r\n\r\n" % (65 << 20) + b" " * (65 << 20)
-        self.exchange(START + [huge] + END, [INITIALIZED, {"id": None, "error": {"code": -32700}}, SHUT])
+        found, _ = run(one_mib + [huge] + END)
+        self.assertEqual(found[2]["params"]["message"], "kwndx-lsp: a message of 65 MiB, over what "
+                         "kwndx.maxDocument (1 MiB) allows: the document it held is not analysed")
+        self.exchange(one_mib + [huge] + END, [INITIALIZED, {"id": None, "error": {"code": -32700}}, told, SHUT])
 
 
 if __name__ == "__main__":
