@@ -302,33 +302,52 @@ static void test_walk(void) {
     kwndx_close(help);
 }
 
-static void count_wait(void* context) { ++*(int*)context; }
+/* The waits told, and the pipe on which the holder of the lock is told to
+ * let it go. */
+struct waiting {
+    int waits;
+    int release;
+};
 
-/* A run that holds the index's lock for more than a second: the open
- * waits for it, and says so once. */
+static void count_wait(void* context) {
+    struct waiting* w = context;
+    ++w->waits;
+    if (write(w->release, "x", 1) != 1) exit(2);
+}
+
+/* A run that holds the index's lock until the open has waited more than a
+ * second: the open waits for it, and says so once. The holder lets go when
+ * told, not after a time, so that a loaded machine cannot change what is
+ * seen. */
 static void test_waiting(void) {
-    int ready[2];
-    int waits = 0;
+    int ready[2], release[2];
+    struct waiting w = {0, -1};
     kwndx_help* help = NULL;
     pid_t child;
     char byte = 0;
     write_text(path("HELP.MSG"), SAMPLE);
     CHECK_CODE(kwndx_build(path("HELP.MSG"), NULL, NULL, NULL), KWNDX_OK);
-    if (pipe(ready) != 0) exit(2);
+    if (pipe(ready) != 0 || pipe(release) != 0) exit(2);
     child = fork();
     if (child == 0) {
         int fd = open(path("HELP.NDX"), O_RDONLY);
+        close(release[1]);
         if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(ready[1], "x", 1) != 1) _exit(1);
-        usleep(1300 * 1000);
+        /* Held until the open has told its wait (or given up, its end of
+         * the pipe closed at its exit). */
+        if (read(release[0], &byte, 1) < 0) _exit(1);
         _exit(0);
     }
     if (read(ready[0], &byte, 1) != 1) exit(2);
-    CHECK_CODE(kwndx_open_waiting(path("HELP.MSG"), NULL, count_wait, &waits, &help, NULL), KWNDX_OK);
-    CHECK(waits == 1 && kwndx_count(help) == 3);
+    w.release = release[1];
+    CHECK_CODE(kwndx_open_waiting(path("HELP.MSG"), NULL, count_wait, &w, &help, NULL), KWNDX_OK);
+    CHECK(w.waits == 1 && kwndx_count(help) == 3);
     kwndx_close(help);
+    close(release[1]);
     waitpid(child, NULL, 0);
     close(ready[0]);
     close(ready[1]);
+    close(release[0]);
 }
 
 static void note_warning(const kwndx_warning* warning, void* context) {
