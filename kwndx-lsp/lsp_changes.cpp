@@ -61,6 +61,13 @@ void flush(Document& document, Batch& batch) {
     // From the bottom up, they came last first; two at one place then come
     // in the order that makes the later one first, as made one by one.
     if (batch.way == Batch::Way::DOWN) std::reverse(batch.replacements.begin(), batch.replacements.end());
+    // One, as an author types: made in place.
+    if (batch.replacements.size() == 1) {
+        const Replacement& only = batch.replacements.front();
+        replace_document_text(document, only.start, only.end, only.text);
+        batch = Batch{};
+        return;
+    }
     std::string text;
     text.reserve(document.text.size());
     std::size_t at = 0;

@@ -13,26 +13,57 @@ std::int64_t units_of(std::size_t length) { return length == 4 ? 2 : 1; }
 
 } // namespace
 
-void set_document_text(Document& document, std::string text) {
-    document.text = std::move(text);
-    document.line_starts.assign(1, 0);
-    // The protocol's line ends: LF, CR LF and a CR alone. The LFs and the
-    // CRs are found apart, each with memchr, and taken in order.
-    const char* start = document.text.data();
-    const char* end = start + document.text.size();
-    auto next = [end](const char* from, char byte) {
-        const void* found = from < end ? std::memchr(from, byte, static_cast<std::size_t>(end - from)) : nullptr;
+namespace {
+
+// The starts of the lines that begin after `from` and before `to`, as the
+// protocol ends lines (LF, CR LF and a CR alone), put after `starts`. The
+// LFs and the CRs are found apart, each with memchr, and taken in order.
+void find_line_starts(const std::string& text, std::size_t from, std::size_t to, std::vector<std::size_t>& starts) {
+    const char* base = text.data();
+    const char* end = base + text.size();
+    const char* stop = base + to;
+    auto next = [end](const char* at, char byte) {
+        const void* found = at < end ? std::memchr(at, byte, static_cast<std::size_t>(end - at)) : nullptr;
         return found == nullptr ? end : static_cast<const char*>(found);
     };
-    const char* lf = next(start, '\n');
-    const char* cr = next(start, '\r');
+    const char* lf = next(base + from, '\n');
+    const char* cr = next(base + from, '\r');
     while (lf < end || cr < end) {
         const char* at = std::min(lf, cr);
         if (at == cr && cr + 1 < end && cr[1] == '\n') ++at; // CR LF: one line end
-        document.line_starts.push_back(static_cast<std::size_t>(at + 1 - start));
+        if (at + 1 >= stop) return;
+        starts.push_back(static_cast<std::size_t>(at + 1 - base));
         if (lf <= at) lf = next(at + 1, '\n');
         if (cr <= at) cr = next(at + 1, '\r');
     }
+}
+
+} // namespace
+
+void set_document_text(Document& document, std::string text) {
+    document.text = std::move(text);
+    document.line_starts.assign(1, 0);
+    find_line_starts(document.text, 0, document.text.size() + 1, document.line_starts);
+}
+
+void replace_document_text(Document& document, std::size_t start, std::size_t end, const std::string& text) {
+    std::vector<std::size_t>& starts = document.line_starts;
+    // Kept: the starts up to the line before the change's, which no byte
+    // of it decides (a start hangs on the byte before it and the one at it).
+    auto changed = std::upper_bound(starts.begin(), starts.end(), start) - 1;
+    if (changed != starts.begin()) --changed;
+    std::size_t from = *changed;
+    // The old starts past the change: each is decided by the byte before
+    // it and the one at it, which the change leaves; moved by what it added.
+    auto after = std::upper_bound(starts.begin(), starts.end(), end);
+    std::vector<std::size_t> tail(after, starts.end());
+    starts.erase(changed + 1, starts.end());
+    document.text.replace(start, end - start, text);
+    std::size_t moved_by = text.size() - (end - start); // modulo, as the tail is shifted with it
+    for (std::size_t& line : tail) line += moved_by;
+    std::size_t resume = tail.empty() ? document.text.size() + 1 : tail.front();
+    find_line_starts(document.text, from, resume, starts);
+    starts.insert(starts.end(), tail.begin(), tail.end());
 }
 
 std::size_t line_end(const Document& document, std::size_t line) {

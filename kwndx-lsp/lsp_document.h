@@ -19,6 +19,11 @@ struct Document {
 // LF, CR LF or a CR alone.
 void set_document_text(Document& document, std::string text);
 
+// Replaces the bytes [start, end) of the text with `text`, in place, and
+// finds again only the line starts that the change can move: those after
+// it are the old ones, shifted.
+void replace_document_text(Document& document, std::size_t start, std::size_t end, const std::string& text);
+
 // A position of the protocol. `utf8`: the column counts bytes, else UTF-16
 // code units.
 struct TextPosition {

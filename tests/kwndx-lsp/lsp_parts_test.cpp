@@ -199,6 +199,30 @@ TEST(Changes, ManyInOneNotificationAreMadeAsOneByOne) {
     }
 }
 
+// A change made in place finds again only the line starts it can move:
+// they are those of the whole text found afresh, for any range and any
+// text, CR, LF and CR LF at its edges and inside included.
+TEST(Changes, InPlaceTheLineStartsAreThoseFoundAfresh) {
+    static const char* const pieces[] = {"a", "bc", "\r\n", "\n", "\r", "@@K", " "};
+    std::mt19937 random(57);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        for (int i = static_cast<int>(random() % 20); i > 0; --i) text += pieces[random() % std::size(pieces)];
+        std::string with;
+        for (int i = static_cast<int>(random() % 4); i > 0; --i) with += pieces[random() % std::size(pieces)];
+        std::size_t start = random() % (text.size() + 1);
+        std::size_t end = start + random() % (text.size() - start + 1);
+        Document in_place;
+        set_document_text(in_place, text);
+        replace_document_text(in_place, start, end, with);
+        Document afresh;
+        set_document_text(afresh, std::string(text).replace(start, end - start, with));
+        ASSERT_EQ(in_place.text, afresh.text);
+        ASSERT_EQ(in_place.line_starts, afresh.line_starts)
+            << testing::PrintToString(text) << " [" << start << ", " << end << ") " << testing::PrintToString(with);
+    }
+}
+
 } // namespace
 
 // The workspace's symbols read many files, sniffed and scanned, and close
