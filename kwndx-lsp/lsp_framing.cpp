@@ -120,6 +120,26 @@ bool pass_over(FrameReader& reader, bool may_read) {
     return true;
 }
 
+// Room in the bytes read kept from one message to the next.
+constexpr std::size_t KEPT_ROOM = std::size_t{1} << 20;
+
+// The message's body out of the bytes read, its header and it dropped
+// from them: a large body that ends them is moved out whole rather than
+// copied, and the room a large message took is not kept.
+void take_body(FrameReader& reader, const Scanned& scanned, std::string& body) {
+    std::string& pending = reader.pending;
+    std::size_t from = scanned.dropped - scanned.body;
+    if (scanned.dropped == pending.size() && scanned.body >= KEPT_ROOM) {
+        pending.erase(0, from);
+        body = std::move(pending);
+        pending = std::string();
+        return;
+    }
+    body.assign(pending, from, scanned.body);
+    pending.erase(0, scanned.dropped);
+    if (pending.capacity() > KEPT_ROOM && pending.size() < KEPT_ROOM) pending.shrink_to_fit();
+}
+
 } // namespace
 
 Framed read_message(FrameReader& reader, std::string& body) {
@@ -130,10 +150,12 @@ Framed read_message(FrameReader& reader, std::string& body) {
             if (!read_more(reader)) return Framed::END;
             continue;
         }
-        if (scanned.kind == Scan::MESSAGE) body = reader.pending.substr(scanned.dropped - scanned.body, scanned.body);
+        if (scanned.kind == Scan::MESSAGE) {
+            take_body(reader, scanned, body);
+            return Framed::MESSAGE;
+        }
         reader.pending.erase(0, scanned.dropped);
         if (scanned.kind == Scan::JUNK) continue;
-        if (scanned.kind == Scan::MESSAGE) return Framed::MESSAGE;
         // Read through, never held: the next message starts after it.
         reader.skipping = scanned.body;
         if (scanned.kind == Scan::TOO_LARGE) reader.refused = scanned.body;
@@ -151,8 +173,7 @@ bool buffered_message(FrameReader& reader, std::string& body) {
             continue;
         }
         if (scanned.kind != Scan::MESSAGE) return false;
-        body = reader.pending.substr(scanned.dropped - scanned.body, scanned.body);
-        reader.pending.erase(0, scanned.dropped);
+        take_body(reader, scanned, body);
         return true;
     }
 }

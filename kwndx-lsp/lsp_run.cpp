@@ -78,13 +78,14 @@ int run_lsp(int argument_count, char** argument_list) {
             if (framed == Framed::END) break;
             if (framed == Framed::BAD_HEADER) refuse_unreadable(server, "a header without a Content-Length");
             if (framed == Framed::TOO_LARGE) refuse_too_large(server, reader.refused);
-            if (framed == Framed::MESSAGE) queued.push_back(body);
-            while (buffered_message(reader, body)) queued.push_back(body);
+            if (framed == Framed::MESSAGE) queued.push_back(std::move(body));
+            while (buffered_message(reader, body)) queued.push_back(std::move(body));
             note_cancels(server, queued);
         }
         if (!queued.empty()) {
-            handle_message(server, queued.front());
+            std::string next = std::move(queued.front());
             queued.pop_front();
+            handle_message(server, std::move(next));
         }
         if (!flush(server)) return 1;
     }

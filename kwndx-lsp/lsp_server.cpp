@@ -59,6 +59,14 @@ constexpr char CONFIGURATION_REQUEST[] = "kwndx-configuration";
 
 // ---- The documents ------------------------------------------------------
 
+// The text of a didOpen's document, moved out of the message, which is the
+// server's own and parsed for this call alone, rather than copied.
+std::string taken_text(const json& item) {
+    auto& text = const_cast<json&>(field(item, "text"));
+    if (!text.is_string()) throw BadParams{"no text"};
+    return std::move(text.get_ref<std::string&>());
+}
+
 // The document past the largest analysed: told, and no longer held, its
 // diagnostics cleared. False where it is within it.
 bool refused_as_too_large(Server& server, const std::string& named, std::size_t length) {
@@ -82,7 +90,7 @@ json did_open(Server& server, const json& params) {
     open.document.uri = uri;
     open.document.version = field(item, "version").is_number_integer() ? field(item, "version").get<std::int64_t>() : 0;
     open.changed_since_save = false;
-    set_document_text(open.document, string_field(item, "text"));
+    set_document_text(open.document, taken_text(item));
     analyse(open.document, server.charset, open.analysis);
     open.index_note = index_note(uri);
     publish(server, open);
@@ -326,12 +334,14 @@ void refuse_too_large(Server& server, std::size_t length) {
     warn_author(server.out, "kwndx-lsp: " + why + ": the document it held is not analysed");
 }
 
-void handle_message(Server& server, const std::string& body) {
+void handle_message(Server& server, std::string body) {
     if (nested_too_deep(body)) {
         return refuse(server.out, nullptr, INVALID_REQUEST,
                       "a message nested deeper than " + std::to_string(DEEPEST_MESSAGE) + " levels");
     }
     json message = json::parse(body, nullptr, false);
+    // The parse holds it all: a large document is not held twice more.
+    std::string().swap(body);
     if (message.is_discarded()) return refuse_unreadable(server, "not JSON");
     if (!message.is_object() || !field(message, "method").is_string()) {
         // A response from the client: to the server's one question, its

@@ -52,8 +52,8 @@ OpenDocument& document_of(Server& server, const nlohmann::json& params);
 // that names a request among them.
 void note_cancels(Server& server, const std::deque<std::string>& queued);
 
-// Handles one message's body (JSON, or not).
-void handle_message(Server& server, const std::string& body);
+// Handles one message's body (JSON, or not), let go once it is parsed.
+void handle_message(Server& server, std::string body);
 
 // The protocol's error for a message that could not be read at all.
 void refuse_unreadable(Server& server, const std::string& why);
