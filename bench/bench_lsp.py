@@ -4,7 +4,10 @@
 the buffer) and kwndx-check judging the saved file, in interleaved pairs;
 definition, references and rename on it; the server's resident memory with
 the document open, above the document's size; and the time to answer
-initialize. Prints each figure beside its goal; it passes or fails nothing.
+initialize. Then the same change beside kwndx-check on helps of 1, 16 and
+32 MiB of the same shape, and the server's peak memory over each
+document's size. Prints each figure beside its goal; it passes or fails
+nothing.
 
     bench_lsp.py BUILD_FOLDER [WORK_FOLDER] [ROUNDS]
 """
@@ -22,11 +25,11 @@ TOPICS = 200
 SIZE = 1 << 20
 
 
-def make_help(path):
+def make_help(path, size=SIZE):
     """Each topic names the next and TOPIC7 on its first line: TOPIC7 has a
     mention in every topic, as a help's index topic might."""
     line = "A line of help text, as a topic has them, with words and more words.\r\n"
-    per_topic = SIZE // TOPICS
+    per_topic = size // TOPICS
     parts = []
     for i in range(TOPICS):
         head = "@@TOPIC%d\r\n'Title of topic %d\r\nSee TOPIC%d and TOPIC7.\r\n" % (i, i, (i + 1) % TOPICS)
@@ -110,6 +113,47 @@ def replace_all(server, work, text, rounds):
     return {way: statistics.median(seconds) for way, seconds in times.items()}
 
 
+def peak_kib(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+def at_size(server, check, work, size, rounds):
+    """A one-character change to its diagnostics and kwndx-check on the same
+    bytes, in interleaved pairs, on a help of `size` bytes; and the server's
+    peak resident memory over the document's size."""
+    path = os.path.join(work, "LSP%dM.MSG" % (size >> 20))
+    text = make_help(path, size)
+    subprocess.run([os.path.join(os.path.dirname(check), "kwndx"), "--quiet", path], stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=False)
+    uri = "file://" + path
+    client = Client(server)
+    client.request("initialize", {"capabilities": {}})
+    client.notify("textDocument/didOpen", {"textDocument": {"uri": uri, "languageId": "kwndx", "version": 1,
+                                                            "text": text}})
+    client.receive()
+    changed, checked = [], []
+    for version in range(2, rounds + 2):
+        change = {"textDocument": {"uri": uri, "version": version},
+                  "contentChanges": [{"range": {"start": {"line": 2, "character": 0},
+                                                "end": {"line": 2, "character": 1}}, "text": "a"}]}
+        for side in ([0, 1] if version % 2 == 0 else [1, 0]):
+            began = time.perf_counter()
+            if side == 0:
+                client.notify("textDocument/didChange", change)
+                client.receive()
+                changed.append(time.perf_counter() - began)
+            else:
+                subprocess.run([check, path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+                checked.append(time.perf_counter() - began)
+    peak = peak_kib(client.process.pid)
+    client.end()
+    return changed, checked, peak * 1024 / len(text)
+
+
 def resident_kib(pid):
     with open("/proc/%d/status" % pid) as f:
         for line in f:
@@ -172,6 +216,7 @@ def main():
         timed[method] = statistics.median(times)
     client.end()
     replaced = replace_all(server, work, text, max(3, rounds // 4))
+    sizes = {mib: at_size(server, check, work, mib << 20, max(5, rounds // 2)) for mib in (1, 16, 32)}
 
     print("kwndx-lsp, a help of %d KiB with %d topics, %d rounds" % (len(text) // 1024, TOPICS, rounds))
     print("a change to its diagnostics %8.2f ms (goal 20 ms), kwndx-check on the file %8.2f ms" % (
@@ -186,6 +231,11 @@ def main():
     for way, seconds in replaced.items():
         print("... as %d edits in one didChange, %-12s %8.2f ms, %5.2f times (goal 2)" % (
             REPLACE_ALL_EDITS, way, seconds * 1000, seconds / whole))
+    for mib, (changed_at, checked_at, times_document) in sizes.items():
+        print("%2d MiB: a change to its diagnostics %8.2f ms, kwndx-check %8.2f ms; peak memory %.1f times the"
+              " document (goal 3)" % (mib, statistics.median(changed_at) * 1000, statistics.median(checked_at) * 1000,
+                                      times_document))
+        print(goal_line("%d MiB: a change to its diagnostics / kwndx-check" % mib, changed_at, checked_at, 1.2))
 
 
 if __name__ == "__main__":
