@@ -18,6 +18,8 @@ namespace {
 constexpr int SYMBOL_KIND_NAMESPACE = 3;
 constexpr int COMPLETION_KIND_REFERENCE = 18;
 constexpr int HOVER_LINES = 10;
+constexpr int HIGHLIGHT_READ = 2;
+constexpr int HIGHLIGHT_WRITE = 3;
 
 } // namespace
 
@@ -109,6 +111,46 @@ json references(const Server& server, const OpenDocument& open, const json& para
                     {"range", range_json(server.encoding, open.document, mention.start, mention.end)}};
     });
     return found;
+}
+
+json document_highlights(const Server& server, const OpenDocument& open, const json& params) {
+    Mention at = keyword_asked(server, open, params);
+    json found = json::array();
+    if (at.topic < 0) return found;
+    const std::vector<Topic>& topics = open.analysis.topics;
+    const std::string& keyword = topics[static_cast<std::size_t>(at.topic)].keyword;
+    auto highlight = [&](std::size_t start, std::size_t end, int kind) {
+        return json{{"range", range_json(server.encoding, open.document, start, end)}, {"kind", kind}};
+    };
+    // In the document's order: each keyword line before the mentions that
+    // follow it.
+    std::vector<Mention> mentions = mentions_of(open.document, open.analysis, at.topic);
+    auto mention = mentions.begin();
+    for (const Topic& topic : topics) {
+        if (topic.keyword != keyword) continue;
+        for (; mention != mentions.end() && mention->start < topic.marker; ++mention)
+            found.push_back(highlight(mention->start, mention->end, HIGHLIGHT_READ));
+        found.push_back(highlight(topic.keyword_start, topic.keyword_end, HIGHLIGHT_WRITE));
+    }
+    for (; mention != mentions.end(); ++mention) found.push_back(highlight(mention->start, mention->end, HIGHLIGHT_READ));
+    return found;
+}
+
+json document_links(const Server& server, OpenDocument& open) {
+    const Document& document = open.document;
+    ensure_titles(document, open.analysis);
+    json links = json::array();
+    for (std::size_t line = 0; line < document.line_starts.size(); ++line) {
+        for (const Mention& mention : mentions_in_line(document, open.analysis, line)) {
+            const Topic& topic = open.analysis.topics[static_cast<std::size_t>(mention.topic)];
+            // A file's line as editors open it: #L and the line from 1.
+            json link{{"range", range_json(server.encoding, document, mention.start, mention.end)},
+                      {"target", document.uri + "#L" + std::to_string(topic.line + 1)}};
+            link["tooltip"] = topic.title.empty() ? topic.keyword : topic.keyword + ": " + topic.title;
+            links.push_back(link);
+        }
+    }
+    return links;
 }
 
 json hover(const Server& server, OpenDocument& open, const json& params) {

@@ -16,6 +16,13 @@ nlohmann::json definition(const Server& server, const OpenDocument& open, const 
 
 nlohmann::json references(const Server& server, const OpenDocument& open, const nlohmann::json& params);
 
+// The keyword under the cursor where it stands in the document: its
+// keyword lines (as written) and its mentions (as read).
+nlohmann::json document_highlights(const Server& server, const OpenDocument& open, const nlohmann::json& params);
+
+// Every mention in the document, a link to its topic's keyword line.
+nlohmann::json document_links(const Server& server, OpenDocument& open);
+
 nlohmann::json hover(const Server& server, OpenDocument& open, const nlohmann::json& params);
 
 nlohmann::json completion(const Server& server, OpenDocument& open, const nlohmann::json& params);

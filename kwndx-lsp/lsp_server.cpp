@@ -218,6 +218,7 @@ json completion_request(Server& server, const json& params) {
     return completion(server, document_of(server, params), params);
 }
 json folding_request(Server& server, const json& params) { return folding_ranges(document_of(server, params)); }
+json links_request(Server& server, const json& params) { return document_links(server, document_of(server, params)); }
 
 // What each method is: a request (answered) or a notification, the
 // capability that initialize's answer advertises it by, with its value,
@@ -243,6 +244,9 @@ const Method METHODS[] = {
     {"textDocument/documentSymbol",      true,  "documentSymbolProvider", "true", symbols_request},
     {"textDocument/definition",          true,  "definitionProvider", "true", on_document<definition>},
     {"textDocument/references",          true,  "referencesProvider", "true", on_document<references>},
+    {"textDocument/documentHighlight",   true,  "documentHighlightProvider", "true", on_document<document_highlights>},
+    {"textDocument/documentLink",        true,  "documentLinkProvider", R"({"resolveProvider": false})",
+     links_request},
     {"textDocument/hover",               true,  "hoverProvider", "true", hover_request},
     {"textDocument/completion",          true,  "completionProvider", "{}", completion_request},
     {"textDocument/foldingRange",        true,  "foldingRangeProvider", "true", folding_request},

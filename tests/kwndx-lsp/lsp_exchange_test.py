@@ -159,6 +159,49 @@ class Exchanges(unittest.TestCase):
                   {"id": 6, "result": {"contents": {"kind": "plaintext",
                                                     "value": "PRINT: Printing files\n\nSee FILES.\n"}}}, SHUT])
 
+    def test_highlights_and_links(self):
+        """documentHighlight: the keyword under the cursor, on its keyword
+        line (written) and at each mention (read), in the document's order;
+        documentLink: every mention, to its topic's line. Columns in UTF-16
+        units and in bytes, as the client takes them, past characters of
+        two, three and four bytes."""
+        text = ("@@CAF\u00c9\r\n'Le caf\u00e9\r\n\u00c9t\u00e9: see CAF\u00c9 and TEA.\r\n"
+                "@@TEA\r\n\U0001F600 CAF\u00c9, again CAF\u00c9\r\n")
+        uri = "file:///links/L.MSG"
+        #            UTF-16 columns              bytes
+        cases = [("utf-16", {"café": (2, 6), "line 2": (9, 13), "tea": (18, 21), "first": (3, 7), "second": (15, 19)}),
+                 ("utf-8", {"café": (2, 7), "line 2": (11, 16), "tea": (21, 24), "first": (5, 10), "second": (18, 23)})]
+        for encoding, columns in cases:
+            with self.subTest(encoding=encoding):
+                def where(line, name):
+                    return span(line, *columns[name])
+                started = [request(1, "initialize", {"capabilities": {"general": {"positionEncodings": [encoding]}}}),
+                           notification("initialized"),
+                           notification("textDocument/didOpen", {"textDocument": {
+                               "uri": uri, "languageId": "kwndx", "version": 1, "text": text}})]
+                on = {"textDocument": {"uri": uri}}
+                self.exchange(started + [
+                    request(2, "textDocument/documentHighlight", dict(on, position={"line": 0, "character": 3})),
+                    request(3, "textDocument/documentHighlight", dict(on, position={"line": 4, "character":
+                                                                                   columns["second"][0] + 1})),
+                    request(4, "textDocument/documentHighlight", dict(on, position={"line": 2, "character": 1})),
+                    request(5, "textDocument/documentLink", on),
+                ] + END, [{"id": 1}, DIAGNOSED,
+                          {"id": 2, "result": [{"range": where(0, "café"), "kind": 3},
+                                               {"range": where(2, "line 2"), "kind": 2},
+                                               {"range": where(4, "first"), "kind": 2},
+                                               {"range": where(4, "second"), "kind": 2}]},
+                          {"id": 3, "result": [{"range": where(0, "café"), "kind": 3},
+                                               {"range": where(2, "line 2"), "kind": 2},
+                                               {"range": where(4, "first"), "kind": 2},
+                                               {"range": where(4, "second"), "kind": 2}]},
+                          {"id": 4, "result": []},
+                          {"id": 5, "result": [
+                              {"range": where(2, "line 2"), "target": uri + "#L1", "tooltip": "CAF\u00c9: Le caf\u00e9"},
+                              {"range": where(2, "tea"), "target": uri + "#L4", "tooltip": "TEA"},
+                              {"range": where(4, "first"), "target": uri + "#L1"},
+                              {"range": where(4, "second"), "target": uri + "#L1"}]}, SHUT])
+
     def test_rename(self):
         def rename(number, name):
             return request(number, "textDocument/rename", dict(at(2, 5), newName=name))
@@ -334,6 +377,8 @@ class Exchanges(unittest.TestCase):
         method_of = {
             "documentSymbolProvider": "textDocument/documentSymbol", "definitionProvider": "textDocument/definition",
             "referencesProvider": "textDocument/references", "hoverProvider": "textDocument/hover",
+            "documentHighlightProvider": "textDocument/documentHighlight",
+            "documentLinkProvider": "textDocument/documentLink",
             "completionProvider": "textDocument/completion", "foldingRangeProvider": "textDocument/foldingRange",
             "renameProvider": "textDocument/rename", "codeActionProvider": "textDocument/codeAction",
             "executeCommandProvider": "workspace/executeCommand", "workspaceSymbolProvider": "workspace/symbol",
