@@ -6,7 +6,8 @@ definition, references and rename on it; the server's resident memory with
 the document open, above the document's size; and the time to answer
 initialize. Then the same change beside kwndx-check on helps of 1, 16 and
 32 MiB of the same shape, and the server's peak memory over each
-document's size. Prints each figure beside its goal; it passes or fails
+document's size; and ten workspace/symbol requests over 2,000 help files
+beside one. Prints each figure beside its goal; it passes or fails
 nothing.
 
     bench_lsp.py BUILD_FOLDER [WORK_FOLDER] [ROUNDS]
@@ -154,6 +155,37 @@ def at_size(server, check, work, size, rounds):
     return changed, checked, peak * 1024 / len(text)
 
 
+WORKSPACE_FILES = 2000
+
+
+def workspace_requests(server, work, rounds):
+    """workspace/symbol over a folder of 2,000 small help files: ten
+    requests, and one, each on a server just started (the first builds
+    the workspace's index), in interleaved pairs."""
+    folder = os.path.join(work, "workspace")
+    os.makedirs(folder, exist_ok=True)
+    for i in range(WORKSPACE_FILES):
+        with open(os.path.join(folder, "H%04d.MSG" % i), "w", newline="") as f:
+            f.write("@@TOPIC%d\r\n'A title\r\nText of the topic.\r\n@@MORE%d\r\nMore.\r\n" % (i, i))
+
+    def asked(count):
+        client = Client(server)
+        client.request("initialize", {"capabilities": {}, "workspaceFolders": [{"uri": "file://" + folder,
+                                                                                 "name": "help"}]})
+        began = time.perf_counter()
+        for _ in range(count):
+            client.request("workspace/symbol", {"query": "topic1234"})
+        took = time.perf_counter() - began
+        client.end()
+        return took
+
+    tens, ones = [], []
+    for round_number in range(rounds):
+        for count in ((10, 1) if round_number % 2 == 0 else (1, 10)):
+            (tens if count == 10 else ones).append(asked(count))
+    return tens, ones
+
+
 def resident_kib(pid):
     with open("/proc/%d/status" % pid) as f:
         for line in f:
@@ -217,6 +249,7 @@ def main():
     client.end()
     replaced = replace_all(server, work, text, max(3, rounds // 4))
     sizes = {mib: at_size(server, check, work, mib << 20, max(5, rounds // 2)) for mib in (1, 16, 32)}
+    tens, ones = workspace_requests(server, work, max(5, rounds // 2))
 
     print("kwndx-lsp, a help of %d KiB with %d topics, %d rounds" % (len(text) // 1024, TOPICS, rounds))
     print("a change to its diagnostics %8.2f ms (goal 20 ms), kwndx-check on the file %8.2f ms" % (
@@ -236,6 +269,9 @@ def main():
               " document (goal 3)" % (mib, statistics.median(changed_at) * 1000, statistics.median(checked_at) * 1000,
                                       times_document))
         print(goal_line("%d MiB: a change to its diagnostics / kwndx-check" % mib, changed_at, checked_at, 1.2))
+    print("workspace/symbol over %d help files: ten requests %8.2f ms, one %8.2f ms" % (
+        WORKSPACE_FILES, statistics.median(tens) * 1000, statistics.median(ones) * 1000))
+    print(goal_line("workspace/symbol, ten requests / one", tens, ones, 1.2))
 
 
 if __name__ == "__main__":

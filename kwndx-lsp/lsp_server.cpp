@@ -111,6 +111,7 @@ json did_change(Server& server, const json& params) {
 
 json did_save(Server& server, const json& params) {
     OpenDocument& open = document_of(server, params);
+    renew_workspace_file(server, open.document.uri);
     open.changed_since_save = false;
     open.index_note = index_note(open.document.uri);
     publish(server, open);
@@ -167,6 +168,8 @@ void take_settings(Server& server, const json& settings) {
     take_largest_document(server, settings);
     bool new_ignored = take_ignored(server, settings);
     bool new_charset = take_charset(server, settings);
+    // The workspace's keywords are decoded in the set: scanned again.
+    if (new_charset) server.workspace = WorkspaceIndex{};
     if (!new_ignored && !new_charset) return;
     for (auto& [uri, open] : server.documents) {
         if (new_charset) analyse(open.document, server.charset, open.analysis);
@@ -189,6 +192,7 @@ json shutdown(Server& server, const json&) {
 // A client that answers workspace/configuration is asked for the help's
 // settings once it is ready.
 json initialized(Server& server, const json&) {
+    watch_help_files(server);
     if (server.asks_configuration) {
         send(server.out, json{{"jsonrpc", "2.0"},
                               {"id", CONFIGURATION_REQUEST},
@@ -257,6 +261,7 @@ const Method METHODS[] = {
     {"workspace/executeCommand",         true,  "executeCommandProvider", R"({"commands": ["kwndx.index"]})",
      execute_command},
     {"workspace/symbol",                 true,  "workspaceSymbolProvider", "true", workspace_symbols},
+    {"workspace/didChangeWatchedFiles",  false, nullptr, nullptr, watched_files_changed},
 };
 // clang-format on
 
@@ -280,7 +285,9 @@ json initialize(Server& server, const json& params) {
     bool utf8 = encodings.is_array() && std::find(encodings.begin(), encodings.end(), "utf-8") != encodings.end();
     server.encoding = utf8 ? PositionEncoding::UTF8 : PositionEncoding::UTF16;
     server.initialized = true;
-    server.asks_configuration = field(field(field(params, "capabilities"), "workspace"), "configuration") == true;
+    const json& workspace = field(field(params, "capabilities"), "workspace");
+    server.asks_configuration = field(workspace, "configuration") == true;
+    server.watches_files = field(field(workspace, "didChangeWatchedFiles"), "dynamicRegistration") == true;
     // The help's settings: the client's (initializationOptions, as
     // {"kwndx": {"charset": "CP437", "ignore": [...]}} or without "kwndx"),
     // else the set KWNDX_CHARSET names, as for the other programs.

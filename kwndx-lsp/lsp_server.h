@@ -22,6 +22,22 @@ struct OpenDocument {
     bool changed_since_save = false;
 };
 
+// A keyword of a help file in the workspace, as its scan found it: where
+// its marker stands, from 0, in bytes.
+struct IndexedKeyword {
+    std::string keyword; // decoded from the help's set
+    std::int64_t line = 0;
+    std::int64_t column = 0;
+};
+
+// The help files of the workspace's folders and their keywords, scanned
+// once and renewed as the editor tells of changes (didSave, watched files,
+// a new set), rather than walked and scanned again at each request.
+struct WorkspaceIndex {
+    bool built = false;
+    std::map<std::string, std::vector<IndexedKeyword>> files; // by URI
+};
+
 // The largest document analysed, unless the setting kwndx.maxDocument (in
 // MiB) says otherwise.
 constexpr std::size_t DEFAULT_LARGEST_DOCUMENT = std::size_t{256} << 20;
@@ -35,6 +51,8 @@ struct Server {
     std::set<std::string> ignored;                       // the kinds of warning not shown, as kwndx-check's --ignore
     std::size_t largest_document = DEFAULT_LARGEST_DOCUMENT; // kwndx.maxDocument
     bool asks_configuration = false;                     // the client answers workspace/configuration
+    bool watches_files = false; // the client registers file watchers the server asks for
+    WorkspaceIndex workspace;
     std::map<std::string, OpenDocument> documents;
     std::vector<std::string> folders; // the workspace's, as paths
     bool told_walk_cut = false;       // the client knows the workspace's walk stopped at its bound

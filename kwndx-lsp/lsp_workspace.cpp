@@ -49,9 +49,7 @@ bool starts_as_help(const std::filesystem::path& path) {
 }
 
 struct Listed {
-    std::string uri;
-    json* symbols;
-    const std::string* query;
+    std::vector<IndexedKeyword>* keywords;
     const std::string* charset; // the help's set, or "" for UTF-8
 };
 
@@ -67,13 +65,7 @@ void list_scanned(int, const kwndx_scanned* scanned, void* context) {
     auto& listed = *static_cast<Listed*>(context);
     std::string keyword(scanned->keyword, scanned->keyword_length);
     if (!listed.charset->empty()) keyword = decoded_from(keyword, listed.charset->c_str());
-    if (!answers_query(keyword, *listed.query)) return;
-    // The file is not open: its lines count bytes, as UTF-8 does for ASCII.
-    json position{{"line", scanned->line - 1}, {"character", scanned->column - 1}};
-    listed.symbols->push_back(
-        json{{"name", keyword},
-             {"kind", SYMBOL_KIND_STRING},
-             {"location", {{"uri", listed.uri}, {"range", {{"start", position}, {"end", position}}}}}});
+    listed.keywords->push_back(IndexedKeyword{keyword, scanned->line - 1, scanned->column - 1});
 }
 
 // A folder no help is kept in, passed over without a look inside: a
@@ -108,10 +100,18 @@ std::string uri_of_path(const std::string& path) {
     return uri;
 }
 
+// The keywords of one help file, as the library reads it.
+std::vector<IndexedKeyword> scan_help_file(const Server& server, const std::string& path) {
+    std::vector<IndexedKeyword> keywords;
+    Listed listed{&keywords, &server.charset};
+    kwndx_inspect(path.c_str(), nullptr, list_scanned, &listed, nullptr, nullptr);
+    return keywords;
+}
+
 // The keywords of one help file that answer the query: an open file's
-// from its buffer, a closed one's as the library reads it.
-void list_file(const Server& server, const std::filesystem::path& path, const std::string& query, json& symbols) {
-    std::string uri = uri_of_path(path.string());
+// from its buffer, a closed one's from the workspace's index.
+void list_file(const Server& server, const std::string& uri, const std::vector<IndexedKeyword>& keywords,
+               const std::string& query, json& symbols) {
     auto open = server.documents.find(uri);
     if (open != server.documents.end()) {
         const std::vector<Topic>& topics = open->second.analysis.topics;
@@ -123,8 +123,58 @@ void list_file(const Server& server, const std::filesystem::path& path, const st
         }
         return;
     }
-    Listed listed{uri, &symbols, &query, &server.charset};
-    kwndx_inspect(path.c_str(), nullptr, list_scanned, &listed, nullptr, nullptr);
+    for (const IndexedKeyword& found : keywords) {
+        if (!answers_query(found.keyword, query)) continue;
+        // The file is not open: its lines count bytes, as UTF-8 does for ASCII.
+        json position{{"line", found.line}, {"character", found.column}};
+        symbols.push_back(json{{"name", found.keyword},
+                               {"kind", SYMBOL_KIND_STRING},
+                               {"location", {{"uri", uri}, {"range", {{"start", position}, {"end", position}}}}}});
+    }
+}
+
+// Whether a file is a help the workspace's index holds: a regular file,
+// named as one or beginning as one.
+bool is_help_file(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error))) return false;
+    return named_as_help(path) || starts_as_help(path);
+}
+
+// The walk of the workspace's folders, each help file in it scanned.
+void build_workspace_index(Server& server) {
+    WorkspaceIndex& index = server.workspace;
+    index = WorkspaceIndex{};
+    index.built = true;
+    int looked_at = 0;
+    for (const std::string& folder : server.folders) {
+        std::error_code error;
+        // Links are not followed: nothing outside the folders is read.
+        std::filesystem::recursive_directory_iterator walk(
+            folder, std::filesystem::directory_options::skip_permission_denied, error);
+        for (auto end = std::filesystem::recursive_directory_iterator(); walk != end && !error; walk.increment(error)) {
+            const std::filesystem::directory_entry& entry = *walk;
+            if (entry.is_directory(error) && !entry.is_symlink(error) && holds_no_help(entry.path())) {
+                walk.disable_recursion_pending();
+                continue;
+            }
+            if (++looked_at > MOST_FILES_LOOKED_AT) {
+                tell_walk_cut(server);
+                return;
+            }
+            if (!entry.is_regular_file(error) || entry.is_symlink(error)) continue;
+            if (!named_as_help(entry.path()) && !starts_as_help(entry.path())) continue;
+            index.files[uri_of_path(entry.path().string())] = scan_help_file(server, entry.path().string());
+        }
+    }
+}
+
+// Whether `path` lies in one of the workspace's folders.
+bool in_workspace(const Server& server, const std::string& path) {
+    return std::any_of(server.folders.begin(), server.folders.end(), [&](const std::string& folder) {
+        std::string root = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+        return path.rfind(root, 0) == 0;
+    });
 }
 
 } // namespace
@@ -165,27 +215,39 @@ json write_index(Server& server, const json& params) {
 
 json workspace_symbols(Server& server, const json& params) {
     std::string query = field(params, "query").is_string() ? field(params, "query").get<std::string>() : "";
+    if (!server.workspace.built) build_workspace_index(server);
     json symbols = json::array();
-    int looked_at = 0;
-    for (const std::string& folder : server.folders) {
-        std::error_code error;
-        // Links are not followed: nothing outside the folders is read.
-        std::filesystem::recursive_directory_iterator walk(
-            folder, std::filesystem::directory_options::skip_permission_denied, error);
-        for (auto end = std::filesystem::recursive_directory_iterator(); walk != end && !error; walk.increment(error)) {
-            const std::filesystem::directory_entry& entry = *walk;
-            if (entry.is_directory(error) && !entry.is_symlink(error) && holds_no_help(entry.path())) {
-                walk.disable_recursion_pending();
-                continue;
-            }
-            if (++looked_at > MOST_FILES_LOOKED_AT) {
-                tell_walk_cut(server);
-                return symbols;
-            }
-            if (!entry.is_regular_file(error) || entry.is_symlink(error)) continue;
-            if (!named_as_help(entry.path()) && !starts_as_help(entry.path())) continue;
-            list_file(server, entry.path(), query, symbols);
-        }
-    }
+    for (const auto& [uri, keywords] : server.workspace.files) list_file(server, uri, keywords, query, symbols);
     return symbols;
+}
+
+void renew_workspace_file(Server& server, const std::string& uri) {
+    if (!server.workspace.built) return;
+    std::string path = path_of_uri(uri);
+    if (path.empty() || !in_workspace(server, path)) return;
+    // Named as the walk names it, so that one file is one entry.
+    std::string named = uri_of_path(path);
+    if (is_help_file(path)) {
+        server.workspace.files[named] = scan_help_file(server, path);
+    } else {
+        server.workspace.files.erase(named);
+    }
+}
+
+json watched_files_changed(Server& server, const json& params) {
+    for (const json& change : field(params, "changes"))
+        if (field(change, "uri").is_string()) renew_workspace_file(server, field(change, "uri").get<std::string>());
+    return nullptr;
+}
+
+void watch_help_files(Server& server) {
+    if (!server.watches_files) return;
+    json watcher{{"globPattern", "**/*.{MSG,msg,Msg}"}};
+    send(server.out, json{{"jsonrpc", "2.0"},
+                          {"id", "kwndx-watch"},
+                          {"method", "client/registerCapability"},
+                          {"params",
+                           {{"registrations", json::array({{{"id", "kwndx-watch"},
+                                                            {"method", "workspace/didChangeWatchedFiles"},
+                                                            {"registerOptions", {{"watchers", {watcher}}}}}})}}}});
 }

@@ -1,6 +1,7 @@
 // kwndx-lsp's parts where a small fault hides: a position counted in the
 // client's units, a header's length read, a diagnostic's place and end,
 // what lies at the cursor, and the files the workspace reads.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -246,4 +247,81 @@ TEST(WorkspaceSymbols, LeaveNoFileOpen) {
     EXPECT_EQ(found.size(), 80U);
     EXPECT_EQ(descriptors(), before);
     std::filesystem::remove_all(folder);
+}
+
+// The workspace's keywords are scanned once and kept: a file changed on
+// disk is seen once the editor says so (a watched file changed, created or
+// deleted, a document saved), and a new set scans them all again.
+TEST(WorkspaceSymbols, AreKeptAndRenewedAsTheEditorTells) {
+    char folder_template[] = "/tmp/kwndx-lsp-index-XXXXXX";
+    ASSERT_NE(mkdtemp(folder_template), nullptr);
+    const std::string folder = folder_template;
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(folder + "/" + name, std::ios::binary) << text;
+    };
+    write("A.MSG", "@@ALPHA\r\na\r\n");
+    write("B.MSG", "@@BETA\r\nb\r\n");
+    Session session;
+    session.server.folders.push_back(folder);
+    auto names = [&] {
+        std::vector<std::string> found;
+        nlohmann::json answer = session.call("workspace/symbol", {{"query", ""}});
+        for (const nlohmann::json& symbol : answer["result"]) found.push_back(symbol["name"].get<std::string>());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    auto uri = [&](const std::string& name) { return "file://" + folder + "/" + name; };
+    auto told = [&](const std::string& name, int type) {
+        session.tell("workspace/didChangeWatchedFiles", {{"changes", {{{"uri", uri(name)}, {"type", type}}}}});
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"ALPHA", "BETA"}));
+    // Changed on disk, untold: the index as it was.
+    write("A.MSG", "@@ALPHA2\r\na\r\n");
+    write("C.MSG", "@@GAMMA\r\nc\r\n");
+    EXPECT_EQ(names(), (std::vector<std::string>{"ALPHA", "BETA"}));
+    told("A.MSG", 2);
+    told("C.MSG", 1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"ALPHA2", "BETA", "GAMMA"}));
+    std::filesystem::remove(folder + "/B.MSG");
+    told("B.MSG", 3);
+    EXPECT_EQ(names(), (std::vector<std::string>{"ALPHA2", "GAMMA"}));
+    // Saved from the editor: its buffer answers while it is open, and the
+    // file as saved once it is closed.
+    session.open("@@OPENED\r\nx\r\n", uri("C.MSG"));
+    write("C.MSG", "@@SAVED\r\nx\r\n");
+    session.tell("textDocument/didSave", {{"textDocument", {{"uri", uri("C.MSG")}}}});
+    EXPECT_EQ(names(), (std::vector<std::string>{"ALPHA2", "OPENED"}));
+    session.tell("textDocument/didClose", {{"textDocument", {{"uri", uri("C.MSG")}}}});
+    EXPECT_EQ(names(), (std::vector<std::string>{"ALPHA2", "SAVED"}));
+    // A file outside the folders, told of, is no part of it.
+    session.tell("workspace/didChangeWatchedFiles", {{"changes", {{{"uri", "file:///etc/passwd"}, {"type", 2}}}}});
+    EXPECT_EQ(names(), (std::vector<std::string>{"ALPHA2", "SAVED"}));
+    // A new set: every file scanned again, untold changes too.
+    write("D.MSG", "@@DELTA\r\nd\r\n");
+    session.tell("workspace/didChangeConfiguration", {{"settings", {{"kwndx", {{"charset", "CP437"}}}}}});
+    EXPECT_EQ(names(), (std::vector<std::string>{"ALPHA2", "DELTA", "SAVED"}));
+    std::filesystem::remove_all(folder);
+}
+
+// A client that registers file watchers is asked to watch the help files.
+TEST(WorkspaceSymbols, WatchersAreAskedOfAClientThatRegistersThem) {
+    Server server;
+    handle_message(server, nlohmann::json{{"jsonrpc", "2.0"},
+                                          {"id", 1},
+                                          {"method", "initialize"},
+                                          {"params",
+                                           {{"capabilities",
+                                             {{"workspace", {{"didChangeWatchedFiles", {{"dynamicRegistration", true}}}}}}}}}}
+                               .dump());
+    server.out.clear();
+    handle_message(server, R"({"jsonrpc": "2.0", "method": "initialized", "params": {}})");
+    ASSERT_EQ(server.out.size(), 1U);
+    nlohmann::json asked = nlohmann::json::parse(server.out.front());
+    EXPECT_EQ(asked["method"], "client/registerCapability");
+    const nlohmann::json& registration = asked["params"]["registrations"][0];
+    EXPECT_EQ(registration["method"], "workspace/didChangeWatchedFiles");
+    EXPECT_EQ(registration["registerOptions"]["watchers"][0]["globPattern"], "**/*.{MSG,msg,Msg}");
+    // ... and one that does not, is not.
+    Session plain;
+    EXPECT_TRUE(plain.server.out.empty());
 }
