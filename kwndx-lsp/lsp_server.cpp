@@ -14,6 +14,7 @@
 #include "kwndx-lsp/lsp_framing.h"
 #include "kwndx-lsp/lsp_protocol.h"
 #include "kwndx-lsp/lsp_workspace.h"
+#include "kwndx-lsp/semantic_tokens.h"
 #include "readers/charset_setting.h"
 
 using json = nlohmann::json;
@@ -224,6 +225,27 @@ json completion_request(Server& server, const json& params) {
 json folding_request(Server& server, const json& params) { return folding_ranges(document_of(server, params)); }
 json links_request(Server& server, const json& params) { return document_links(server, document_of(server, params)); }
 
+// The document's semantic tokens, kept with a new id for a later delta.
+json all_tokens(Server& server, OpenDocument& open) {
+    open.tokens = semantic_tokens(server.encoding, open.document, open.analysis);
+    open.tokens_id = std::to_string(++server.tokens_sent);
+    return json{{"resultId", open.tokens_id}, {"data", open.tokens}};
+}
+
+json tokens_request(Server& server, const json& params) { return all_tokens(server, document_of(server, params)); }
+
+// From the tokens last sent, where the client names them: the edit that
+// makes them the tokens now; else all of them.
+json tokens_delta_request(Server& server, const json& params) {
+    OpenDocument& open = document_of(server, params);
+    const json& previous = field(params, "previousResultId");
+    if (!previous.is_string() || previous.get<std::string>() != open.tokens_id || open.tokens_id.empty())
+        return all_tokens(server, open);
+    std::vector<std::uint32_t> before = std::move(open.tokens);
+    json answer = all_tokens(server, open);
+    return json{{"resultId", answer["resultId"]}, {"edits", semantic_tokens_edits(before, open.tokens)}};
+}
+
 // What each method is: a request (answered) or a notification, the
 // capability that initialize's answer advertises it by, with its value,
 // and its handler. initialize and exit are the lifecycle's own.
@@ -251,6 +273,11 @@ const Method METHODS[] = {
     {"textDocument/documentHighlight",   true,  "documentHighlightProvider", "true", on_document<document_highlights>},
     {"textDocument/documentLink",        true,  "documentLinkProvider", R"({"resolveProvider": false})",
      links_request},
+    // The legend's order is semantic_tokens()'s.
+    {"textDocument/semanticTokens/full", true,  "semanticTokensProvider",
+     R"({"legend": {"tokenTypes": ["operator", "namespace", "string", "comment"], "tokenModifiers": ["declaration"]},
+         "full": {"delta": true}})", tokens_request},
+    {"textDocument/semanticTokens/full/delta", true, nullptr, nullptr, tokens_delta_request},
     {"textDocument/hover",               true,  "hoverProvider", "true", hover_request},
     {"textDocument/completion",          true,  "completionProvider", "{}", completion_request},
     {"textDocument/foldingRange",        true,  "foldingRangeProvider", "true", folding_request},

@@ -3,6 +3,7 @@
 // them. One message in, the messages it makes out.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <set>
@@ -20,6 +21,9 @@ struct OpenDocument {
     // A didChange came after the last didOpen or didSave: the buffer holds
     // what the file on disk does not.
     bool changed_since_save = false;
+    // The semantic tokens last sent, and their result's id, for a delta.
+    std::vector<std::uint32_t> tokens;
+    std::string tokens_id;
 };
 
 // A keyword of a help file in the workspace, as its scan found it: where
@@ -52,6 +56,7 @@ struct Server {
     std::size_t largest_document = DEFAULT_LARGEST_DOCUMENT; // kwndx.maxDocument
     bool asks_configuration = false;                     // the client answers workspace/configuration
     bool watches_files = false; // the client registers file watchers the server asks for
+    std::uint64_t tokens_sent = 0; // semantic tokens' results, for their ids
     WorkspaceIndex workspace;
     std::map<std::string, OpenDocument> documents;
     std::vector<std::string> folders; // the workspace's, as paths

@@ -202,6 +202,59 @@ class Exchanges(unittest.TestCase):
                               {"range": where(4, "first"), "target": uri + "#L1"},
                               {"range": where(4, "second"), "target": uri + "#L1"}]}, SHUT])
 
+    def test_semantic_tokens(self):
+        """The tokens, decoded through the legend initialize gives, in
+        UTF-16 units and in bytes: the preface, each keyword line's marker
+        and keyword (declared), a title, the mentions; a delta from the
+        tokens last sent is the one edit that makes them the tokens now."""
+        text = ("Pr\u00e9face\r\n@@CAF\u00c9\r\n'Le caf\u00e9\r\n\u00c9t\u00e9: see CAF\u00c9 and TEA.\r\n"
+                "@@TEA\r\n\U0001F600 CAF\u00c9\r\n")
+        uri = "file:///tokens/T.MSG"
+        #          preface      marker  keyword  title   mention, mention      @@TEA   keyword  mention
+        units = {"utf-16": [(0, 0, 7), (1, 0, 2), (1, 2, 4), (2, 0, 8), (3, 9, 4), (3, 18, 3), (4, 0, 2), (4, 2, 3),
+                            (5, 3, 4)],
+                 "utf-8": [(0, 0, 8), (1, 0, 2), (1, 2, 5), (2, 0, 9), (3, 11, 5), (3, 21, 3), (4, 0, 2), (4, 2, 3),
+                           (5, 5, 5)]}
+        kinds = [("comment", []), ("operator", []), ("namespace", ["declaration"]), ("string", []),
+                 ("namespace", []), ("namespace", []), ("operator", []), ("namespace", ["declaration"]),
+                 ("namespace", [])]
+        for encoding, places in units.items():
+            with self.subTest(encoding=encoding):
+                started = [request(1, "initialize", {"capabilities": {"general": {"positionEncodings": [encoding]}}}),
+                           notification("initialized"),
+                           notification("textDocument/didOpen", {"textDocument": {
+                               "uri": uri, "languageId": "kwndx", "version": 1, "text": text}})]
+                on = {"textDocument": {"uri": uri}}
+                # A mention added on the last line, CAFÉ again after the first.
+                change = notification("textDocument/didChange", {"textDocument": {"uri": uri, "version": 2},
+                                                                  "contentChanges": [{"text": text.replace(
+                                                                      "\U0001F600 CAF\u00c9", "\U0001F600 CAF\u00c9 TEA")}]})
+                found, _ = run(started + [request(2, "textDocument/semanticTokens/full", on), change,
+                                          request(3, "textDocument/semanticTokens/full/delta",
+                                                  dict(on, previousResultId="1")),
+                                          request(4, "textDocument/semanticTokens/full/delta",
+                                                  dict(on, previousResultId="stale"))] + END)
+                legend = found[0]["result"]["capabilities"]["semanticTokensProvider"]["legend"]
+                full = [m for m in found if m.get("id") == 2][0]["result"]
+                data = full["data"]
+                decoded, line, start = [], 0, 0
+                for i in range(0, len(data), 5):
+                    line += data[i]
+                    start = start + data[i + 1] if data[i] == 0 else data[i + 1]
+                    modifiers = [name for bit, name in enumerate(legend["tokenModifiers"]) if data[i + 4] >> bit & 1]
+                    decoded.append(((line, start, data[i + 2]), (legend["tokenTypes"][data[i + 3]], modifiers)))
+                self.assertEqual(decoded, list(zip(places, kinds)))
+                self.assertEqual(full["resultId"], "1")
+                delta = [m for m in found if m.get("id") == 3][0]["result"]
+                edited = list(data)
+                for edit in delta["edits"]:
+                    edited[edit["start"]:edit["start"] + edit["deleteCount"]] = edit["data"]
+                whole = [m for m in found if m.get("id") == 4][0]["result"]
+                self.assertEqual(edited, whole["data"])
+                self.assertEqual(len(delta["edits"]), 1)
+                self.assertLessEqual(len(delta["edits"][0]["data"]), 5)
+                self.assertEqual(edited[-5:], [0, places[-1][2] + 1, 3, 1, 0])
+
     def test_rename(self):
         def rename(number, name):
             return request(number, "textDocument/rename", dict(at(2, 5), newName=name))
@@ -379,6 +432,7 @@ class Exchanges(unittest.TestCase):
             "referencesProvider": "textDocument/references", "hoverProvider": "textDocument/hover",
             "documentHighlightProvider": "textDocument/documentHighlight",
             "documentLinkProvider": "textDocument/documentLink",
+            "semanticTokensProvider": "textDocument/semanticTokens/full",
             "completionProvider": "textDocument/completion", "foldingRangeProvider": "textDocument/foldingRange",
             "renameProvider": "textDocument/rename", "codeActionProvider": "textDocument/codeAction",
             "executeCommandProvider": "workspace/executeCommand", "workspaceSymbolProvider": "workspace/symbol",
