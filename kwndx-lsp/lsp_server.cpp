@@ -225,14 +225,19 @@ json completion_request(Server& server, const json& params) {
 json folding_request(Server& server, const json& params) { return folding_ranges(document_of(server, params)); }
 json links_request(Server& server, const json& params) { return document_links(server, document_of(server, params)); }
 
-// The document's semantic tokens, kept with a new id for a later delta.
-json all_tokens(Server& server, OpenDocument& open) {
-    open.tokens = semantic_tokens(server.encoding, open.document, open.analysis);
+// The document's semantic tokens as sent, kept with a new id for a later
+// delta.
+const std::string& keep_tokens(Server& server, OpenDocument& open, std::vector<std::uint32_t> tokens) {
+    open.tokens = std::move(tokens);
     open.tokens_id = std::to_string(++server.tokens_sent);
-    return json{{"resultId", open.tokens_id}, {"data", open.tokens}};
+    return open.tokens_id;
 }
 
-json tokens_request(Server& server, const json& params) { return all_tokens(server, document_of(server, params)); }
+json tokens_request(Server& server, const json& params) {
+    OpenDocument& open = document_of(server, params);
+    const std::string& id = keep_tokens(server, open, semantic_tokens(server.encoding, open.document, open.analysis));
+    return json{{"resultId", id}, {"data", open.tokens}};
+}
 
 // From the tokens last sent, where the client names them: the edit that
 // makes them the tokens now; else all of them.
@@ -240,10 +245,10 @@ json tokens_delta_request(Server& server, const json& params) {
     OpenDocument& open = document_of(server, params);
     const json& previous = field(params, "previousResultId");
     if (!previous.is_string() || previous.get<std::string>() != open.tokens_id || open.tokens_id.empty())
-        return all_tokens(server, open);
-    std::vector<std::uint32_t> before = std::move(open.tokens);
-    json answer = all_tokens(server, open);
-    return json{{"resultId", answer["resultId"]}, {"edits", semantic_tokens_edits(before, open.tokens)}};
+        return tokens_request(server, params);
+    std::vector<std::uint32_t> now = semantic_tokens(server.encoding, open.document, open.analysis);
+    json edits = semantic_tokens_edits(open.tokens, now);
+    return json{{"resultId", keep_tokens(server, open, std::move(now))}, {"edits", edits}};
 }
 
 // What each method is: a request (answered) or a notification, the
