@@ -132,7 +132,8 @@ json document_highlights(const Server& server, const OpenDocument& open, const j
             found.push_back(highlight(mention->start, mention->end, HIGHLIGHT_READ));
         found.push_back(highlight(topic.keyword_start, topic.keyword_end, HIGHLIGHT_WRITE));
     }
-    for (; mention != mentions.end(); ++mention) found.push_back(highlight(mention->start, mention->end, HIGHLIGHT_READ));
+    for (; mention != mentions.end(); ++mention)
+        found.push_back(highlight(mention->start, mention->end, HIGHLIGHT_READ));
     return found;
 }
 

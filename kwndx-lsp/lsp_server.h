@@ -54,9 +54,9 @@ struct Server {
     std::string charset;                                 // the help's set, or "" where its files are UTF-8
     std::set<std::string> ignored;                       // the kinds of warning not shown, as kwndx-check's --ignore
     std::size_t largest_document = DEFAULT_LARGEST_DOCUMENT; // kwndx.maxDocument
-    bool asks_configuration = false;                     // the client answers workspace/configuration
-    bool watches_files = false; // the client registers file watchers the server asks for
-    std::uint64_t tokens_sent = 0; // semantic tokens' results, for their ids
+    bool asks_configuration = false;                         // the client answers workspace/configuration
+    bool watches_files = false;                              // the client registers file watchers the server asks for
+    std::uint64_t tokens_sent = 0;                           // semantic tokens' results, for their ids
     WorkspaceIndex workspace;
     std::map<std::string, OpenDocument> documents;
     std::vector<std::string> folders; // the workspace's, as paths

@@ -64,9 +64,9 @@ std::vector<std::uint32_t> semantic_tokens(PositionEncoding encoding, const Docu
             TextPosition to = position_of(document, token.end, utf8);
             std::int64_t delta_line = from.line - last_line;
             std::int64_t delta_start = delta_line == 0 ? from.character - last_start : from.character;
-            data.insert(data.end(), {static_cast<std::uint32_t>(delta_line), static_cast<std::uint32_t>(delta_start),
-                                     static_cast<std::uint32_t>(to.character - from.character), token.type,
-                                     token.modifiers});
+            data.insert(data.end(),
+                        {static_cast<std::uint32_t>(delta_line), static_cast<std::uint32_t>(delta_start),
+                         static_cast<std::uint32_t>(to.character - from.character), token.type, token.modifiers});
             last_line = from.line;
             last_start = from.character;
         }

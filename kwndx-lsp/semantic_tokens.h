@@ -22,5 +22,4 @@ std::vector<std::uint32_t> semantic_tokens(PositionEncoding encoding, const Docu
 
 // The one edit that makes `before` into `after`: what lies between their
 // common start and their common end, as semanticTokens/full/delta sends it.
-nlohmann::json semantic_tokens_edits(const std::vector<std::uint32_t>& before,
-                                     const std::vector<std::uint32_t>& after);
+nlohmann::json semantic_tokens_edits(const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& after);

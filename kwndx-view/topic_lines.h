@@ -49,9 +49,9 @@ struct TopicLines {
     std::int64_t blocks[BLOCKS_KEPT] = {-1, -1, -1, -1};
     std::array<std::vector<std::int64_t>, BLOCKS_KEPT> block_starts;
     std::size_t next_slot = 0;
-    bool check_utf8 = false; // no set given: the bytes should be UTF-8
-    bool not_utf8 = false;   // ... and some line read is not
-    int error = KWNDX_OK;    // the first failure of the library's reading
+    bool check_utf8 = false;          // no set given: the bytes should be UTF-8
+    bool not_utf8 = false;            // ... and some line read is not
+    int error = KWNDX_OK;             // the first failure of the library's reading
     std::vector<unsigned char> chunk; // the bytes read to count lines
 };
 

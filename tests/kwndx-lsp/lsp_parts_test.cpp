@@ -306,13 +306,14 @@ TEST(WorkspaceSymbols, AreKeptAndRenewedAsTheEditorTells) {
 // A client that registers file watchers is asked to watch the help files.
 TEST(WorkspaceSymbols, WatchersAreAskedOfAClientThatRegistersThem) {
     Server server;
-    handle_message(server, nlohmann::json{{"jsonrpc", "2.0"},
-                                          {"id", 1},
-                                          {"method", "initialize"},
-                                          {"params",
-                                           {{"capabilities",
-                                             {{"workspace", {{"didChangeWatchedFiles", {{"dynamicRegistration", true}}}}}}}}}}
-                               .dump());
+    handle_message(server,
+                   nlohmann::json{{"jsonrpc", "2.0"},
+                                  {"id", 1},
+                                  {"method", "initialize"},
+                                  {"params",
+                                   {{"capabilities",
+                                     {{"workspace", {{"didChangeWatchedFiles", {{"dynamicRegistration", true}}}}}}}}}}
+                       .dump());
     server.out.clear();
     handle_message(server, R"({"jsonrpc": "2.0", "method": "initialized", "params": {}})");
     ASSERT_EQ(server.out.size(), 1U);

@@ -233,7 +233,8 @@ static void test_indexed_length(void) {
              * once the walk finds the end, as without a length told. */
             CHECK_CODE(kwndx_text_seek(text, told + 10, -1), KWNDX_ERROR_ARGUMENT);
         }
-        if (told != (cases[c].tells ? end - start : -1)) fprintf(stderr, "case %u: told %lld\n", (unsigned)c, (long long)told);
+        if (told != (cases[c].tells ? end - start : -1))
+            fprintf(stderr, "case %u: told %lld\n", (unsigned)c, (long long)told);
         kwndx_text_close(text);
         kwndx_close(h);
         free(help.data);
