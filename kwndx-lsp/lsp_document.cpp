@@ -60,7 +60,7 @@ void replace_document_text(Document& document, std::size_t start, std::size_t en
     starts.erase(changed + 1, starts.end());
     document.text.replace(start, end - start, text);
     std::size_t moved_by = text.size() - (end - start); // modulo, as the tail is shifted with it
-    for (std::size_t& line : tail) line += moved_by;
+    std::transform(tail.begin(), tail.end(), tail.begin(), [&](std::size_t line) { return line + moved_by; });
     std::size_t resume = tail.empty() ? document.text.size() + 1 : tail.front();
     find_line_starts(document.text, from, resume, starts);
     starts.insert(starts.end(), tail.begin(), tail.end());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 
 using json = nlohmann::json;
 
@@ -43,8 +44,10 @@ void line_tokens(const Document& document, const Analysis& analysis, std::size_t
         if (end > start) tokens.push_back(Token{start, end, TITLE, 0});
         return;
     }
-    for (const Mention& mention : mentions_in_line(document, analysis, line))
-        tokens.push_back(Token{mention.start, mention.end, KEYWORD, 0});
+    std::vector<Mention> mentions = mentions_in_line(document, analysis, line);
+    std::transform(mentions.begin(), mentions.end(), std::back_inserter(tokens), [](const Mention& mention) {
+        return Token{mention.start, mention.end, KEYWORD, 0};
+    });
 }
 
 } // namespace

@@ -304,7 +304,8 @@ int walk_on(kwndx_text& text) {
 // screen's lines one at a time: the block of the topic that holds it is
 // read into the window, and the lines near it are taken from there.
 int take_block(kwndx_text& text, unsigned char* to, std::size_t left, std::size_t& got) {
-    std::int64_t from = text.topic_start + (text.next - text.topic_start) / NEARBY_BLOCK * NEARBY_BLOCK;
+    constexpr auto BLOCK = static_cast<std::int64_t>(NEARBY_BLOCK);
+    std::int64_t from = text.topic_start + (text.next - text.topic_start) / BLOCK * BLOCK;
     ssize_t got_block = read_at(text.fd, text.window, NEARBY_BLOCK, from);
     if (got_block < 0) return KWNDX_ERROR_SYSTEM;
     auto read = static_cast<std::size_t>(got_block);
