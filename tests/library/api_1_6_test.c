@@ -70,6 +70,19 @@ static struct bytes read_all(kwndx_text* text, size_t step) {
     return b;
 }
 
+/* Reads the rest of the text: the code of the read that ended it, KWNDX_OK
+ * at its end. */
+static int read_on_to_the_end(kwndx_text* text) {
+    static char piece[65536];
+    size_t got = 0;
+    int code = KWNDX_OK;
+    while (code == KWNDX_OK) {
+        code = kwndx_text_read(text, piece, sizeof piece, &got);
+        if (code == KWNDX_OK && got == 0) break;
+    }
+    return code;
+}
+
 /* Topics that end in the first window, beyond it, over many, at a line of
  * 255 bytes and one more, inside a line with no LF, and at the file's end
  * (a DOS end-of-file byte after it, or none): the bytes, the length once
@@ -173,15 +186,10 @@ static void test_changed(void) {
     kwndx_text* text = NULL;
     char piece[65536];
     size_t got = 0;
-    int code = KWNDX_OK;
     CHECK_CODE(kwndx_text_open(h, 1, NULL, KWNDX_TEXT_OPEN_END, &text), KWNDX_OK);
     CHECK_CODE(kwndx_text_read(text, piece, 1000, &got), KWNDX_OK);
     CHECK(truncate(path("H.MSG"), 200000) == 0);
-    while (code == KWNDX_OK) {
-        code = kwndx_text_read(text, piece, sizeof piece, &got);
-        if (code == KWNDX_OK && got == 0) break;
-    }
-    CHECK_CODE(code, KWNDX_ERROR_STALE);
+    CHECK_CODE(read_on_to_the_end(text), KWNDX_ERROR_STALE);
     kwndx_text_close(text);
     kwndx_close(h);
     /* A line put before the topics: the entries' positions are out of date. */
@@ -251,20 +259,13 @@ static void test_indexed_length_out_of_date(void) {
     kwndx_help* h = open_built("H.MSG", help.data, help.length);
     kwndx_text* text = NULL;
     int64_t told = 0;
-    char piece[65536];
-    size_t got = 0;
-    int code = KWNDX_OK;
     char* inside = strstr(help.data, "@@LONG\r\n") + 200000;
     memcpy(inside, "@@NEW\r\n", 7);
     write_file(path("H.MSG"), help.data, help.length);
     CHECK_CODE(kwndx_text_open(h, 1, NULL, KWNDX_TEXT_OPEN_END, &text), KWNDX_OK);
     CHECK_CODE(kwndx_text_indexed_length(text, &told), KWNDX_OK);
     CHECK(told > 200000);
-    while (code == KWNDX_OK) {
-        code = kwndx_text_read(text, piece, sizeof piece, &got);
-        if (code == KWNDX_OK && got == 0) break;
-    }
-    CHECK_CODE(code, KWNDX_ERROR_STALE);
+    CHECK_CODE(read_on_to_the_end(text), KWNDX_ERROR_STALE);
     kwndx_text_close(text);
     kwndx_close(h);
     free(help.data);
