@@ -11,6 +11,7 @@
 struct BackgroundJudge {
     pid_t child = -1;
     int answer = -1; // the pipe the answer comes on, -1 while none is awaited
+    bool held = false; // stopped while a key is answered
 };
 
 // Starts the judgement; false where no child can be made (the help is
@@ -20,6 +21,12 @@ bool start_judge(BackgroundJudge& judge, const ViewRequest& request);
 // The answer, once the pipe is readable: whether the index is up to date
 // (false also where the judgement failed or died). Reaps the child.
 bool take_judgement(BackgroundJudge& judge);
+
+// Stops the judgement while a key is answered, and lets it go on once the
+// keys are awaited again: the judgement runs while the reader reads, and
+// takes from a key neither a core nor the caches.
+void hold_judge(BackgroundJudge& judge);
+void let_judge_go(BackgroundJudge& judge);
 
 // Ends a judgement still at work, and reaps it: the viewer quits, or the
 // file changed and is opened again (judged then).

@@ -81,6 +81,12 @@ bool start_terminal(Terminal& terminal) {
     set_escdelay(25);
     mousemask(BUTTON1_CLICKED | BUTTON1_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
     mouseinterval(0);
+    // Until its first endwin(), ncurses 6.4 takes the screen for one that
+    // a low-level terminfo program drives, and writes out every cursor move
+    // of an update at once: a new screen went out in 49 writes, two a line.
+    // Leaving it here, before anything is drawn, and coming back at the
+    // first refresh, has each update go out in one write, as less's does.
+    endwin();
     return true;
 }
 
@@ -141,7 +147,7 @@ Waited wait_for_keys(const Terminal& terminal, int answer, int wait_ms) {
 //
 // curses is asked only for what it holds or can read at once; the wait
 // itself is wait_for_keys(), the one place the viewer's signals come in.
-Input next_key(const Terminal& terminal, int answer, wint_t& key, bool& is_key) {
+Input next_key(const Terminal& terminal, int answer, int still_ms, wint_t& key, bool& is_key) {
     KeyBytes pending;
     // Told readable, yet curses read nothing: the terminal is at its end.
     bool told_ready = false;
@@ -153,14 +159,17 @@ Input next_key(const Terminal& terminal, int answer, wint_t& key, bool& is_key) 
             if (told_ready) return Input::END;
             // The rest of a character is waited for alone.
             int watched = pending.held > 0 ? -1 : answer;
-            switch (wait_for_keys(terminal, watched, pending.held > 0 ? REST_OF_CHARACTER_MS : -1)) {
+            switch (wait_for_keys(terminal, watched, pending.held > 0 ? REST_OF_CHARACTER_MS : still_ms)) {
             case Waited::READY: told_ready = true; break;
             case Waited::ANSWER: return Input::ANSWER;
             // A resize shows as KEY_RESIZE at the next getch(); an ending
             // signal at the top of the loop.
             case Waited::SIGNALLED: break;
             // The rest of a character never came: it is dropped.
-            case Waited::TIMED_OUT: pending.held = 0; break;
+            case Waited::TIMED_OUT:
+                if (pending.held == 0) return Input::STILL;
+                pending.held = 0;
+                break;
             case Waited::GONE: return Input::END;
             }
             continue;

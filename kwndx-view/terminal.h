@@ -42,13 +42,15 @@ int ending_signal();
 enum class Input {
     KEY,    // a key: `key` and `is_key` hold it
     ANSWER, // the descriptor watched beside the keys can be read
+    STILL,  // no key came for the time asked
     END     // a signal asks the viewer to end, or the terminal is gone
 };
 
 // The next key: a character or a curses key code (KEY_RESIZE, KEY_MOUSE,
 // ...); `is_key` tells which. `answer` (-1 for none) is watched while the
-// viewer waits: a background task's pipe.
-Input next_key(const Terminal& terminal, int answer, wint_t& key, bool& is_key);
+// viewer waits: a background task's pipe. With `still_ms` (-1: none), the
+// wait ends with STILL where no key begins within it.
+Input next_key(const Terminal& terminal, int answer, int still_ms, wint_t& key, bool& is_key);
 
 // The terminal's rows and columns, as curses has them now.
 ScreenSize terminal_size();

@@ -21,6 +21,9 @@ constexpr int WHEEL_ROWS = 3;
 // A file that changes each time it is opened again (a rewrite that goes
 // on) ends the viewer after these many openings with no key between.
 constexpr int MOST_REOPENS_UNREAD = 3;
+// A help opened from its index alone is judged once no key has come for
+// this long, as the reader reads.
+constexpr int STILL_BEFORE_JUDGING_MS = 100;
 
 // What the status line tells where no message is due: the index's state,
 // else the hint that the help is not UTF-8.
@@ -486,6 +489,31 @@ bool reopen_viewer(Viewer& viewer) {
     return !viewer.quit;
 }
 
+namespace {
+
+// Waits for the next key, judging the help meanwhile: false where the
+// viewer is to end, or, with `reopen` set, where the judgement found the
+// index stale. The screen stays as drawn, its note too.
+bool wait_for_key(Viewer& viewer, wint_t& key, bool& is_key) {
+    for (;;) {
+        // The judgement waits for the keys to be still a moment: keys typed
+        // at once on opening (G, a search) take no core from it.
+        bool unjudged = !viewer.help.judged && viewer.judge.answer < 0;
+        let_judge_go(viewer.judge);
+        Input input = next_key(*viewer.terminal, viewer.judge.answer, unjudged ? STILL_BEFORE_JUDGING_MS : -1, key,
+                               is_key);
+        switch (input) {
+        case Input::END: return false;
+        case Input::STILL: judge(viewer); break;
+        case Input::ANSWER: take_verdict(viewer, take_judgement(viewer.judge)); break;
+        case Input::KEY: hold_judge(viewer.judge); return true;
+        }
+        if (viewer.reopen) return true;
+    }
+}
+
+} // namespace
+
 void run_viewer(Viewer& viewer) {
     while (!viewer.quit) {
         // Where the help cannot be opened again, `quit` ends the loop.
@@ -498,18 +526,10 @@ void run_viewer(Viewer& viewer) {
             fail(viewer, viewer.topic.lines.error);
             continue;
         }
-        if (!viewer.help.judged) {
-            judge(viewer);
-            if (viewer.reopen) continue;
-        }
         wint_t key = 0;
         bool is_key = false;
-        Input input = next_key(*viewer.terminal, viewer.judge.answer, key, is_key);
-        if (input == Input::END) break;
-        if (input == Input::ANSWER) {
-            take_verdict(viewer, take_judgement(viewer.judge));
-            continue;
-        }
+        if (!wait_for_key(viewer, key, is_key)) break;
+        if (viewer.reopen) continue;
         viewer.reopened_unread = 0;
         take_key(viewer, key, is_key);
     }

@@ -146,10 +146,10 @@ expect_shown() {
     shown=$(row_with "$2")
   done
 }
-# A viewer opened at a topic judges the whole help after its first screen,
-# and reads no key before that: once the keys screen has come and gone,
-# the help was judged, and a file changed after it is a change the viewer
-# must find. NAME SHOWN: SHOWN is the screen again after the keys.
+# A viewer opened at a topic judges the whole help once the keys have been
+# still a moment after its first screen: once the keys screen has come and
+# gone, a fifth of a second apart, the help was judged, and a file changed
+# after it is a change the viewer must find. NAME SHOWN: SHOWN is the screen again after the keys.
 judged() {
   keys '?'
   expect "$1: the keys (the help judged)" 'kwndx-view: keys'
@@ -439,6 +439,14 @@ group_lists() {
   keys q
   ended || fail "q in the list: the viewer did not end"
   [ "$(cat status)" = 0 ] || fail "q in the list: status $(cat status)"
+  # The note on opening stays on the status line while the help is
+  # judged behind it, once the keys are still.
+  start V.MSG print
+  expect "loose: the note" 'showing PRINT for print'
+  sleep 0.5
+  expect "loose: the note after the judgement" 'showing PRINT for print'
+  keys q
+  ended || fail "loose: the viewer did not end"
   start V.MSG ex
   expect "ambiguous" '2 topics answer ex'
   expect "ambiguous: EXAMPLES" '^ EXAMPLES '
