@@ -59,7 +59,9 @@ bool terminal_can_show() {
 }
 
 bool start_terminal(Terminal& terminal) {
-    std::setlocale(LC_ALL, "");
+    // Characters alone are the locale's to say: the other categories,
+    // each a file to open, change nothing the viewer shows.
+    std::setlocale(LC_CTYPE, "");
     catch_ending_signals(terminal);
     FILE* input = stdin;
     if (isatty(0) != 1) {
