@@ -186,6 +186,58 @@ def workspace_requests(server, work, rounds):
     return tens, ones
 
 
+# VS Code's Markdown server, beside kwndx-lsp: the npm packages it is
+# installed from where the bench's folder has them not, and the requests
+# both answer, on documents of the same size and shape.
+MARKDOWN_PACKAGES = ["vscode-langservers-extracted", "markdown-it"]
+MARKDOWN_GOAL = 1.0
+
+
+def make_page(path, size, topics):
+    """The help of make_help() as Markdown: a heading for each topic, a
+    link for each mention."""
+    line = "A line of help text, as a topic has them, with words and more words.\n"
+    per_topic = size // topics
+    parts = []
+    for i in range(topics):
+        head = "# TOPIC%d\nTitle of topic %d\nSee [TOPIC%d](#topic%d) and [TOPIC7](#topic7).\n" % (
+            i, i, (i + 1) % topics, (i + 1) % topics)
+        parts.append(head + line * ((per_topic - len(head)) // len(line)))
+    with open(path, "w", newline="") as f:
+        f.write("".join(parts))
+
+
+def markdown_server(work):
+    """The Markdown server's command, installed into WORK/node first where
+    it is missing."""
+    prefix = os.path.join(work, "node")
+    command = os.path.join(prefix, "node_modules", ".bin", "vscode-markdown-language-server")
+    if not os.path.exists(command) or not os.path.isdir(os.path.join(prefix, "node_modules", "markdown-it")):
+        subprocess.run(["npm", "install", "--prefix", prefix, "--no-audit", "--no-fund"] + MARKDOWN_PACKAGES,
+                       check=True, stdout=subprocess.DEVNULL)
+    return prefix, [command, "--stdio"]
+
+
+def beside_markdown(server, work, size, topics, rounds):
+    """Each request's times on kwndx-lsp and the Markdown server, from one
+    client, in interleaved pairs."""
+    prefix, markdown = markdown_server(work)
+    help_path = os.path.join(work, "PAIR%dM.MSG" % (size >> 20))
+    page = os.path.join(work, "pair%dm.md" % (size >> 20))
+    global TOPICS
+    kept, TOPICS = TOPICS, topics
+    make_help(help_path, size)
+    TOPICS = kept
+    make_page(page, size, topics)
+    setup = os.path.join(work, "pair.json")
+    with open(setup, "w") as f:
+        json.dump({"kwndx": [server], "markdown": markdown, "help": help_path, "page": page, "rounds": rounds}, f)
+    client = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsp_pair_client.js")
+    env = dict(os.environ, NODE_PATH=os.path.join(prefix, "node_modules"))
+    done = subprocess.run(["node", client, setup], check=True, stdout=subprocess.PIPE, env=env)
+    return json.loads(done.stdout)
+
+
 def resident_kib(pid):
     with open("/proc/%d/status" % pid) as f:
         for line in f:

@@ -99,6 +99,9 @@ void analyse(const Document& document, const std::string& charset, Analysis& ana
     clear_link_keywords(analysis.links);
     analysis.charset = charset;
     analysis.titled = false;
+    analysis.mentions = FoundMentions{};
+    static std::uint64_t analyses = 0;
+    analysis.made = ++analyses;
     // In the help's set, the bytes kwndx will meet: its limits and places
     // are counted in them.
     EncodedBuffer encoded;
@@ -161,13 +164,29 @@ std::vector<Mention> mentions_in_line(const Document& document, const Analysis& 
     return mentions;
 }
 
-std::vector<Mention> mentions_of(const Document& document, const Analysis& analysis, int topic) {
-    std::vector<Mention> found;
+const std::vector<Mention>& all_mentions(const Document& document, const Analysis& analysis) {
+    FoundMentions& mentions = analysis.mentions;
+    if (mentions.found) return mentions.all;
+    mentions.of_topic.assign(analysis.topics.size(), {});
     for (std::size_t line = 0; line < document.line_starts.size(); ++line) {
-        std::vector<Mention> in_line = mentions_in_line(document, analysis, line);
-        std::copy_if(in_line.begin(), in_line.end(), std::back_inserter(found),
-                     [topic](const Mention& mention) { return mention.topic == topic; });
+        for (const Mention& mention : mentions_in_line(document, analysis, line)) {
+            mentions.of_topic[static_cast<std::size_t>(mention.topic)].push_back(
+                static_cast<std::uint32_t>(mentions.all.size()));
+            mentions.all.push_back(mention);
+        }
     }
+    mentions.found = true;
+    return mentions.all;
+}
+
+std::vector<Mention> mentions_of(const Document& document, const Analysis& analysis, int topic) {
+    const std::vector<Mention>& all = all_mentions(document, analysis);
+    std::vector<Mention> found;
+    if (topic < 0 || static_cast<std::size_t>(topic) >= analysis.mentions.of_topic.size()) return found;
+    const std::vector<std::uint32_t>& places = analysis.mentions.of_topic[static_cast<std::size_t>(topic)];
+    found.reserve(places.size());
+    std::transform(places.begin(), places.end(), std::back_inserter(found),
+                   [&all](std::uint32_t place) { return all[place]; });
     return found;
 }
 

@@ -32,6 +32,24 @@ struct Warning {
     std::string kind;
 };
 
+// A mention: a whole keyword in a line of text (no keyword line), at byte
+// offsets [start, end), of topic `topic` (its keyword's first).
+struct Mention {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    int topic = -1;
+};
+
+// Every mention of a version of the text, in its order, and each topic's
+// (their places in `all`): found when a request first needs them, and
+// kept until the text changes, as references, highlights, links, lenses
+// and tokens all read them.
+struct FoundMentions {
+    bool found = false;
+    std::vector<Mention> all;
+    std::vector<std::vector<std::uint32_t>> of_topic;
+};
+
 struct Analysis {
     std::vector<Topic> topics;
     std::vector<Warning> warnings;
@@ -39,6 +57,12 @@ struct Analysis {
     int error = 0;       // the library's code where it could not judge the text
     bool titled = false; // the topics' titles are read
     std::string charset; // the help's set, or "" for the buffer's own bytes
+    // Found from the analysis once asked for: a cache, which answers that
+    // take the analysis as it stands may fill.
+    mutable FoundMentions mentions;
+    // Which analysis this is, of all the server made: answers kept for a
+    // version of the text name it.
+    std::uint64_t made = 0;
 };
 
 // Judges the document's text, in the help's character set where one is
@@ -58,14 +82,10 @@ int topic_holding(const Analysis& analysis, std::size_t line);
 // The first topic of a keyword, as a lookup answers it, or -1.
 int topic_named(const Analysis& analysis, const std::string& keyword);
 
-// A mention: a whole keyword in a line of text (no keyword line), at byte
-// offsets [start, end), of topic `topic` (its keyword's first).
-struct Mention {
-    std::size_t start = 0;
-    std::size_t end = 0;
-    int topic = -1;
-};
 std::vector<Mention> mentions_in_line(const Document& document, const Analysis& analysis, std::size_t line);
+
+// Every mention in the document, in its order.
+const std::vector<Mention>& all_mentions(const Document& document, const Analysis& analysis);
 
 // Every mention of topic `topic` (its keyword's first), in the document's
 // order.

@@ -94,6 +94,10 @@ json definition(const Server& server, const OpenDocument& open, const json& para
     return topic_location(server, open, at.topic);
 }
 
+int topic_asked(const Server& server, const OpenDocument& open, const json& params) {
+    return keyword_asked(server, open, params).topic;
+}
+
 json references(const Server& server, const OpenDocument& open, const json& params) {
     Mention at = keyword_asked(server, open, params);
     json found = json::array();
@@ -141,15 +145,13 @@ json document_links(const Server& server, OpenDocument& open) {
     const Document& document = open.document;
     ensure_titles(document, open.analysis);
     json links = json::array();
-    for (std::size_t line = 0; line < document.line_starts.size(); ++line) {
-        for (const Mention& mention : mentions_in_line(document, open.analysis, line)) {
-            const Topic& topic = open.analysis.topics[static_cast<std::size_t>(mention.topic)];
-            // A file's line as editors open it: #L and the line from 1.
-            json link{{"range", range_json(server.encoding, document, mention.start, mention.end)},
-                      {"target", document.uri + "#L" + std::to_string(topic.line + 1)}};
-            link["tooltip"] = topic.title.empty() ? topic.keyword : topic.keyword + ": " + topic.title;
-            links.push_back(link);
-        }
+    for (const Mention& mention : all_mentions(document, open.analysis)) {
+        const Topic& topic = open.analysis.topics[static_cast<std::size_t>(mention.topic)];
+        // A file's line as editors open it: #L and the line from 1.
+        json link{{"range", range_json(server.encoding, document, mention.start, mention.end)},
+                  {"target", document.uri + "#L" + std::to_string(topic.line + 1)}};
+        link["tooltip"] = topic.title.empty() ? topic.keyword : topic.keyword + ": " + topic.title;
+        links.push_back(link);
     }
     return links;
 }

@@ -14,6 +14,10 @@ nlohmann::json topic_location(const Server& server, const OpenDocument& open, in
 
 nlohmann::json definition(const Server& server, const OpenDocument& open, const nlohmann::json& params);
 
+// The topic of the keyword at the request's position (a mention, or a
+// keyword on its line): its keyword's first, or -1.
+int topic_asked(const Server& server, const OpenDocument& open, const nlohmann::json& params);
+
 nlohmann::json references(const Server& server, const OpenDocument& open, const nlohmann::json& params);
 
 // The keyword under the cursor where it stands in the document: its

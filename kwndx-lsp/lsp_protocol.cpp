@@ -5,12 +5,22 @@
 
 using json = nlohmann::json;
 
-void send(Outbox& out, const json& message) {
-    out.push_back(message.dump(-1, ' ', false, json::error_handler_t::replace));
+std::string result_text(const json& result) { return result.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+void send(Outbox& out, const json& message) { out.push_back(result_text(message)); }
+
+void answer(Outbox& out, const json& id, json result) {
+    json message{{"jsonrpc", "2.0"}, {"id", id}};
+    message["result"] = std::move(result);
+    send(out, message);
 }
 
-void answer(Outbox& out, const json& id, const json& result) {
-    send(out, json{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}});
+void answer_text(Outbox& out, const json& id, const std::string& result) {
+    std::string message = R"({"id":)" + result_text(id) + R"(,"jsonrpc":"2.0","result":)";
+    message.reserve(message.size() + result.size() + 1);
+    message += result;
+    message += '}';
+    out.push_back(std::move(message));
 }
 
 void refuse(Outbox& out, const json& id, int code, const std::string& why) {

@@ -44,7 +44,13 @@ struct BadParams {
 // UTF-8 goes out as U+FFFD, as JSON must be UTF-8.
 void send(Outbox& out, const nlohmann::json& message);
 
-void answer(Outbox& out, const nlohmann::json& id, const nlohmann::json& result);
+// The result is moved into the message, not copied: an answer may hold
+// thousands of places.
+void answer(Outbox& out, const nlohmann::json& id, nlohmann::json result);
+
+// The result as the JSON text that dumping it gave: an answer kept.
+std::string result_text(const nlohmann::json& result);
+void answer_text(Outbox& out, const nlohmann::json& id, const std::string& result);
 
 void refuse(Outbox& out, const nlohmann::json& id, int code, const std::string& why);
 

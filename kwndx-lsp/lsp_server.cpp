@@ -251,6 +251,18 @@ json tokens_delta_request(Server& server, const json& params) {
     return json{{"resultId", keep_tokens(server, open, std::move(now))}, {"edits", edits}};
 }
 
+// What a kept answer depends on beside the text: nothing, or the keyword
+// at the position asked (and whether its keyword lines are asked for).
+std::string the_text_alone(const Server&, const OpenDocument&, const json&) { return ""; }
+std::string the_keyword_asked(const Server& server, const OpenDocument& open, const json& params) {
+    bool declarations = field(field(params, "context"), "includeDeclaration") == true;
+    return std::to_string(topic_asked(server, open, params)) + (declarations ? " declared" : "");
+}
+
+// Kept answers of one version of a document, at most: a keyword's may be
+// large, and an author moves over many.
+constexpr std::size_t MOST_KEPT_ANSWERS = 16;
+
 // What each method is: a request (answered) or a notification, the
 // capability that initialize's answer advertises it by, with its value,
 // and its handler. initialize and exit are the lifecycle's own.
@@ -260,6 +272,9 @@ struct Method {
     const char* capability; // or null: the protocol's own
     const char* advertised; // the capability's value, as JSON
     json (*handle)(Server& server, const json& params);
+    // Where the answer is kept per version of the document: what it
+    // depends on beside the text.
+    std::string (*kept_by)(const Server& server, const OpenDocument& open, const json& params) = nullptr;
 };
 
 // clang-format off
@@ -272,12 +287,14 @@ const Method METHODS[] = {
     {"textDocument/didSave",             false, nullptr, nullptr, did_save},
     {"textDocument/didClose",            false, nullptr, nullptr, did_close},
     {"workspace/didChangeConfiguration", false, nullptr, nullptr, configure},
-    {"textDocument/documentSymbol",      true,  "documentSymbolProvider", "true", symbols_request},
+    {"textDocument/documentSymbol",      true,  "documentSymbolProvider", "true", symbols_request, the_text_alone},
     {"textDocument/definition",          true,  "definitionProvider", "true", on_document<definition>},
-    {"textDocument/references",          true,  "referencesProvider", "true", on_document<references>},
-    {"textDocument/documentHighlight",   true,  "documentHighlightProvider", "true", on_document<document_highlights>},
+    {"textDocument/references",          true,  "referencesProvider", "true", on_document<references>,
+     the_keyword_asked},
+    {"textDocument/documentHighlight",   true,  "documentHighlightProvider", "true", on_document<document_highlights>,
+     the_keyword_asked},
     {"textDocument/documentLink",        true,  "documentLinkProvider", R"({"resolveProvider": false})",
-     links_request},
+     links_request, the_text_alone},
     // The legend's order is semantic_tokens()'s.
     {"textDocument/semanticTokens/full", true,  "semanticTokensProvider",
      R"({"legend": {"tokenTypes": ["operator", "namespace", "string", "comment"], "tokenModifiers": ["declaration"]},
@@ -285,7 +302,7 @@ const Method METHODS[] = {
     {"textDocument/semanticTokens/full/delta", true, nullptr, nullptr, tokens_delta_request},
     {"textDocument/hover",               true,  "hoverProvider", "true", hover_request},
     {"textDocument/completion",          true,  "completionProvider", "{}", completion_request},
-    {"textDocument/foldingRange",        true,  "foldingRangeProvider", "true", folding_request},
+    {"textDocument/foldingRange",        true,  "foldingRangeProvider", "true", folding_request, the_text_alone},
     {"textDocument/prepareRename",       true,  nullptr, nullptr, on_document<prepare_rename>},
     {"textDocument/rename",              true,  "renameProvider", R"({"prepareProvider": true})", on_document<rename>},
     {"textDocument/codeAction",          true,  "codeActionProvider", R"({"codeActionKinds": ["quickfix"]})",
@@ -347,7 +364,16 @@ void answer_request(Server& server, const json& id, const std::string& name, con
     const Method* method = method_named(name);
     if (method == nullptr || !method->request)
         return refuse(server.out, id, METHOD_NOT_FOUND, "no such method: " + name);
-    answer(server.out, id, method->handle(server, params));
+    if (method->kept_by == nullptr) return answer(server.out, id, method->handle(server, params));
+    OpenDocument& open = document_of(server, params);
+    if (open.kept_made != open.analysis.made || open.kept.size() >= MOST_KEPT_ANSWERS) {
+        open.kept.clear();
+        open.kept_made = open.analysis.made;
+    }
+    std::string key = name + " " + method->kept_by(server, open, params);
+    auto kept = open.kept.find(key);
+    if (kept == open.kept.end()) kept = open.kept.emplace(key, result_text(method->handle(server, params))).first;
+    answer_text(server.out, id, kept->second);
 }
 
 void take_notification(Server& server, const std::string& name, const json& params) {

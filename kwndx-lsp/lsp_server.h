@@ -24,6 +24,13 @@ struct OpenDocument {
     // The semantic tokens last sent, and their result's id, for a delta.
     std::vector<std::uint32_t> tokens;
     std::string tokens_id;
+    // Answers as sent, for the analysis `kept_made`: those that depend on
+    // the text alone (its symbols, links, folds) by method, those on a
+    // keyword (references, highlights) by method and keyword. Asked again
+    // of the same version, they are sent again as they were, as an editor
+    // asks again at each move of the cursor.
+    std::map<std::string, std::string> kept;
+    std::uint64_t kept_made = 0;
 };
 
 // A keyword of a help file in the workspace, as its scan found it: where

@@ -20,8 +20,10 @@ struct Token {
 };
 
 // The tokens of one line, in order: a keyword line's marker and keyword, a
-// title line whole, a preface line whole, else the mentions in it.
-void line_tokens(const Document& document, const Analysis& analysis, std::size_t line, std::vector<Token>& tokens) {
+// title line whole, a preface line whole, else the mentions in it, which
+// `mentions` holds from its first.
+void line_tokens(const Document& document, const Analysis& analysis, std::size_t line, const Mention* mentions,
+                 const Mention* mentions_end, std::vector<Token>& tokens) {
     std::size_t start = document.line_starts[line];
     std::size_t end = line_end(document, line);
     int keyword_line = topic_at_line(analysis, line);
@@ -44,10 +46,8 @@ void line_tokens(const Document& document, const Analysis& analysis, std::size_t
         if (end > start) tokens.push_back(Token{start, end, TITLE, 0});
         return;
     }
-    std::vector<Mention> mentions = mentions_in_line(document, analysis, line);
-    std::transform(mentions.begin(), mentions.end(), std::back_inserter(tokens), [](const Mention& mention) {
-        return Token{mention.start, mention.end, KEYWORD, 0};
-    });
+    for (; mentions != mentions_end && mentions->start < end; ++mentions)
+        tokens.push_back(Token{mentions->start, mentions->end, KEYWORD, 0});
 }
 
 } // namespace
@@ -59,9 +59,14 @@ std::vector<std::uint32_t> semantic_tokens(PositionEncoding encoding, const Docu
     std::vector<Token> tokens;
     std::int64_t last_line = 0;
     std::int64_t last_start = 0;
+    const std::vector<Mention>& mentions = all_mentions(document, analysis);
+    const Mention* mention = mentions.data();
+    const Mention* mentions_end = mention + mentions.size();
     for (std::size_t line = 0; line < document.line_starts.size(); ++line) {
         tokens.clear();
-        line_tokens(document, analysis, line, tokens);
+        line_tokens(document, analysis, line, mention, mentions_end, tokens);
+        std::size_t end = line_end(document, line);
+        while (mention != mentions_end && mention->start < end) ++mention;
         for (const Token& token : tokens) {
             TextPosition from = position_of(document, token.start, utf8);
             TextPosition to = position_of(document, token.end, utf8);

@@ -143,6 +143,38 @@ class Exchanges(unittest.TestCase):
                        {"id": 3, "result": [{"startLine": 0, "endLine": 2}, {"startLine": 3, "endLine": 4},
                                             {"startLine": 5, "endLine": 7}]}, SHUT])
 
+    def test_kept_answers_follow_each_version(self):
+        """Answers kept for a version of the text (symbols, links, folds,
+        a keyword's references and highlights) are made again after a
+        change: here a third mention of PRINT, and its topic's title gone."""
+        asked = [request(2, "textDocument/references", dict(at(0, 3), context={"includeDeclaration": True})),
+                 request(3, "textDocument/documentHighlight", at(4, 9)),
+                 request(4, "textDocument/documentSymbol", {"textDocument": {"uri": URI}}),
+                 request(5, "textDocument/documentLink", {"textDocument": {"uri": URI}}),
+                 request(6, "textDocument/references", dict(at(0, 3), context={"includeDeclaration": False}))]
+        change = notification("textDocument/didChange", {
+            "textDocument": {"uri": URI, "version": 2},
+            "contentChanges": [{"range": span(1, 0, 15), "text": "PRINT"}]})
+        again = [dict(message, id=message["id"] + 10) for message in asked]
+        before = [{"id": 2, "result": [{"range": span(0, 0, 7)}, {"range": span(4, 8, 13)}]},
+                  {"id": 3, "result": [{"range": span(0, 2, 7), "kind": 3}, {"range": span(4, 8, 13), "kind": 2}]},
+                  {"id": 4, "result": [{"name": "PRINT", "detail": "Printing files"}, {"name": "FILES"},
+                                       {"name": "FILES"}]},
+                  {"id": 5, "result": [{"range": span(2, 4, 9)}, {"range": span(4, 8, 13)}]},
+                  {"id": 6, "result": [{"range": span(4, 8, 13)}]}]
+        after = [{"id": 12, "result": [{"range": span(0, 0, 7)}, {"range": span(1, 0, 5)}, {"range": span(4, 8, 13)}]},
+                 {"id": 13, "result": [{"range": span(0, 2, 7), "kind": 3}, {"range": span(1, 0, 5), "kind": 2},
+                                       {"range": span(4, 8, 13), "kind": 2}]},
+                 {"id": 14, "result": [{"name": "PRINT"}, {"name": "FILES"}, {"name": "FILES"}]},
+                 {"id": 15, "result": [{"range": span(1, 0, 5)}, {"range": span(2, 4, 9)}, {"range": span(4, 8, 13)}]},
+                 {"id": 16, "result": [{"range": span(1, 0, 5)}, {"range": span(4, 8, 13)}]}]
+        self.exchange(OPENED + asked + asked + [change] + again + END,
+                      [INITIALIZED, DIAGNOSED] + before + before + [DIAGNOSED] + after + [SHUT])
+        # The symbols after the change have no title: none is kept.
+        found, _ = run(OPENED + asked + [change] + again + END)
+        symbols = next(m for m in found if m.get("id") == 14)["result"]
+        self.assertNotIn("detail", symbols[0])
+
     def test_following_keywords(self):
         self.exchange(OPENED + [
             request(2, "textDocument/definition", at(2, 5)),
