@@ -7,8 +7,11 @@ the document open, above the document's size; and the time to answer
 initialize. Then the same change beside kwndx-check on helps of 1, 16 and
 32 MiB of the same shape, and the server's peak memory over each
 document's size; and ten workspace/symbol requests over 2,000 help files
-beside one. Prints each figure beside its goal; it passes or fails
-nothing.
+beside one. Then each request beside VS Code's Markdown server, from one
+client (lsp_pair_client.js, on Node.js), on a help and a Markdown page of
+the same size and shape, 1 MiB with 200 topics and 16 MiB with 2,000: the
+npm packages it needs are installed into WORK_FOLDER/node where they are
+missing. Prints each figure beside its goal; it passes or fails nothing.
 
     bench_lsp.py BUILD_FOLDER [WORK_FOLDER] [ROUNDS]
 """
@@ -26,14 +29,14 @@ TOPICS = 200
 SIZE = 1 << 20
 
 
-def make_help(path, size=SIZE):
+def make_help(path, size=SIZE, topics=TOPICS):
     """Each topic names the next and TOPIC7 on its first line: TOPIC7 has a
     mention in every topic, as a help's index topic might."""
     line = "A line of help text, as a topic has them, with words and more words.\r\n"
-    per_topic = size // TOPICS
+    per_topic = size // topics
     parts = []
-    for i in range(TOPICS):
-        head = "@@TOPIC%d\r\n'Title of topic %d\r\nSee TOPIC%d and TOPIC7.\r\n" % (i, i, (i + 1) % TOPICS)
+    for i in range(topics):
+        head = "@@TOPIC%d\r\n'Title of topic %d\r\nSee TOPIC%d and TOPIC7.\r\n" % (i, i, (i + 1) % topics)
         parts.append(head + line * ((per_topic - len(head)) // len(line)))
     with open(path, "w", newline="") as f:
         f.write("".join(parts))
@@ -224,10 +227,7 @@ def beside_markdown(server, work, size, topics, rounds):
     prefix, markdown = markdown_server(work)
     help_path = os.path.join(work, "PAIR%dM.MSG" % (size >> 20))
     page = os.path.join(work, "pair%dm.md" % (size >> 20))
-    global TOPICS
-    kept, TOPICS = TOPICS, topics
-    make_help(help_path, size)
-    TOPICS = kept
+    make_help(help_path, size, topics)
     make_page(page, size, topics)
     setup = os.path.join(work, "pair.json")
     with open(setup, "w") as f:
@@ -302,6 +302,8 @@ def main():
     replaced = replace_all(server, work, text, max(3, rounds // 4))
     sizes = {mib: at_size(server, check, work, mib << 20, max(5, rounds // 2)) for mib in (1, 16, 32)}
     tens, ones = workspace_requests(server, work, max(5, rounds // 2))
+    markdown = {mib: beside_markdown(server, work, mib << 20, topics, max(5, rounds // 2))
+                for mib, topics in ((1, 200), (16, 2000))}
 
     print("kwndx-lsp, a help of %d KiB with %d topics, %d rounds" % (len(text) // 1024, TOPICS, rounds))
     print("a change to its diagnostics %8.2f ms (goal 20 ms), kwndx-check on the file %8.2f ms" % (
@@ -324,6 +326,13 @@ def main():
     print("workspace/symbol over %d help files: ten requests %8.2f ms, one %8.2f ms" % (
         WORKSPACE_FILES, statistics.median(tens) * 1000, statistics.median(ones) * 1000))
     print(goal_line("workspace/symbol, ten requests / one", tens, ones, 1.2))
+    for mib, figures in markdown.items():
+        for request, sides in figures.items():
+            print("%2d MiB, %d topics: %-22s kwndx-lsp %8.2f ms, VS Code's Markdown server %8.2f ms" % (
+                mib, 200 if mib == 1 else 2000, request, statistics.median(sides["kwndx"]),
+                statistics.median(sides["markdown"])))
+            print(goal_line("%d MiB: %s, kwndx-lsp / Markdown server" % (mib, request), sides["kwndx"],
+                            sides["markdown"], MARKDOWN_GOAL))
 
 
 if __name__ == "__main__":
