@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -296,6 +297,35 @@ json code_actions(const Server& server, const OpenDocument& open, const json& pa
         if (!action.is_null()) actions.push_back(std::move(action));
     }
     return actions;
+}
+
+json code_lenses(const Server& server, const OpenDocument& open) {
+    const std::vector<Topic>& topics = open.analysis.topics;
+    all_mentions(open.document, open.analysis);
+    const std::vector<std::vector<std::uint32_t>>& mentioned = open.analysis.mentions.of_topic;
+    // A keyword's mentions are its first topic's.
+    std::map<std::string, std::size_t> first;
+    json lenses = json::array();
+    for (std::size_t i = 0; i < topics.size(); ++i) {
+        const Topic& topic = topics[i];
+        std::size_t count = mentioned[first.emplace(topic.keyword, i).first->second].size();
+        std::string title = count == 1 ? "1 mention" : std::to_string(count) + " mentions";
+        json at = position_json(server.encoding, open.document, topic.keyword_start);
+        lenses.push_back(
+            json{{"range", range_json(server.encoding, open.document, topic.keyword_start, topic.keyword_end)},
+                 {"command",
+                  {{"title", title},
+                   {"command", REFERENCES_COMMAND},
+                   {"arguments", json::array({open.document.uri, at})}}}});
+    }
+    return lenses;
+}
+
+json command_references(const Server& server, const OpenDocument& open, const json& position) {
+    return references(server, open,
+                      json{{"textDocument", {{"uri", open.document.uri}}},
+                           {"position", position},
+                           {"context", {{"includeDeclaration", true}}}});
 }
 
 json folding_ranges(const OpenDocument& open) {

@@ -42,4 +42,16 @@ nlohmann::json rename(const Server& server, const OpenDocument& open, const nloh
 // out of date is written (kwndx.index).
 nlohmann::json code_actions(const Server& server, const OpenDocument& open, const nlohmann::json& params);
 
+// The command a code lens runs: the references of the keyword at a
+// position, given as [URI, position].
+constexpr char REFERENCES_COMMAND[] = "kwndx.references";
+
+// A lens on each keyword line: "N mentions" of its keyword, which runs
+// REFERENCES_COMMAND at the keyword when chosen.
+nlohmann::json code_lenses(const Server& server, const OpenDocument& open);
+
+// REFERENCES_COMMAND's answer: the keyword's lines and its mentions, as
+// references gives them.
+nlohmann::json command_references(const Server& server, const OpenDocument& open, const nlohmann::json& position);
+
 nlohmann::json folding_ranges(const OpenDocument& open);

@@ -204,8 +204,14 @@ json initialized(Server& server, const json&) {
 }
 
 json execute_command(Server& server, const json& params) {
-    if (field(params, "command") != INDEX_COMMAND) throw BadParams{"no such command"};
-    return write_index(server, params);
+    const json& command = field(params, "command");
+    if (command == INDEX_COMMAND) return write_index(server, params);
+    if (command != REFERENCES_COMMAND) throw BadParams{"no such command"};
+    const json& arguments = field(params, "arguments");
+    if (!arguments.is_array() || arguments.size() != 2 || !arguments[0].is_string())
+        throw BadParams{"a URI and a position are its arguments"};
+    const OpenDocument& open = document_of(server, json{{"textDocument", {{"uri", arguments[0]}}}});
+    return command_references(server, open, arguments[1]);
 }
 
 // ---- The table of methods -------------------------------------------------
@@ -223,6 +229,7 @@ json completion_request(Server& server, const json& params) {
     return completion(server, document_of(server, params), params);
 }
 json folding_request(Server& server, const json& params) { return folding_ranges(document_of(server, params)); }
+json lens_request(Server& server, const json& params) { return code_lenses(server, document_of(server, params)); }
 json links_request(Server& server, const json& params) { return document_links(server, document_of(server, params)); }
 
 // The document's semantic tokens as sent, kept with a new id for a later
@@ -307,7 +314,10 @@ const Method METHODS[] = {
     {"textDocument/rename",              true,  "renameProvider", R"({"prepareProvider": true})", on_document<rename>},
     {"textDocument/codeAction",          true,  "codeActionProvider", R"({"codeActionKinds": ["quickfix"]})",
      on_document<code_actions>},
-    {"workspace/executeCommand",         true,  "executeCommandProvider", R"({"commands": ["kwndx.index"]})",
+    {"textDocument/codeLens",            true,  "codeLensProvider", R"({"resolveProvider": false})", lens_request,
+     the_text_alone},
+    {"workspace/executeCommand",         true,  "executeCommandProvider",
+     R"({"commands": ["kwndx.index", "kwndx.references"]})",
      execute_command},
     {"workspace/symbol",                 true,  "workspaceSymbolProvider", "true", workspace_symbols},
     {"workspace/didChangeWatchedFiles",  false, nullptr, nullptr, watched_files_changed},

@@ -194,7 +194,8 @@ class Exchanges(unittest.TestCase):
     def test_highlights_and_links(self):
         """documentHighlight: the keyword under the cursor, on its keyword
         line (written) and at each mention (read), in the document's order;
-        documentLink: every mention, to its topic's line. Columns in UTF-16
+        documentLink: every mention, to its topic's line; codeLens: each
+        keyword line's count of mentions, whose command lists them. Columns in UTF-16
         units and in bytes, as the client takes them, past characters of
         two, three and four bytes."""
         text = ("@@CAF\u00c9\r\n'Le caf\u00e9\r\n\u00c9t\u00e9: see CAF\u00c9 and TEA.\r\n"
@@ -218,6 +219,9 @@ class Exchanges(unittest.TestCase):
                                                                                    columns["second"][0] + 1})),
                     request(4, "textDocument/documentHighlight", dict(on, position={"line": 2, "character": 1})),
                     request(5, "textDocument/documentLink", on),
+                    request(6, "textDocument/codeLens", on),
+                    request(7, "workspace/executeCommand", {"command": "kwndx.references", "arguments": [
+                        uri, {"line": 0, "character": columns["café"][0]}]}),
                 ] + END, [{"id": 1}, DIAGNOSED,
                           {"id": 2, "result": [{"range": where(0, "café"), "kind": 3},
                                                {"range": where(2, "line 2"), "kind": 2},
@@ -232,7 +236,18 @@ class Exchanges(unittest.TestCase):
                               {"range": where(2, "line 2"), "target": uri + "#L1", "tooltip": "CAF\u00c9: Le caf\u00e9"},
                               {"range": where(2, "tea"), "target": uri + "#L4", "tooltip": "TEA"},
                               {"range": where(4, "first"), "target": uri + "#L1"},
-                              {"range": where(4, "second"), "target": uri + "#L1"}]}, SHUT])
+                              {"range": where(4, "second"), "target": uri + "#L1"}]},
+                          # A lens on each keyword line, which lists the keyword's places.
+                          {"id": 6, "result": [
+                              {"range": where(0, "café"), "command": {
+                                  "title": "3 mentions", "command": "kwndx.references",
+                                  "arguments": [uri, where(0, "café")["start"]]}},
+                              {"range": span(3, 2, 5), "command": {
+                                  "title": "1 mention", "command": "kwndx.references",
+                                  "arguments": [uri, {"line": 3, "character": 2}]}}]},
+                          {"id": 7, "result": [{"uri": uri, "range": span(0, 0, columns["café"][1])},
+                                               {"range": where(2, "line 2")}, {"range": where(4, "first")},
+                                               {"range": where(4, "second")}]}, SHUT])
 
     def test_semantic_tokens(self):
         """The tokens, decoded through the legend initialize gives, in
@@ -467,6 +482,7 @@ class Exchanges(unittest.TestCase):
             "semanticTokensProvider": "textDocument/semanticTokens/full",
             "completionProvider": "textDocument/completion", "foldingRangeProvider": "textDocument/foldingRange",
             "renameProvider": "textDocument/rename", "codeActionProvider": "textDocument/codeAction",
+            "codeLensProvider": "textDocument/codeLens",
             "executeCommandProvider": "workspace/executeCommand", "workspaceSymbolProvider": "workspace/symbol",
         }
         found, _ = run(START + END)
