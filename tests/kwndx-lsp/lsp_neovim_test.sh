@@ -21,6 +21,15 @@ definition 4:0
 symbol PRINT
 symbol FILES
 symbol FILES
+highlight 3:4 LspReferenceRead
+highlight 4:2 LspReferenceWrite
+highlight 6:2 LspReferenceWrite
+lens 1 1 mention
+lens 4 1 mention
+lens 6 1 mention
+listed 4
+listed 6
+listed 3
 line 3 See EXIT.
 line 4 @@EXIT
 line 6 @@EXIT
@@ -28,7 +37,7 @@ completed Back to PRINT. PRINT"
 if [ "$(cat "$work/result" 2>/dev/null)" != "$expected" ]; then
   echo "Neovim saw:"; cat "$work/result" 2>/dev/null; echo "expected:"; echo "$expected"; exit 1
 fi
-echo "Neovim, with the page's form: diagnostics, a definition, the outline, a rename and completion as they should be"
+echo "Neovim, with the page's form: diagnostics, a definition, the outline, highlights, code lenses, a rename and completion as they should be"
 
 # The editor files: the filetype from the name, the keyword line, the
 # title line and a mention marked.

@@ -1,6 +1,7 @@
 -- kwndx-lsp in Neovim 0.7, headless, started by the page's own form on
 -- the message file opened: its warnings as diagnostics, a jump to a
--- definition, the topics as the outline, a rename, and completion that
+-- definition, the topics as the outline, the highlights of a keyword, the
+-- code lenses (one run), a rename, and completion that
 -- ignores case through the form's omnifunc with Ctrl-X Ctrl-O. Writes one
 -- line per finding to the file that KWNDX_RESULT names, then quits.
 local out = io.open(os.getenv("KWNDX_RESULT"), "w")
@@ -30,6 +31,29 @@ local symbols = vim.lsp.buf_request_sync(0, "textDocument/documentSymbol",
 for _, answer in pairs(symbols or {}) do
   for _, symbol in ipairs(answer.result or {}) do say("symbol " .. symbol.name) end
 end
+-- The highlights of FILES from its mention: its keyword lines, written,
+-- and the mention, read, as Neovim draws them.
+vim.api.nvim_win_set_cursor(0, { 3, 5 })
+vim.lsp.buf.document_highlight()
+local drawn = vim.api.nvim_create_namespace("vim_lsp_references")
+vim.wait(5000, function() return #vim.api.nvim_buf_get_extmarks(0, drawn, 0, -1, {}) > 0 end, 50)
+for _, mark in ipairs(vim.api.nvim_buf_get_extmarks(0, drawn, 0, -1, { details = true })) do
+  say(string.format("highlight %d:%d %s", mark[2] + 1, mark[3], mark[4].hl_group))
+end
+vim.lsp.buf.clear_references()
+-- The code lenses, and the one on the first FILES line run: the server
+-- lists the keyword's places.
+vim.lsp.codelens.refresh()
+vim.wait(5000, function() return #vim.lsp.codelens.get(0) > 0 end, 50)
+for _, lens in ipairs(vim.lsp.codelens.get(0)) do
+  say("lens " .. (lens.range.start.line + 1) .. " " .. lens.command.title)
+end
+local listed = nil
+vim.lsp.handlers["workspace/executeCommand"] = function(_, result) listed = result or {} end
+vim.api.nvim_win_set_cursor(0, { 4, 0 })
+vim.lsp.codelens.run()
+vim.wait(5000, function() return listed ~= nil end, 50)
+for _, place in ipairs(listed or {}) do say("listed " .. (place.range.start.line + 1)) end
 -- A rename from the mention: the keyword lines and the mention change.
 vim.api.nvim_win_set_cursor(0, { 3, 5 })
 local params = vim.lsp.util.make_position_params()
