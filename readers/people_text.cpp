@@ -2,6 +2,23 @@
 
 #include <cstring>
 
+namespace {
+
+// The byte as put_escaped() puts it, into `shown`: how many bytes.
+std::size_t escape_byte(unsigned char byte, char shown[4]) {
+    if (byte >= 0x20 && byte < 0x7F) {
+        shown[0] = static_cast<char>(byte);
+        return 1;
+    }
+    shown[0] = '\\';
+    shown[1] = 'x';
+    shown[2] = "0123456789ABCDEF"[byte >> 4];
+    shown[3] = "0123456789ABCDEF"[byte & 15];
+    return 4;
+}
+
+} // namespace
+
 void put_escaped(TextStream& out, const char* bytes, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i) {
         auto byte = static_cast<unsigned char>(bytes[i]);
@@ -9,10 +26,18 @@ void put_escaped(TextStream& out, const char* bytes, std::size_t length) {
             text_put_byte(out, byte);
             continue;
         }
-        text_put_string(out, "\\x");
-        text_put_byte(out, static_cast<unsigned char>("0123456789ABCDEF"[byte >> 4]));
-        text_put_byte(out, static_cast<unsigned char>("0123456789ABCDEF"[byte & 15]));
+        char shown[4];
+        text_put_bytes(out, shown, escape_byte(byte, shown));
     }
+}
+
+std::string escaped(const std::string& bytes) {
+    std::string shown;
+    for (char byte : bytes) {
+        char piece[4];
+        shown.append(piece, escape_byte(static_cast<unsigned char>(byte), piece));
+    }
+    return shown;
 }
 
 void put_place(TextStream& out, const char* name, std::int64_t line, std::int64_t column) {

@@ -4,11 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/text_stream.h"
 
 // Printable ASCII as it is, any other byte as \xNN.
 void put_escaped(TextStream& out, const char* bytes, std::size_t length);
+std::string escaped(const std::string& bytes);
 
 // "NAME:LINE:COLUMN: ", as compilers begin a line about a place in a file,
 // the name put_escaped().
