@@ -5,6 +5,7 @@
 #include <kwndx.h>
 
 #include "kwndx-lsp/lsp_protocol.h"
+#include "kwndx-lsp/lsp_translations.h"
 #include "platform/utf8.h"
 #include "readers/help_names.h"
 
@@ -49,6 +50,7 @@ void publish(Server& server, const OpenDocument& open) {
                                    {"source", "kwndx"},
                                    {"message", server.charset + ": not a character set that iconv knows"}});
     }
+    add_translation_diagnostics(server, open, diagnostics);
     if (!open.index_note.empty()) {
         diagnostics.push_back(json{{"range", range_json(server.encoding, document, 0, line_end(document, 0))},
                                    {"severity", SEVERITY_WARNING},

@@ -1,6 +1,8 @@
 #include "kwndx-lsp/lsp_protocol.h"
 
 #include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <strings.h>
 
 using json = nlohmann::json;
@@ -74,6 +76,20 @@ std::string path_of_uri(const std::string& uri) {
         }
     }
     return path;
+}
+
+std::string uri_of_path(const std::string& path) {
+    std::string uri = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) != 0 || std::strchr("/-._~", c) != nullptr) {
+            uri += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            uri += escaped;
+        }
+    }
+    return uri;
 }
 
 json position_json(PositionEncoding encoding, const Document& document, std::size_t offset) {

@@ -66,6 +66,9 @@ std::string string_field(const nlohmann::json& object, const char* name);
 
 std::int64_t number_field(const nlohmann::json& object, const char* name);
 
+// A path as a file: URI, its bytes outside the unreserved ones escaped.
+std::string uri_of_path(const std::string& path);
+
 // The file a file: URI names (with no host, or localhost), its %XX
 // undone; "" for another scheme or another host.
 std::string path_of_uri(const std::string& uri);

@@ -13,6 +13,7 @@
 #include "kwndx-lsp/lsp_diagnostics.h"
 #include "kwndx-lsp/lsp_framing.h"
 #include "kwndx-lsp/lsp_protocol.h"
+#include "kwndx-lsp/lsp_translations.h"
 #include "kwndx-lsp/lsp_workspace.h"
 #include "kwndx-lsp/semantic_tokens.h"
 #include "readers/charset_setting.h"
@@ -110,12 +111,21 @@ json did_change(Server& server, const json& params) {
     return nullptr;
 }
 
+// Where translations are compared, a file saved or changed on disk may be
+// one of them: every open document is told again.
+void publish_translated(Server& server, const OpenDocument* told) {
+    if (server.against.empty()) return;
+    for (auto& [uri, open] : server.documents)
+        if (&open != told) publish(server, open);
+}
+
 json did_save(Server& server, const json& params) {
     OpenDocument& open = document_of(server, params);
     renew_workspace_file(server, open.document.uri);
     open.changed_since_save = false;
     open.index_note = index_note(open.document.uri);
     publish(server, open);
+    publish_translated(server, &open);
     return nullptr;
 }
 
@@ -169,9 +179,10 @@ void take_settings(Server& server, const json& settings) {
     take_largest_document(server, settings);
     bool new_ignored = take_ignored(server, settings);
     bool new_charset = take_charset(server, settings);
+    bool new_against = take_against(server, settings);
     // The workspace's keywords are decoded in the set: scanned again.
     if (new_charset) server.workspace = WorkspaceIndex{};
-    if (!new_ignored && !new_charset) return;
+    if (!new_ignored && !new_charset && !new_against) return;
     for (auto& [uri, open] : server.documents) {
         if (new_charset) analyse(open.document, server.charset, open.analysis);
         publish(server, open);
@@ -201,6 +212,23 @@ json initialized(Server& server, const json&) {
                               {"params", {{"items", json::array({{{"section", "kwndx"}}})}}}});
     }
     return nullptr;
+}
+
+json files_changed(Server& server, const json& params) {
+    watched_files_changed(server, params);
+    publish_translated(server, nullptr);
+    return nullptr;
+}
+
+// On a keyword line, the same topic in each translation where there are
+// any; else the keyword's topic.
+json definition_request(Server& server, const json& params) {
+    OpenDocument& open = document_of(server, params);
+    std::size_t offset = offset_field(server.encoding, open.document, field(params, "position"));
+    int topic = topic_at_line(open.analysis, line_of(open.document, offset));
+    json translated = translated_topics(server, open, topic);
+    if (!translated.empty()) return translated;
+    return definition(server, open, params);
 }
 
 json execute_command(Server& server, const json& params) {
@@ -295,7 +323,7 @@ const Method METHODS[] = {
     {"textDocument/didClose",            false, nullptr, nullptr, did_close},
     {"workspace/didChangeConfiguration", false, nullptr, nullptr, configure},
     {"textDocument/documentSymbol",      true,  "documentSymbolProvider", "true", symbols_request, the_text_alone},
-    {"textDocument/definition",          true,  "definitionProvider", "true", on_document<definition>},
+    {"textDocument/definition",          true,  "definitionProvider", "true", definition_request},
     {"textDocument/references",          true,  "referencesProvider", "true", on_document<references>,
      the_keyword_asked},
     {"textDocument/documentHighlight",   true,  "documentHighlightProvider", "true", on_document<document_highlights>,
@@ -320,7 +348,7 @@ const Method METHODS[] = {
      R"({"commands": ["kwndx.index", "kwndx.references"]})",
      execute_command},
     {"workspace/symbol",                 true,  "workspaceSymbolProvider", "true", workspace_symbols},
-    {"workspace/didChangeWatchedFiles",  false, nullptr, nullptr, watched_files_changed},
+    {"workspace/didChangeWatchedFiles",  false, nullptr, nullptr, files_changed},
 };
 // clang-format on
 

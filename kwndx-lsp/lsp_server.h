@@ -6,13 +6,17 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 #include "kwndx-lsp/help_analysis.h"
 #include "kwndx-lsp/lsp_document.h"
 #include "kwndx-lsp/lsp_protocol.h"
+#include "readers/help_comparison.h"
 
 struct OpenDocument {
     Document document;
@@ -49,6 +53,15 @@ struct WorkspaceIndex {
     std::map<std::string, std::vector<IndexedKeyword>> files; // by URI
 };
 
+// A translation's keyword lines, kept while its file stays as it was.
+struct KeptTranslation {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    std::int64_t modified = 0; // in nanoseconds
+    std::unique_ptr<TopicList> topics;
+};
+
 // The largest document analysed, unless the setting kwndx.maxDocument (in
 // MiB) says otherwise.
 constexpr std::size_t DEFAULT_LARGEST_DOCUMENT = std::size_t{256} << 20;
@@ -67,6 +80,8 @@ struct Server {
     WorkspaceIndex workspace;
     std::map<std::string, OpenDocument> documents;
     std::vector<std::string> folders; // the workspace's, as paths
+    std::vector<std::string> against; // kwndx.against: the translations' paths or globs
+    std::map<std::string, KeptTranslation> translations; // by path
     bool told_walk_cut = false;       // the client knows the workspace's walk stopped at its bound
     Outbox out;                       // the messages to write, in order
     // The ids (as JSON) of requests still queued that $/cancelRequest

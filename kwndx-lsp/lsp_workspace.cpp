@@ -86,20 +86,6 @@ void tell_walk_cut(Server& server) {
                                 " entries alone: open a folder nearer the help files");
 }
 
-std::string uri_of_path(const std::string& path) {
-    std::string uri = "file://";
-    for (unsigned char c : path) {
-        if (std::isalnum(c) != 0 || std::strchr("/-._~", c) != nullptr) {
-            uri += static_cast<char>(c);
-        } else {
-            char escaped[4];
-            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-            uri += escaped;
-        }
-    }
-    return uri;
-}
-
 // The keywords of one help file, as the library reads it.
 std::vector<IndexedKeyword> scan_help_file(const Server& server, const std::string& path) {
     std::vector<IndexedKeyword> keywords;

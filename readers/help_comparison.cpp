@@ -42,12 +42,17 @@ void differences_of(const TopicList* lists[2], int one, bool titles, std::vector
 
 } // namespace
 
+int walk_topic_list(kwndx_help* help, TopicList& list) {
+    list.count = 0;
+    int code = kwndx_walk(help, 0, take_line, nullptr, &list, 0);
+    return code == KWNDX_ERROR_STOPPED ? KWNDX_OK : code; // at the 200th
+}
+
 bool read_topic_list(const char* name, int fd, TopicList& list) {
     list.count = 0;
     kwndx_help* help = nullptr;
     int code = kwndx_open_message(name, &help, nullptr);
-    if (code == KWNDX_OK) code = kwndx_walk(help, 0, take_line, nullptr, &list, 0);
-    if (code == KWNDX_ERROR_STOPPED) code = KWNDX_OK; // at the 200th
+    if (code == KWNDX_OK) code = walk_topic_list(help, list);
     int error = errno;
     kwndx_close(help);
     errno = code == KWNDX_ERROR_NO_MEMORY ? ENOMEM : error;

@@ -25,6 +25,10 @@ struct TopicList {
 // with errno set, where it cannot be read.
 bool read_topic_list(const char* name, int fd, TopicList& list);
 
+// The keywords, starts and title lines of an open help's keyword lines,
+// with no lines or columns: those are the caller's to find. A library code.
+int walk_topic_list(kwndx_help* help, TopicList& list);
+
 enum class DifferenceKind {
     NOT_IN_OTHER, // a keyword the other file has not
     NO_TITLE_LINE // a keyword whose title line the other file has

@@ -175,6 +175,41 @@ class Exchanges(unittest.TestCase):
         symbols = next(m for m in found if m.get("id") == 14)["result"]
         self.assertNotIn("detail", symbols[0])
 
+    def test_translations(self):
+        """kwndx.against names the other languages (a glob here, which
+        matches the help itself too): their differences as kwndx-check
+        --against words them, at the keyword line, or on the first line for
+        a keyword the buffer lacks; a definition on a keyword line offers
+        the same topic in each translation."""
+        folder = self.scratch()
+        english = "@@INTRO\r\nIntro\r\n@@FILES\r\n'Files\r\nabout files\r\n@@EXIT\r\nbye\r\n"
+        for name, text in (("EN.MSG", english),
+                           ("DE.MSG", "@@INTRO\r\nEinleitung\r\n@@FILES\r\nDateien\r\n@@EXTRA\r\n'Mehr\r\nmehr\r\n")):
+            with open(os.path.join(folder, name), "w", newline="") as f:
+                f.write(text)
+        uri = "file://" + os.path.join(folder, "EN.MSG")
+        german = "file://" + os.path.join(folder, "DE.MSG")
+        opened = [request(1, "initialize", {"capabilities": {}, "workspaceFolders": [{"uri": "file://" + folder,
+                                                                                       "name": "help"}]}),
+                  notification("initialized"),
+                  notification("textDocument/didOpen", {"textDocument": {
+                      "uri": uri, "languageId": "kwndx", "version": 1, "text": english}}),
+                  notification("workspace/didChangeConfiguration", {"settings": {"kwndx": {"against": ["*.MSG"]}}})]
+        on = {"textDocument": {"uri": uri}}
+        found, _ = run(opened + [
+            request(2, "textDocument/definition", dict(on, position={"line": 2, "character": 1})),
+            request(3, "textDocument/definition", dict(on, position={"line": 5, "character": 3}))] + END)
+        told = [m["params"]["diagnostics"] for m in found if m.get("method") == "textDocument/publishDiagnostics"]
+        self.assertEqual([d for d in told[0] if d["code"].startswith("translation")], [])
+        self.assertEqual([(d["code"], d["range"], d["message"]) for d in told[1] if d["code"] != "index"], [
+            ("translation-title", span(2, 0, 7), "DE.MSG:3:1: FILES: no title line, as EN.MSG has on line 4"),
+            ("translation-keyword", span(5, 0, 6), "EXIT: not in DE.MSG"),
+            ("translation-keyword", span(0, 0, 7), "DE.MSG:5:1: EXTRA: not in EN.MSG")])
+        answers = {m["id"]: m["result"] for m in found if "id" in m}
+        self.assertEqual(answers[2], [{"uri": german, "range": span(2, 0, 7)}])
+        # EXIT is in no translation: its own keyword line.
+        self.assertEqual(answers[3], {"uri": uri, "range": span(5, 0, 6)})
+
     def test_following_keywords(self):
         self.exchange(OPENED + [
             request(2, "textDocument/definition", at(2, 5)),
