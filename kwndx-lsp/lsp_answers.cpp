@@ -10,6 +10,7 @@
 #include <kwndx.h>
 
 #include "kwndx-lsp/edit_judge.h"
+#include "kwndx-lsp/lsp_preview.h"
 #include "kwndx-lsp/lsp_workspace.h"
 
 using json = nlohmann::json;
@@ -289,13 +290,14 @@ json rename(const Server& server, const OpenDocument& open, const json& params) 
 json code_actions(const Server& server, const OpenDocument& open, const json& params) {
     json actions = json::array();
     const json& diagnostics = field(field(params, "context"), "diagnostics");
-    if (!diagnostics.is_array()) return actions;
-    for (const json& diagnostic : diagnostics) {
+    for (const json& diagnostic : diagnostics.is_array() ? diagnostics : json::array()) {
         json action;
         if (field(diagnostic, "code") == "blank-keyword") action = blank_fix(server, open, diagnostic);
         if (field(diagnostic, "code") == "index" && !open.index_note.empty()) action = index_fix(open, diagnostic);
         if (!action.is_null()) actions.push_back(std::move(action));
     }
+    // On any line: the live preview.
+    actions.push_back(preview_action(open));
     return actions;
 }
 

@@ -12,6 +12,7 @@
 #include "kwndx-lsp/lsp_changes.h"
 #include "kwndx-lsp/lsp_diagnostics.h"
 #include "kwndx-lsp/lsp_framing.h"
+#include "kwndx-lsp/lsp_preview.h"
 #include "kwndx-lsp/lsp_protocol.h"
 #include "kwndx-lsp/lsp_translations.h"
 #include "kwndx-lsp/lsp_workspace.h"
@@ -108,6 +109,7 @@ json did_change(Server& server, const json& params) {
     if (version.is_number_integer()) open.document.version = version.get<std::int64_t>();
     analyse(open.document, server.charset, open.analysis);
     publish(server, open);
+    preview_changed(server, open);
     return nullptr;
 }
 
@@ -131,6 +133,7 @@ json did_save(Server& server, const json& params) {
 
 json did_close(Server& server, const json& params) {
     std::string uri = string_field(field(params, "textDocument"), "uri");
+    end_preview(server, uri);
     server.documents.erase(uri);
     notify(server.out, "textDocument/publishDiagnostics", json{{"uri", uri}, {"diagnostics", json::array()}});
     return nullptr;
@@ -234,6 +237,7 @@ json definition_request(Server& server, const json& params) {
 json execute_command(Server& server, const json& params) {
     const json& command = field(params, "command");
     if (command == INDEX_COMMAND) return write_index(server, params);
+    if (command == PREVIEW_COMMAND) return preview_command(server, field(params, "arguments"));
     if (command != REFERENCES_COMMAND) throw BadParams{"no such command"};
     const json& arguments = field(params, "arguments");
     if (!arguments.is_array() || arguments.size() != 2 || !arguments[0].is_string())
@@ -340,12 +344,12 @@ const Method METHODS[] = {
     {"textDocument/foldingRange",        true,  "foldingRangeProvider", "true", folding_request, the_text_alone},
     {"textDocument/prepareRename",       true,  nullptr, nullptr, on_document<prepare_rename>},
     {"textDocument/rename",              true,  "renameProvider", R"({"prepareProvider": true})", on_document<rename>},
-    {"textDocument/codeAction",          true,  "codeActionProvider", R"({"codeActionKinds": ["quickfix"]})",
+    {"textDocument/codeAction",          true,  "codeActionProvider", R"({"codeActionKinds": ["quickfix", "source"]})",
      on_document<code_actions>},
     {"textDocument/codeLens",            true,  "codeLensProvider", R"({"resolveProvider": false})", lens_request,
      the_text_alone},
     {"workspace/executeCommand",         true,  "executeCommandProvider",
-     R"({"commands": ["kwndx.index", "kwndx.references"]})",
+     R"({"commands": ["kwndx.index", "kwndx.references", "kwndx.preview"]})",
      execute_command},
     {"workspace/symbol",                 true,  "workspaceSymbolProvider", "true", workspace_symbols},
     {"workspace/didChangeWatchedFiles",  false, nullptr, nullptr, files_changed},
@@ -375,6 +379,8 @@ json initialize(Server& server, const json& params) {
     const json& workspace = field(field(params, "capabilities"), "workspace");
     server.asks_configuration = field(workspace, "configuration") == true;
     server.watches_files = field(field(workspace, "didChangeWatchedFiles"), "dynamicRegistration") == true;
+    const json& window = field(field(params, "capabilities"), "window");
+    server.shows_documents = field(field(window, "showDocument"), "support") == true;
     // The help's settings: the client's (initializationOptions, as
     // {"kwndx": {"charset": "CP437", "ignore": [...]}} or without "kwndx"),
     // else the set KWNDX_CHARSET names, as for the other programs.
@@ -402,6 +408,10 @@ void answer_request(Server& server, const json& id, const std::string& name, con
     const Method* method = method_named(name);
     if (method == nullptr || !method->request)
         return refuse(server.out, id, METHOD_NOT_FOUND, "no such method: " + name);
+    // A position named in an open document is where the cursor is.
+    const json& uri = field(field(params, "textDocument"), "uri");
+    auto named = uri.is_string() ? server.documents.find(uri.get<std::string>()) : server.documents.end();
+    if (named != server.documents.end()) preview_cursor(server, named->second, params);
     if (method->kept_by == nullptr) return answer(server.out, id, method->handle(server, params));
     OpenDocument& open = document_of(server, params);
     if (open.kept_made != open.analysis.made || open.kept.size() >= MOST_KEPT_ANSWERS) {

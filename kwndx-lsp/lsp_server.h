@@ -35,6 +35,8 @@ struct OpenDocument {
     // asks again at each move of the cursor.
     std::map<std::string, std::string> kept;
     std::uint64_t kept_made = 0;
+    // The line of the last position a request named: where the cursor is.
+    std::size_t cursor_line = 0;
 };
 
 // A keyword of a help file in the workspace, as its scan found it: where
@@ -54,6 +56,8 @@ struct WorkspaceIndex {
 };
 
 // A translation's keyword lines, kept while its file stays as it was.
+struct Preview;
+
 struct KeptTranslation {
     dev_t device = 0;
     ino_t inode = 0;
@@ -82,6 +86,10 @@ struct Server {
     std::vector<std::string> folders; // the workspace's, as paths
     std::vector<std::string> against; // kwndx.against: the translations' paths or globs
     std::map<std::string, KeptTranslation> translations; // by path
+    bool shows_documents = false;     // the client opens an address it is given (window/showDocument)
+    // The live previews, by the URI of the document each shows; each ends
+    // as its document is closed, or as the server ends.
+    std::map<std::string, std::unique_ptr<Preview, void (*)(Preview*)>> previews;
     bool told_walk_cut = false;       // the client knows the workspace's walk stopped at its bound
     Outbox out;                       // the messages to write, in order
     // The ids (as JSON) of requests still queued that $/cancelRequest

@@ -122,10 +122,15 @@ INSTANTIATE_TEST_SUITE_P(Table, Rename, testing::ValuesIn(RENAMES), [](const aut
 // The quick fixes offered for the diagnostics published on the buffer.
 json quick_fixes(Session& session, const std::string& text) {
     json diagnostics = session.open(text);
-    return session.call("textDocument/codeAction",
-                        {{"textDocument", {{"uri", SESSION_URI}}},
-                         {"range", {{"start", text_position(0, 0)}, {"end", text_position(0, 0)}}},
-                         {"context", {{"diagnostics", diagnostics}}}})["result"];
+    json actions = session.call("textDocument/codeAction",
+                                {{"textDocument", {{"uri", SESSION_URI}}},
+                                 {"range", {{"start", text_position(0, 0)}, {"end", text_position(0, 0)}}},
+                                 {"context", {{"diagnostics", diagnostics}}}})["result"];
+    // The preview, offered on any line, is no fix.
+    json fixes = json::array();
+    for (const json& action : actions)
+        if (action["kind"] == "quickfix") fixes.push_back(action);
+    return fixes;
 }
 
 TEST(QuickFix, TakesTheBlanksOffOnlyWhereTheResultIsWhole) {

@@ -366,7 +366,10 @@ class Exchanges(unittest.TestCase):
         self.exchange(opened + [request(2, "textDocument/codeAction", {
             "textDocument": {"uri": uri}, "range": span(0, 2, 4), "context": {"diagnostics": [diagnostic]}})] + END,
             [INITIALIZED, DIAGNOSED, {"id": 2, "result": [{"kind": "quickfix", "edit": {"changes": {
-                uri: [{"range": span(0, 2, 4), "newText": "B"}]}}}]}, SHUT])
+                uri: [{"range": span(0, 2, 4), "newText": "B"}]}}},
+                # On any line, the live preview.
+                {"kind": "source", "title": "Preview the page (kwndx.preview)",
+                 "command": {"command": "kwndx.preview", "arguments": [uri]}}]}, SHUT])
 
     def test_index_command(self):
         """kwndx.index writes the index of the file as saved, whatever its
@@ -498,8 +501,8 @@ class Exchanges(unittest.TestCase):
             request(2, "textDocument/codeAction", {"textDocument": {"uri": uri}, "range": span(0, 0, 0),
                                                    "context": {"diagnostics": index}})] + END)
         command = {"title": "Write the index (" + run_kwndx + ")", "command": "kwndx.index", "arguments": [uri]}
-        self.assertEqual(found[2]["result"], [{"title": command["title"], "kind": "quickfix", "diagnostics": index,
-                                               "command": command}])
+        self.assertEqual(found[2]["result"][:-1], [{"title": command["title"], "kind": "quickfix",
+                                                    "diagnostics": index, "command": command}])
         found, _ = run(START + [notification("textDocument/didOpen", {"textDocument": {
             "uri": uri, "languageId": "kwndx", "version": 1, "text": HELP}}),
             request(2, "workspace/executeCommand", {"command": command["command"], "arguments": command["arguments"]})]
