@@ -75,7 +75,7 @@ enum class Scan {
 
 struct Scanned {
     Scan kind = Scan::MORE;
-    std::size_t dropped = 0; // the bytes taken from the front (the header, or the message)
+    std::size_t dropped = 0; // the bytes taken from the front (the header, or the message; for MORE, the frame's size where known)
     std::size_t body = 0;    // the body's length, where it is known
 };
 
@@ -104,7 +104,8 @@ Scanned scan_frame(const std::string& pending, std::size_t largest) {
     auto wanted = static_cast<std::size_t>(length);
     if (end > LONGEST_HEADER) return Scanned{Scan::BAD, end + 4, wanted};
     if (wanted > largest) return Scanned{Scan::TOO_LARGE, end + 4, wanted};
-    if (pending.size() - end - 4 < wanted) return Scanned{};
+    // Too little yet: how much the whole frame is, that room for it be made.
+    if (pending.size() - end - 4 < wanted) return Scanned{Scan::MORE, end + 4 + wanted, wanted};
     return Scanned{Scan::MESSAGE, end + 4 + wanted, wanted};
 }
 
@@ -147,6 +148,9 @@ Framed read_message(FrameReader& reader, std::string& body) {
         if (!pass_over(reader, true)) return Framed::END;
         Scanned scanned = scan_frame(reader.pending, reader.largest);
         if (scanned.kind == Scan::MORE) {
+            // A large body is read into room made for it once, rather than
+            // into room doubled as it comes, which held it twice over.
+            if (scanned.dropped > reader.pending.capacity()) reader.pending.reserve(scanned.dropped);
             if (!read_more(reader)) return Framed::END;
             continue;
         }

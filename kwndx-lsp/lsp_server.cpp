@@ -13,6 +13,7 @@
 #include "kwndx-lsp/lsp_diagnostics.h"
 #include "kwndx-lsp/lsp_framing.h"
 #include "kwndx-lsp/lsp_preview.h"
+#include "kwndx-lsp/message_parse.h"
 #include "kwndx-lsp/lsp_protocol.h"
 #include "kwndx-lsp/lsp_translations.h"
 #include "kwndx-lsp/lsp_workspace.h"
@@ -456,7 +457,7 @@ void handle_message(Server& server, std::string body) {
         return refuse(server.out, nullptr, INVALID_REQUEST,
                       "a message nested deeper than " + std::to_string(DEEPEST_MESSAGE) + " levels");
     }
-    json message = json::parse(body, nullptr, false);
+    json message = parse_message(body);
     // The parse holds it all: a large document is not held twice more.
     std::string().swap(body);
     if (message.is_discarded()) return refuse_unreadable(server, "not JSON");

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "kwndx-lsp/lsp_framing.h"
+#include "kwndx-lsp/message_parse.h"
 #include "lsp_session.h"
 
 using json = nlohmann::json;
@@ -87,6 +88,41 @@ TEST(Framing, TakesALengthOfDigitsAlone) {
         EXPECT_EQ(framed(c.header, body), c.expected) << c.header;
         if (c.expected == Framed::MESSAGE) {
             EXPECT_EQ(body, "{}");
+        }
+    }
+}
+
+// A message with a long text is read as the JSON library reads it, the
+// text decoded where it lies: escapes of every kind, a fake key inside
+// another string, the text among several, a text under another key, and
+// strings that are no JSON (each not JSON, as the library says).
+TEST(MessageParse, ALongTextIsReadAsTheJsonLibraryReadsIt) {
+    const std::string long_run(std::size_t{1} << 20, 'x');
+    const struct {
+        const char* name;
+        std::string body;
+    } cases[] = {
+        {"line ends", R"({"params":{"textDocument":{"uri":"file:///a","text":")" + long_run + R"(\r\n@@A\r\n"}}})"},
+        {"every escape", R"({"params":{"text":"\"\\\/\b\f\n\r\t \u00e9\u20ac\ud83d\ude00)" + long_run + R"(\u0000"}})"},
+        {"a fake key in a string",
+         R"({"uri":"a\"text\":\"b","params":{"text":")" + long_run + R"(","version":2}})"},
+        {"among changes", R"({"contentChanges":[{"text":"a"},{"range":null,"text":")" + long_run + R"("}]})"},
+        {"under another key", R"({"params":{"body":")" + long_run + R"("}})"},
+        {"spaces about the colon", "{\"text\" :\n \"" + long_run + "\"}"},
+        {"the stand-in itself", R"({"a":"\u0001kwndx-lsp: the text\u0001","text":")" + long_run + R"("})"},
+        {"a lone surrogate", R"({"text":")" + long_run + R"(\ud800x"})"},
+        {"a bad escape", R"({"text":")" + long_run + R"(\q"})"},
+        {"a raw control byte", "{\"text\":\"" + long_run + "\x01\"}"},
+        {"no end", R"({"text":")" + long_run},
+        {"broken around it", R"({"text":")" + long_run + R"(",})"},
+    };
+    for (const auto& c : cases) {
+        json expected = json::parse(c.body, nullptr, false);
+        std::string body = c.body;
+        json got = parse_message(body);
+        EXPECT_EQ(got.is_discarded(), expected.is_discarded()) << c.name;
+        if (!expected.is_discarded()) {
+            EXPECT_EQ(got, expected) << c.name;
         }
     }
 }
