@@ -75,8 +75,9 @@ enum class Scan {
 
 struct Scanned {
     Scan kind = Scan::MORE;
-    std::size_t dropped = 0; // the bytes taken from the front (the header, or the message; for MORE, the frame's size where known)
-    std::size_t body = 0;    // the body's length, where it is known
+    std::size_t dropped =
+        0; // the bytes taken from the front (the header, or the message; for MORE, the frame's size where known)
+    std::size_t body = 0; // the body's length, where it is known
 };
 
 // Finds the next frame in the bytes read, or what stands before it. A

@@ -52,15 +52,16 @@ json preview_command(Server& server, const json& arguments) {
 
 json preview_action(const OpenDocument& open) {
     std::string title = "Preview the page (" + std::string(PREVIEW_COMMAND) + ")";
-    return json{{"title", title},
-                {"kind", "source"},
-                {"command",
-                 {{"title", title}, {"command", PREVIEW_COMMAND}, {"arguments", json::array({open.document.uri})}}}};
+    return json{
+        {"title", title},
+        {"kind", "source"},
+        {"command", {{"title", title}, {"command", PREVIEW_COMMAND}, {"arguments", json::array({open.document.uri})}}}};
 }
 
 void preview_changed(Server& server, const OpenDocument& open) {
     auto running = server.previews.find(open.document.uri);
-    if (running != server.previews.end()) update_preview(*running->second, saved_bytes(server, open), cursor_topic(open));
+    if (running != server.previews.end())
+        update_preview(*running->second, saved_bytes(server, open), cursor_topic(open));
 }
 
 void preview_cursor(Server& server, OpenDocument& open, const json& params) {

@@ -13,10 +13,10 @@
 #include "kwndx-lsp/lsp_diagnostics.h"
 #include "kwndx-lsp/lsp_framing.h"
 #include "kwndx-lsp/lsp_preview.h"
-#include "kwndx-lsp/message_parse.h"
 #include "kwndx-lsp/lsp_protocol.h"
 #include "kwndx-lsp/lsp_translations.h"
 #include "kwndx-lsp/lsp_workspace.h"
+#include "kwndx-lsp/message_parse.h"
 #include "kwndx-lsp/semantic_tokens.h"
 #include "readers/charset_setting.h"
 

@@ -83,15 +83,15 @@ struct Server {
     std::uint64_t tokens_sent = 0;                           // semantic tokens' results, for their ids
     WorkspaceIndex workspace;
     std::map<std::string, OpenDocument> documents;
-    std::vector<std::string> folders; // the workspace's, as paths
-    std::vector<std::string> against; // kwndx.against: the translations' paths or globs
+    std::vector<std::string> folders;                    // the workspace's, as paths
+    std::vector<std::string> against;                    // kwndx.against: the translations' paths or globs
     std::map<std::string, KeptTranslation> translations; // by path
-    bool shows_documents = false;     // the client opens an address it is given (window/showDocument)
+    bool shows_documents = false; // the client opens an address it is given (window/showDocument)
     // The live previews, by the URI of the document each shows; each ends
     // as its document is closed, or as the server ends.
     std::map<std::string, std::unique_ptr<Preview, void (*)(Preview*)>> previews;
-    bool told_walk_cut = false;       // the client knows the workspace's walk stopped at its bound
-    Outbox out;                       // the messages to write, in order
+    bool told_walk_cut = false; // the client knows the workspace's walk stopped at its bound
+    Outbox out;                 // the messages to write, in order
     // The ids (as JSON) of requests still queued that $/cancelRequest
     // named: each is answered as cancelled.
     std::set<std::string> cancelled;

@@ -104,7 +104,8 @@ bool buffer_topics(const OpenDocument& open, TopicList& list) {
 // there; else whole.
 std::string shown_name(const Server& server, const std::string& path) {
     for (const std::string& folder : server.folders)
-        if (path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/')
+        if (path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
+            path[folder.size()] == '/')
             return path.substr(folder.size() + 1);
     return path.substr(path.rfind('/') + 1);
 }
@@ -184,7 +185,8 @@ json translated_topics(Server& server, const OpenDocument& open, int topic) {
             std::int64_t line = translation->line[i] - 1;
             std::int64_t column = translation->column[i] - 1;
             auto end = column + 2 + static_cast<std::int64_t>(std::strlen(translation->keyword[i]));
-            json range{{"start", {{"line", line}, {"character", column}}}, {"end", {{"line", line}, {"character", end}}}};
+            json range{{"start", {{"line", line}, {"character", column}}},
+                       {"end", {{"line", line}, {"character", end}}}};
             found.push_back(json{{"uri", uri_of_path(other)}, {"range", range}});
             break;
         }

@@ -54,10 +54,14 @@ std::string read_all(int fd) {
 std::string as_html_text(const std::string& text) {
     std::string shown;
     for (char c : text) {
-        if (c == '<') shown += "&lt;";
-        else if (c == '>') shown += "&gt;";
-        else if (c == '&') shown += "&amp;";
-        else shown += c;
+        if (c == '<')
+            shown += "&lt;";
+        else if (c == '>')
+            shown += "&gt;";
+        else if (c == '&')
+            shown += "&amp;";
+        else
+            shown += c;
     }
     return shown;
 }

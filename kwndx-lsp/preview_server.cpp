@@ -95,14 +95,14 @@ struct Preview {
     std::thread making;
 
     std::mutex held;
-    std::condition_variable changed;   // a new page, a new place, or the end
-    std::condition_variable asked;     // bytes to make a page of, or the end
-    std::string bytes;                 // the buffer's bytes last given
-    bool bytes_new = false;            // not made into a page yet
-    std::string page;                  // the page made from them
-    std::uint64_t version = 0;         // of the page and the place together
-    std::uint64_t page_version = 0;    // the version that last changed the page
-    int topic = -1;                    // the cursor's
+    std::condition_variable changed; // a new page, a new place, or the end
+    std::condition_variable asked;   // bytes to make a page of, or the end
+    std::string bytes;               // the buffer's bytes last given
+    bool bytes_new = false;          // not made into a page yet
+    std::string page;                // the page made from them
+    std::uint64_t version = 0;       // of the page and the place together
+    std::uint64_t page_version = 0;  // the version that last changed the page
+    int topic = -1;                  // the cursor's
     bool ending = false;
 };
 
@@ -147,8 +147,7 @@ void answer_newer(Preview& p, const httplib::Request& request, httplib::Response
 
 // Each request: on this machine's own name for itself, under the token,
 // or refused.
-httplib::Server::HandlerResponse guard(const Preview& p, const httplib::Request& request,
-                                       httplib::Response& response) {
+httplib::Server::HandlerResponse guard(const Preview& p, const httplib::Request& request, httplib::Response& response) {
     std::string host = request.get_header_value("Host");
     std::string port = std::to_string(p.port);
     bool own_host = host == std::string("127.0.0.1:").append(port) || host == std::string("localhost:").append(port);

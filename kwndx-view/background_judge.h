@@ -10,7 +10,7 @@
 
 struct BackgroundJudge {
     pid_t child = -1;
-    int answer = -1; // the pipe the answer comes on, -1 while none is awaited
+    int answer = -1;   // the pipe the answer comes on, -1 while none is awaited
     bool held = false; // stopped while a key is answered
 };
 

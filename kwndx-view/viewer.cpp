@@ -500,8 +500,8 @@ bool wait_for_key(Viewer& viewer, wint_t& key, bool& is_key) {
         // at once on opening (G, a search) take no core from it.
         bool unjudged = !viewer.help.judged && viewer.judge.answer < 0;
         let_judge_go(viewer.judge);
-        Input input = next_key(*viewer.terminal, viewer.judge.answer, unjudged ? STILL_BEFORE_JUDGING_MS : -1, key,
-                               is_key);
+        Input input =
+            next_key(*viewer.terminal, viewer.judge.answer, unjudged ? STILL_BEFORE_JUDGING_MS : -1, key, is_key);
         switch (input) {
         case Input::END: return false;
         case Input::STILL: judge(viewer); break;

@@ -104,8 +104,7 @@ TEST(MessageParse, ALongTextIsReadAsTheJsonLibraryReadsIt) {
     } cases[] = {
         {"line ends", R"({"params":{"textDocument":{"uri":"file:///a","text":")" + long_run + R"(\r\n@@A\r\n"}}})"},
         {"every escape", R"({"params":{"text":"\"\\\/\b\f\n\r\t \u00e9\u20ac\ud83d\ude00)" + long_run + R"(\u0000"}})"},
-        {"a fake key in a string",
-         R"({"uri":"a\"text\":\"b","params":{"text":")" + long_run + R"(","version":2}})"},
+        {"a fake key in a string", R"({"uri":"a\"text\":\"b","params":{"text":")" + long_run + R"(","version":2}})"},
         {"among changes", R"({"contentChanges":[{"text":"a"},{"range":null,"text":")" + long_run + R"("}]})"},
         {"under another key", R"({"params":{"body":")" + long_run + R"("}})"},
         {"spaces about the colon", "{\"text\" :\n \"" + long_run + "\"}"},
