@@ -2,7 +2,7 @@
 
 #include "kwndx-lsp/buffer_encoding.h"
 #include "kwndx-lsp/lsp_protocol.h"
-#include "kwndx-lsp/preview_server.h"
+#include "kwndx-lsp/preview_module.h"
 
 using json = nlohmann::json;
 
@@ -33,14 +33,19 @@ json preview_command(Server& server, const json& arguments) {
     if (!arguments.is_array() || arguments.size() != 1 || !arguments[0].is_string())
         throw BadParams{"the document's URI is its argument"};
     const OpenDocument& open = document_of(server, json{{"textDocument", {{"uri", arguments[0]}}}});
+    std::string why;
+    const PreviewModule* module = preview_module(why);
+    if (module == nullptr) throw BadParams{"no preview: " + why, REQUEST_FAILED};
     auto running = server.previews.find(open.document.uri);
     if (running == server.previews.end()) {
-        auto preview = start_preview(title_of(open.document.uri), server.charset);
-        if (!preview) throw BadParams{"no port on 127.0.0.1 for the preview", REQUEST_FAILED};
-        running = server.previews.emplace(open.document.uri, std::move(preview)).first;
-        update_preview(*running->second, saved_bytes(server, open), cursor_topic(open));
+        Preview* started = module->start(title_of(open.document.uri).c_str(), server.charset.c_str());
+        if (started == nullptr) throw BadParams{"no port on 127.0.0.1 for the preview", REQUEST_FAILED};
+        running = server.previews.emplace(open.document.uri, PreviewHeld(started, module->stop)).first;
+        std::string bytes = saved_bytes(server, open);
+        module->update(started, bytes.data(), bytes.size(), cursor_topic(open));
     }
-    std::string address = preview_address(*running->second);
+    char address[128];
+    module->address(running->second.get(), address, sizeof address);
     if (server.shows_documents) {
         send(server.out, json{{"jsonrpc", "2.0"},
                               {"id", "kwndx-preview"},
@@ -60,8 +65,10 @@ json preview_action(const OpenDocument& open) {
 
 void preview_changed(Server& server, const OpenDocument& open) {
     auto running = server.previews.find(open.document.uri);
-    if (running != server.previews.end())
-        update_preview(*running->second, saved_bytes(server, open), cursor_topic(open));
+    if (running == server.previews.end()) return;
+    std::string why;
+    std::string bytes = saved_bytes(server, open);
+    preview_module(why)->update(running->second.get(), bytes.data(), bytes.size(), cursor_topic(open));
 }
 
 void preview_cursor(Server& server, OpenDocument& open, const json& params) {
@@ -71,7 +78,9 @@ void preview_cursor(Server& server, OpenDocument& open, const json& params) {
     if (line < 0 || static_cast<std::size_t>(line) >= open.document.line_starts.size()) return;
     open.cursor_line = static_cast<std::size_t>(line);
     auto running = server.previews.find(open.document.uri);
-    if (running != server.previews.end()) place_preview(*running->second, cursor_topic(open));
+    if (running == server.previews.end()) return;
+    std::string why;
+    preview_module(why)->place(running->second.get(), cursor_topic(open));
 }
 
 void end_preview(Server& server, const std::string& uri) { server.previews.erase(uri); }

@@ -57,6 +57,8 @@ struct WorkspaceIndex {
 
 // A translation's keyword lines, kept while its file stays as it was.
 struct Preview;
+// A preview, ended by its module's call as it is let go.
+using PreviewHeld = std::unique_ptr<Preview, void (*)(Preview*)>;
 
 struct KeptTranslation {
     dev_t device = 0;
@@ -89,7 +91,7 @@ struct Server {
     bool shows_documents = false; // the client opens an address it is given (window/showDocument)
     // The live previews, by the URI of the document each shows; each ends
     // as its document is closed, or as the server ends.
-    std::map<std::string, std::unique_ptr<Preview, void (*)(Preview*)>> previews;
+    std::map<std::string, PreviewHeld> previews;
     bool told_walk_cut = false; // the client knows the workspace's walk stopped at its bound
     Outbox out;                 // the messages to write, in order
     // The ids (as JSON) of requests still queued that $/cancelRequest

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <sys/random.h>
 #include <thread>
@@ -188,7 +189,12 @@ void make_pages(Preview& p) {
         std::string bytes = std::move(p.bytes);
         p.bytes_new = false;
         lock.unlock();
-        std::string page = make_preview_page(p.folder, bytes, p.title, p.charset);
+        std::string page;
+        try {
+            page = make_preview_page(p.folder, bytes, p.title, p.charset);
+        } catch (...) {
+            page = "<!DOCTYPE html>\n<title>kwndx-lsp: no preview</title>\n<p>No room to make the page.</p>\n";
+        }
         lock.lock();
         p.page = std::move(page);
         p.page_version = ++p.version;
@@ -196,7 +202,10 @@ void make_pages(Preview& p) {
     }
 }
 
-void stop_preview(Preview* p) {
+} // namespace
+
+void kwndx_preview_stop(Preview* p) {
+    if (p == nullptr) return;
     {
         std::lock_guard<std::mutex> lock(p->held);
         p->ending = true;
@@ -210,45 +219,51 @@ void stop_preview(Preview* p) {
     delete p;
 }
 
-} // namespace
-
-std::unique_ptr<Preview, void (*)(Preview*)> start_preview(const std::string& title, const std::string& charset) {
-    std::unique_ptr<Preview, void (*)(Preview*)> none(nullptr, stop_preview);
-    auto* p = new Preview;
-    std::unique_ptr<Preview, void (*)(Preview*)> preview(p, stop_preview);
-    p->title = title;
-    p->charset = charset;
-    p->token = random_token();
-    p->folder = make_preview_folder();
-    if (p->token.empty() || p->folder.empty()) return none;
-    route(*p);
-    p->port = p->http.bind_to_any_port("127.0.0.1");
-    if (p->port <= 0) return none;
-    p->serving = std::thread([p] { p->http.listen_after_bind(); });
-    // Running before it is handed out: a stop() before the listening began
-    // would be lost, and the listening never end.
-    for (int tries = 0; !p->http.is_running() && tries < 2000; ++tries)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    p->making = std::thread([p] { make_pages(*p); });
-    return preview;
+Preview* kwndx_preview_start(const char* title, const char* charset) {
+    // Nothing thrown crosses a module's C calls.
+    try {
+        std::unique_ptr<Preview, void (*)(Preview*)> p(new Preview, kwndx_preview_stop);
+        p->title = title;
+        p->charset = charset;
+        p->token = random_token();
+        p->folder = make_preview_folder();
+        if (p->token.empty() || p->folder.empty()) return nullptr;
+        route(*p);
+        p->port = p->http.bind_to_any_port("127.0.0.1");
+        if (p->port <= 0) return nullptr;
+        Preview* running = p.get();
+        p->serving = std::thread([running] { running->http.listen_after_bind(); });
+        // Running before it is handed out: a stop() before the listening began
+        // would be lost, and the listening never end.
+        for (int tries = 0; !p->http.is_running() && tries < 2000; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        p->making = std::thread([running] { make_pages(*running); });
+        return p.release();
+    } catch (...) {
+        return nullptr;
+    }
 }
 
-std::string preview_address(const Preview& preview) {
-    return "http://127.0.0.1:" + std::to_string(preview.port) + "/" + preview.token + "/";
+void kwndx_preview_address(const Preview* preview, char* address, size_t size) {
+    std::snprintf(address, size, "http://127.0.0.1:%d/%s/", preview->port, preview->token.c_str());
 }
 
-void update_preview(Preview& preview, const std::string& bytes, int topic) {
-    std::lock_guard<std::mutex> lock(preview.held);
-    preview.bytes = bytes;
-    preview.bytes_new = true;
-    preview.topic = topic;
-    preview.asked.notify_one();
+void kwndx_preview_update(Preview* preview, const char* bytes, size_t length, int topic) {
+    try {
+        std::lock_guard<std::mutex> lock(preview->held);
+        preview->bytes.assign(bytes, length);
+        preview->bytes_new = true;
+        preview->topic = topic;
+        preview->asked.notify_one();
+    } catch (...) {
+        // No room for the bytes: the page stays as it was.
+    }
 }
 
-void place_preview(Preview& preview, int topic) {
-    std::lock_guard<std::mutex> lock(preview.held);
-    if (topic == preview.topic) return;
-    preview.topic = topic;
-    ++preview.version;
-    preview.changed.notify_all();
+void kwndx_preview_place(Preview* preview, int topic) {
+    std::lock_guard<std::mutex> lock(preview->held);
+    if (topic == preview->topic) return;
+    preview->topic = topic;
+    ++preview->version;
+    preview->changed.notify_all();
 }

@@ -7,24 +7,37 @@
 // It serves the preview and nothing else: a request without the token, or
 // with another Host (a page of another site reaching it by DNS), gets 403;
 // the page allows no script but its own.
+// The server is a module of its own, kwndx-preview.so, loaded when the
+// first preview is asked for (preview_module.h): its HTTP library, with the
+// TLS one it brings, would otherwise take 5 MiB of every server's memory.
+// Its calls are C's, as a module's are: nothing of C++ crosses them.
 #pragma once
 
-#include <memory>
-#include <string>
+#include <stddef.h>
+
+// The module's calls alone are seen from outside it.
+#define KWNDX_PREVIEW_CALL __attribute__((visibility("default")))
+
+extern "C" {
 
 struct Preview;
 
 // Starts a preview titled `title` of the help in `charset` ("" for its own
 // UTF-8): null where no port can be had.
-std::unique_ptr<Preview, void (*)(Preview*)> start_preview(const std::string& title, const std::string& charset);
+KWNDX_PREVIEW_CALL Preview* kwndx_preview_start(const char* title, const char* charset);
 
-// The address the browser opens: http://127.0.0.1:PORT/TOKEN/.
-std::string preview_address(const Preview& preview);
+// The address the browser opens, http://127.0.0.1:PORT/TOKEN/, into
+// `address` (room for 64 bytes is enough).
+KWNDX_PREVIEW_CALL void kwndx_preview_address(const Preview* preview, char* address, size_t size);
 
 // The buffer's bytes now (in the help's set), and the topic the cursor is
 // in (from 0, -1 for none or the preface): the page is made again from
 // them as soon as the thread is free.
-void update_preview(Preview& preview, const std::string& bytes, int topic);
+KWNDX_PREVIEW_CALL void kwndx_preview_update(Preview* preview, const char* bytes, size_t length, int topic);
 
 // The cursor's topic alone, where the text did not change.
-void place_preview(Preview& preview, int topic);
+KWNDX_PREVIEW_CALL void kwndx_preview_place(Preview* preview, int topic);
+
+// Ends the preview: its threads, its port and its folder.
+KWNDX_PREVIEW_CALL void kwndx_preview_stop(Preview* preview);
+}

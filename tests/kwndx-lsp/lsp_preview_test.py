@@ -16,6 +16,7 @@ import http.client
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -92,7 +93,8 @@ class Browser:
         # puts the two ends there, then becomes the browser.
         moved = 'exec "$@" 3<&%d 4>&%d' % (self.commands_read, self.answers_written)
         self.process = subprocess.Popen(["/bin/sh", "-c", moved, "sh"] + command, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL, pass_fds=(self.commands_read, self.answers_written))
+                                        stderr=subprocess.DEVNULL, pass_fds=(self.commands_read, self.answers_written),
+                                        start_new_session=True)
         os.close(self.commands_read)
         os.close(self.answers_written)
         self.held = b""
@@ -135,7 +137,8 @@ class Browser:
         raise AssertionError("the page never came to " + expression)
 
     def close(self):
-        self.process.kill()
+        # The browser and every process it started.
+        os.killpg(self.process.pid, signal.SIGKILL)
         self.process.wait()
         os.close(self.commands)
         os.close(self.answers)
@@ -154,7 +157,7 @@ def status_of(address, path, host=None):
 class Preview(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp()
-        self.addCleanup(shutil.rmtree, self.folder)
+        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
         path = os.path.join(self.folder, "P.MSG")
         with open(path, "w", newline="") as f:
             f.write(HELP)
