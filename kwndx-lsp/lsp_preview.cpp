@@ -38,7 +38,8 @@ json preview_command(Server& server, const json& arguments) {
     if (module == nullptr) throw BadParams{"no preview: " + why, REQUEST_FAILED};
     auto running = server.previews.find(open.document.uri);
     if (running == server.previews.end()) {
-        Preview* started = module->start(title_of(open.document.uri).c_str(), server.charset.c_str());
+        std::string title = title_of(open.document.uri);
+        Preview* started = module->start(title.c_str(), server.charset.c_str());
         if (started == nullptr) throw BadParams{"no port on 127.0.0.1 for the preview", REQUEST_FAILED};
         running = server.previews.emplace(open.document.uri, PreviewHeld(started, module->stop)).first;
         std::string bytes = saved_bytes(server, open);

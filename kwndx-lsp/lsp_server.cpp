@@ -227,7 +227,7 @@ json files_changed(Server& server, const json& params) {
 // On a keyword line, the same topic in each translation where there are
 // any; else the keyword's topic.
 json definition_request(Server& server, const json& params) {
-    OpenDocument& open = document_of(server, params);
+    const OpenDocument& open = document_of(server, params);
     std::size_t offset = offset_field(server.encoding, open.document, field(params, "position"));
     int topic = topic_at_line(open.analysis, line_of(open.document, offset));
     json translated = translated_topics(server, open, topic);

@@ -65,7 +65,7 @@ struct KeptTranslation {
     ino_t inode = 0;
     off_t size = -1;
     std::int64_t modified = 0; // in nanoseconds
-    std::unique_ptr<TopicList> topics;
+    std::unique_ptr<KeywordLines> topics;
 };
 
 // The largest document analysed, unless the setting kwndx.maxDocument (in

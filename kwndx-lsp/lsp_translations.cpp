@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <glob.h>
+#include <iterator>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,7 +23,8 @@ namespace {
 // folders where it is relative (else beside the document).
 void add_matches(const std::string& pattern, const std::vector<std::string>& folders, std::vector<std::string>& found) {
     for (const std::string& folder : folders) {
-        std::string whole = pattern.front() == '/' ? pattern : folder + "/" + pattern;
+        std::string whole = pattern;
+        if (pattern.front() != '/') whole = std::string(folder).append("/").append(pattern);
         glob_t matched{};
         if (glob(whole.c_str(), 0, nullptr, &matched) == 0) {
             for (std::size_t i = 0; i < matched.gl_pathc; ++i) found.emplace_back(matched.gl_pathv[i]);
@@ -55,7 +57,7 @@ std::vector<std::string> translations_of(const Server& server, const std::string
 }
 
 // A translation's keyword lines, read again only where the file changed.
-const TopicList* topics_of(Server& server, const std::string& path) {
+const KeywordLines* topics_of(Server& server, const std::string& path) {
     struct stat now {};
     if (stat(path.c_str(), &now) != 0) return nullptr;
     KeptTranslation& kept = server.translations[path];
@@ -65,8 +67,8 @@ const TopicList* topics_of(Server& server, const std::string& path) {
     kept = KeptTranslation{};
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
-    auto topics = std::make_unique<TopicList>();
-    bool read = read_topic_list(path.c_str(), fd, *topics);
+    auto topics = std::make_unique<KeywordLines>();
+    bool read = read_keyword_lines(path.c_str(), fd, *topics);
     close(fd);
     if (!read) return nullptr;
     kept = KeptTranslation{now.st_dev, now.st_ino, now.st_size, now.st_mtim.tv_sec * 1000000000LL + now.st_mtim.tv_nsec,
@@ -77,7 +79,7 @@ const TopicList* topics_of(Server& server, const std::string& path) {
 // The buffer's keyword lines, by the same walk as a file's, in the bytes
 // kwndx will meet once it is saved; their lines and columns are those of
 // the analysis's topics, which the same scan found in the same order.
-bool buffer_topics(const OpenDocument& open, TopicList& list) {
+bool buffer_topics(const OpenDocument& open, KeywordLines& list) {
     const Analysis& analysis = open.analysis;
     EncodedBuffer encoded;
     const char* set = analysis.charset.empty() ? nullptr : analysis.charset.c_str();
@@ -88,7 +90,7 @@ bool buffer_topics(const OpenDocument& open, TopicList& list) {
     options.flags = KWNDX_OPEN_SCAN;
     kwndx_help* help = nullptr;
     if (kwndx_open_memory(bytes.data(), bytes.size(), nullptr, 0, &options, &help, nullptr) != KWNDX_OK) return false;
-    int code = walk_topic_list(help, list);
+    int code = walk_keyword_lines(help, list);
     kwndx_close(help);
     if (code != KWNDX_OK) return false;
     list.count = std::min(list.count, static_cast<int>(analysis.topics.size()));
@@ -103,10 +105,11 @@ bool buffer_topics(const OpenDocument& open, TopicList& list) {
 // A file's name as a diagnostic shows it: within a workspace folder, from
 // there; else whole.
 std::string shown_name(const Server& server, const std::string& path) {
-    for (const std::string& folder : server.folders)
-        if (path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
-            path[folder.size()] == '/')
-            return path.substr(folder.size() + 1);
+    for (const std::string& folder : server.folders) {
+        bool within = path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
+                      path[folder.size()] == '/';
+        if (within) return path.substr(folder.size() + 1);
+    }
     return path.substr(path.rfind('/') + 1);
 }
 
@@ -121,7 +124,7 @@ json diagnostic(const Server& server, const OpenDocument& open, std::size_t star
 
 // One difference with a translation: at the buffer's keyword line where it
 // names one, else on the first line with the translation's place.
-json difference_diagnostic(const Server& server, const OpenDocument& open, const TopicList* lists[2],
+json difference_diagnostic(const Server& server, const OpenDocument& open, const KeywordLines* lists[2],
                            const std::string names[2], const TopicDifference& d) {
     const Document& document = open.document;
     int here = d.side == 0 ? d.entry : d.other;
@@ -146,9 +149,10 @@ bool take_against(Server& server, const json& settings) {
     std::vector<std::string> patterns;
     const json& against = settings["against"];
     if (against.is_string()) patterns.push_back(against.get<std::string>());
-    if (against.is_array())
+    if (against.is_array()) {
         for (const json& pattern : against)
             if (pattern.is_string()) patterns.push_back(pattern.get<std::string>());
+    }
     if (patterns == server.against) return false;
     server.against = std::move(patterns);
     return true;
@@ -158,15 +162,16 @@ void add_translation_diagnostics(Server& server, const OpenDocument& open, json&
     if (server.against.empty()) return;
     std::string path = path_of_uri(open.document.uri);
     if (path.empty()) return;
-    auto lists = std::make_unique<TopicList[]>(1);
+    auto lists = std::make_unique<KeywordLines[]>(1);
     if (!buffer_topics(open, lists[0])) return;
     for (const std::string& other : translations_of(server, path)) {
-        const TopicList* translation = topics_of(server, other);
+        const KeywordLines* translation = topics_of(server, other);
         if (translation == nullptr) continue;
-        const TopicList* pair[2] = {&lists[0], translation};
+        const KeywordLines* pair[2] = {&lists[0], translation};
         const std::string names[2] = {shown_name(server, path), shown_name(server, other)};
-        for (const TopicDifference& d : compare_topic_lists(lists[0], *translation))
-            diagnostics.push_back(difference_diagnostic(server, open, pair, names, d));
+        std::vector<TopicDifference> differences = compare_keyword_lines(lists[0], *translation);
+        std::transform(differences.begin(), differences.end(), std::back_inserter(diagnostics),
+                       [&](const TopicDifference& d) { return difference_diagnostic(server, open, pair, names, d); });
     }
 }
 
@@ -176,7 +181,7 @@ json translated_topics(Server& server, const OpenDocument& open, int topic) {
     if (server.against.empty() || path.empty() || topic < 0) return found;
     const std::string& keyword = open.analysis.topics[static_cast<std::size_t>(topic)].file_keyword;
     for (const std::string& other : translations_of(server, path)) {
-        const TopicList* translation = topics_of(server, other);
+        const KeywordLines* translation = topics_of(server, other);
         if (translation == nullptr) continue;
         for (int i = 0; i < translation->count; ++i) {
             if (keyword != translation->keyword[i]) continue;

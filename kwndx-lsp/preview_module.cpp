@@ -4,6 +4,11 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+// The installed tree's library folder, from its top, as the build gives it.
+#ifndef KWNDX_PREVIEW_LIBDIR
+#define KWNDX_PREVIEW_LIBDIR "lib"
+#endif
+
 namespace {
 
 // This program's folder, from the system's own link to it.
@@ -19,8 +24,10 @@ std::string program_folder() {
 // installed tree's library folder, as the program's own folder gives it.
 void* open_module(std::string& why) {
     std::string folder = program_folder();
-    for (const std::string& path :
-         {folder + "/kwndx-preview.so", folder + "/../" KWNDX_PREVIEW_LIBDIR "/kwndx/kwndx-preview.so"}) {
+    const std::string installed = std::string(KWNDX_PREVIEW_LIBDIR).append("/kwndx/kwndx-preview.so");
+    const std::string beside = std::string(folder).append("/kwndx-preview.so");
+    const std::string under = std::string(folder).append("/../").append(installed);
+    for (const std::string& path : {beside, under}) {
         if (access(path.c_str(), R_OK) != 0) continue;
         void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (module != nullptr) return module;

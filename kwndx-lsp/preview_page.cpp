@@ -14,8 +14,6 @@
 
 #include "platform/text_stream.h"
 
-extern char** environ;
-
 namespace {
 
 // kwndx-show beside this program, as they are installed and built; else
@@ -25,7 +23,8 @@ std::string show_program() {
     ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length > 0) {
         std::string beside(self, static_cast<std::size_t>(length));
-        beside = beside.substr(0, beside.rfind('/') + 1) + "kwndx-show";
+        beside.erase(beside.rfind('/') + 1);
+        beside += "kwndx-show";
         if (access(beside.c_str(), X_OK) == 0) return beside;
     }
     return "kwndx-show";
@@ -54,14 +53,12 @@ std::string read_all(int fd) {
 std::string as_html_text(const std::string& text) {
     std::string shown;
     for (char c : text) {
-        if (c == '<')
-            shown += "&lt;";
-        else if (c == '>')
-            shown += "&gt;";
-        else if (c == '&')
-            shown += "&amp;";
-        else
-            shown += c;
+        switch (c) {
+        case '<': shown += "&lt;"; break;
+        case '>': shown += "&gt;"; break;
+        case '&': shown += "&amp;"; break;
+        default: shown += c;
+        }
     }
     return shown;
 }
@@ -80,9 +77,9 @@ std::string run_show(const std::string& folder, const std::string& title, const 
     std::vector<std::string> words = {program, "--html", "--title", title};
     if (!charset.empty()) words.insert(words.end(), {"--charset", charset});
     words.push_back(message);
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
+    // The words' own bytes, which outlive the spawn, and the null after them.
+    std::vector<char*> argv(words.size() + 1, nullptr);
+    for (std::size_t i = 0; i < words.size(); ++i) argv[i] = words[i].data();
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return trouble_page(std::strerror(errno));
     posix_spawn_file_actions_t actions;

@@ -12,7 +12,7 @@
 
 // The keyword lines of one file, as an index would hold them: the first
 // KWNDX_MAX_ENTRIES, each line and column from 1.
-struct TopicList {
+struct KeywordLines {
     int count = 0;
     char keyword[KWNDX_MAX_ENTRIES][KWNDX_MAX_KEYWORD + 1];
     std::int64_t start[KWNDX_MAX_ENTRIES];
@@ -23,11 +23,11 @@ struct TopicList {
 
 // Reads the keyword lines of the message file `name`, open as `fd`. False,
 // with errno set, where it cannot be read.
-bool read_topic_list(const char* name, int fd, TopicList& list);
+bool read_keyword_lines(const char* name, int fd, KeywordLines& list);
 
 // The keywords, starts and title lines of an open help's keyword lines,
 // with no lines or columns: those are the caller's to find. A library code.
-int walk_topic_list(kwndx_help* help, TopicList& list);
+int walk_keyword_lines(kwndx_help* help, KeywordLines& list);
 
 enum class DifferenceKind {
     NOT_IN_OTHER, // a keyword the other file has not
@@ -46,7 +46,7 @@ struct TopicDifference {
 // Each keyword once, at its first line: those of the first list not in the
 // second, with the titles one has and the other lacks (each told once, at
 // the file that lacks it), then those of the second not in the first.
-std::vector<TopicDifference> compare_topic_lists(const TopicList& first, const TopicList& second);
+std::vector<TopicDifference> compare_keyword_lines(const KeywordLines& first, const KeywordLines& second);
 
 // What follows "KEYWORD: " for a difference: "not in OTHER", or "no title
 // line, as OTHER has on line N", OTHER the other file's name as the caller
