@@ -47,8 +47,8 @@ constexpr char PREVIEW_SCRIPT[] = R"JS("use strict";
       if (page.html !== undefined) {
         const made = new DOMParser().parseFromString(page.html, "text/html");
         const scrolled = window.scrollY;
+        // The head is the same on every page but for the title.
         document.title = made.title;
-        document.head.replaceWith(made.head);
         document.body.replaceWith(made.body);
         window.scrollTo(0, scrolled);
       }

@@ -496,6 +496,14 @@ TEST_F(Check, ComparesTwoLanguagesOfOneHelp) {
     EXPECT_EQ(same.status, 0);
     EXPECT_EQ(same.out, "EN.MSG and FR.MSG hold the same keywords and titles.\n");
     EXPECT_EQ(check({"--against", "NONE.MSG", "EN"}).err, "kwndx-check: NONE.MSG: No such file or directory\n");
+    // The first 200 keyword lines count, as an index holds them: the 201st
+    // differs, unsaid.
+    std::string first_200;
+    for (int i = 0; i < 200; ++i) first_200 += "@@K" + std::to_string(i) + "\r\nx\r\n";
+    put("MANY.MSG", first_200 + "@@ONLY_HERE\r\nx\r\n");
+    put("MANY2.MSG", first_200 + "@@NOT_HERE\r\nx\r\n");
+    EXPECT_EQ(check({"--against", "MANY2.MSG", "MANY"}).out,
+              "MANY.MSG and MANY2.MSG hold the same keywords and titles.\n");
     EXPECT_EQ(check({"--against", "DE.MSG", "EN", "EN.NDX"}).status, 2);
 }
 

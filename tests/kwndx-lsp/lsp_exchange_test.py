@@ -184,11 +184,11 @@ class Exchanges(unittest.TestCase):
         folder = self.scratch()
         english = "@@INTRO\r\nIntro\r\n@@FILES\r\n'Files\r\nabout files\r\n@@EXIT\r\nbye\r\n"
         for name, text in (("EN.MSG", english),
-                           ("DE.MSG", "@@INTRO\r\nEinleitung\r\n@@FILES\r\nDateien\r\n@@EXTRA\r\n'Mehr\r\nmehr\r\n")):
+                           ("DE 1.MSG", "@@INTRO\r\nEinleitung\r\n@@FILES\r\nDateien\r\n@@EXTRA\r\n'Mehr\r\nmehr\r\n")):
             with open(os.path.join(folder, name), "w", newline="") as f:
                 f.write(text)
         uri = "file://" + os.path.join(folder, "EN.MSG")
-        german = "file://" + os.path.join(folder, "DE.MSG")
+        german = "file://" + os.path.join(folder, "DE%201.MSG")
         opened = [request(1, "initialize", {"capabilities": {}, "workspaceFolders": [{"uri": "file://" + folder,
                                                                                        "name": "help"}]}),
                   notification("initialized"),
@@ -202,9 +202,9 @@ class Exchanges(unittest.TestCase):
         told = [m["params"]["diagnostics"] for m in found if m.get("method") == "textDocument/publishDiagnostics"]
         self.assertEqual([d for d in told[0] if d["code"].startswith("translation")], [])
         self.assertEqual([(d["code"], d["range"], d["message"]) for d in told[1] if d["code"] != "index"], [
-            ("translation-title", span(2, 0, 7), "DE.MSG:3:1: FILES: no title line, as EN.MSG has on line 4"),
-            ("translation-keyword", span(5, 0, 6), "EXIT: not in DE.MSG"),
-            ("translation-keyword", span(0, 0, 7), "DE.MSG:5:1: EXTRA: not in EN.MSG")])
+            ("translation-title", span(2, 0, 7), "DE 1.MSG:3:1: FILES: no title line, as EN.MSG has on line 4"),
+            ("translation-keyword", span(5, 0, 6), "EXIT: not in DE 1.MSG"),
+            ("translation-keyword", span(0, 0, 7), "DE 1.MSG:5:1: EXTRA: not in EN.MSG")])
         answers = {m["id"]: m["result"] for m in found if "id" in m}
         self.assertEqual(answers[2], [{"uri": german, "range": span(2, 0, 7)}])
         # EXIT is in no translation: its own keyword line.

@@ -2,6 +2,7 @@
 // client's units, a header's length read, a diagnostic's place and end,
 // what lies at the cursor, and the files the workspace reads.
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -107,6 +108,7 @@ TEST(MessageParse, ALongTextIsReadAsTheJsonLibraryReadsIt) {
         {"a fake key in a string", R"({"uri":"a\"text\":\"b","params":{"text":")" + long_run + R"(","version":2}})"},
         {"among changes", R"({"contentChanges":[{"text":"a"},{"range":null,"text":")" + long_run + R"("}]})"},
         {"under another key", R"({"params":{"body":")" + long_run + R"("}})"},
+        {"a text that is no string", R"({"text":1,"body":")" + long_run + R"(","next":{"text":"a"}})"},
         {"spaces about the colon", "{\"text\" :\n \"" + long_run + "\"}"},
         {"the stand-in itself", R"({"a":"\u0001kwndx-lsp: the text\u0001","text":")" + long_run + R"("})"},
         {"a lone surrogate", R"({"text":")" + long_run + R"(\ud800x"})"},
@@ -287,6 +289,38 @@ TEST(WorkspaceSymbols, LeaveNoFileOpen) {
 // The workspace's keywords are scanned once and kept: a file changed on
 // disk is seen once the editor says so (a watched file changed, created or
 // deleted, a document saved), and a new set scans them all again.
+// A translation is read again once it changes on disk, and the open
+// documents are told again as the editor tells of the change.
+TEST(Translations, AreReadAgainAsTheyChange) {
+    char folder_template[] = "/tmp/kwndx-lsp-against-XXXXXX";
+    ASSERT_NE(mkdtemp(folder_template), nullptr);
+    const std::string folder = folder_template;
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(folder + "/" + name, std::ios::binary) << text;
+    };
+    write("DE.MSG", "@@ONE\r\neins\r\n");
+    Session session;
+    session.server.folders.push_back(folder);
+    session.tell("workspace/didChangeConfiguration", {{"settings", {{"kwndx", {{"against", {"DE.MSG"}}}}}}});
+    auto differences = [](const json& diagnostics) {
+        std::vector<std::string> found;
+        for (const json& d : diagnostics)
+            if (d["code"].get<std::string>().rfind("translation", 0) == 0) found.push_back(d["message"]);
+        return found;
+    };
+    std::string uri = "file://" + folder + "/EN.MSG";
+    json told = session.open("@@ONE\r\none\r\n@@TWO\r\ntwo\r\n", uri);
+    EXPECT_EQ(differences(told), (std::vector<std::string>{"TWO: not in DE.MSG"}));
+    // The same size, another time: read again.
+    write("DE.MSG", "@@TWO\r\nzwei\r\n");
+    std::filesystem::last_write_time(folder + "/DE.MSG",
+                                     std::filesystem::last_write_time(folder + "/DE.MSG") + std::chrono::seconds(2));
+    told = session.tell("workspace/didChangeWatchedFiles",
+                        {{"changes", {{{"uri", "file://" + folder + "/DE.MSG"}, {"type", 2}}}}});
+    EXPECT_EQ(differences(told), (std::vector<std::string>{"ONE: not in DE.MSG"}));
+    std::filesystem::remove_all(folder);
+}
+
 TEST(WorkspaceSymbols, AreKeptAndRenewedAsTheEditorTells) {
     char folder_template[] = "/tmp/kwndx-lsp-index-XXXXXX";
     ASSERT_NE(mkdtemp(folder_template), nullptr);
