@@ -212,10 +212,13 @@ def make_page(path, size, topics):
 
 def markdown_server(work):
     """The Markdown server's command, installed into WORK/node first where
-    it is missing."""
+    it is missing; None where it is missing and KWNDX_BENCH_NO_INSTALL is
+    set (the smoke run in CI, which reaches no registry)."""
     prefix = os.path.join(work, "node")
     command = os.path.join(prefix, "node_modules", ".bin", "vscode-markdown-language-server")
     if not os.path.exists(command) or not os.path.isdir(os.path.join(prefix, "node_modules", "markdown-it")):
+        if os.environ.get("KWNDX_BENCH_NO_INSTALL"):
+            return None
         subprocess.run(["npm", "install", "--prefix", prefix, "--no-audit", "--no-fund"] + MARKDOWN_PACKAGES,
                        check=True, stdout=subprocess.DEVNULL)
     return prefix, [command, "--stdio"]
@@ -223,8 +226,11 @@ def markdown_server(work):
 
 def beside_markdown(server, work, size, topics, rounds):
     """Each request's times on kwndx-lsp and the Markdown server, from one
-    client, in interleaved pairs."""
-    prefix, markdown = markdown_server(work)
+    client, in interleaved pairs; None where the server is not installed."""
+    found = markdown_server(work)
+    if found is None:
+        return None
+    prefix, markdown = found
     help_path = os.path.join(work, "PAIR%dM.MSG" % (size >> 20))
     page = os.path.join(work, "pair%dm.md" % (size >> 20))
     make_help(help_path, size, topics)
@@ -327,6 +333,9 @@ def main():
         WORKSPACE_FILES, statistics.median(tens) * 1000, statistics.median(ones) * 1000))
     print(goal_line("workspace/symbol, ten requests / one", tens, ones, 1.2))
     for mib, figures in markdown.items():
+        if figures is None:
+            print("%d MiB: VS Code's Markdown server is not installed (KWNDX_BENCH_NO_INSTALL): not compared" % mib)
+            continue
         for request, sides in figures.items():
             print("%2d MiB, %d topics: %-22s kwndx-lsp %8.2f ms, VS Code's Markdown server %8.2f ms" % (
                 mib, 200 if mib == 1 else 2000, request, statistics.median(sides["kwndx"]),
