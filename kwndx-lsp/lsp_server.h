@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include <sys/types.h>
+#include <sys/stat.h>
 
 #include "kwndx-lsp/help_analysis.h"
 #include "kwndx-lsp/lsp_document.h"
@@ -55,16 +55,14 @@ struct WorkspaceIndex {
     std::map<std::string, std::vector<IndexedKeyword>> files; // by URI
 };
 
-// A translation's keyword lines, kept while its file stays as it was.
+// A live preview (kwndx-preview.so's), ended by its module's call as it
+// is let go.
 struct Preview;
-// A preview, ended by its module's call as it is let go.
 using PreviewHeld = std::unique_ptr<Preview, void (*)(Preview*)>;
 
+// A translation's keyword lines, kept while its file stays as it was.
 struct KeptTranslation {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = -1;
-    std::int64_t modified = 0; // in nanoseconds
+    struct stat seen {}; // the file as they were read from it
     std::unique_ptr<KeywordLines> topics;
 };
 

@@ -56,14 +56,18 @@ std::vector<std::string> translations_of(const Server& server, const std::string
     return found;
 }
 
+// Whether a file is as it was seen: the same one, its size and time kept.
+bool unchanged(const struct stat& now, const struct stat& then) {
+    return now.st_dev == then.st_dev && now.st_ino == then.st_ino && now.st_size == then.st_size &&
+           now.st_mtim.tv_sec == then.st_mtim.tv_sec && now.st_mtim.tv_nsec == then.st_mtim.tv_nsec;
+}
+
 // A translation's keyword lines, read again only where the file changed.
 const KeywordLines* topics_of(Server& server, const std::string& path) {
     struct stat now {};
     if (stat(path.c_str(), &now) != 0) return nullptr;
     KeptTranslation& kept = server.translations[path];
-    if (kept.topics && kept.device == now.st_dev && kept.inode == now.st_ino && kept.size == now.st_size &&
-        kept.modified == now.st_mtim.tv_sec * 1000000000LL + now.st_mtim.tv_nsec)
-        return kept.topics.get();
+    if (kept.topics && unchanged(now, kept.seen)) return kept.topics.get();
     kept = KeptTranslation{};
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
@@ -71,8 +75,7 @@ const KeywordLines* topics_of(Server& server, const std::string& path) {
     bool read = read_keyword_lines(path.c_str(), fd, *topics);
     close(fd);
     if (!read) return nullptr;
-    kept = KeptTranslation{now.st_dev, now.st_ino, now.st_size, now.st_mtim.tv_sec * 1000000000LL + now.st_mtim.tv_nsec,
-                           std::move(topics)};
+    kept = KeptTranslation{now, std::move(topics)};
     return kept.topics.get();
 }
 
