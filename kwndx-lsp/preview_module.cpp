@@ -46,6 +46,11 @@ template <typename Call> bool take(void* module, const char* name, Call& call) {
 
 } // namespace
 
+std::string show_program() {
+    std::string beside = program_folder().append("/kwndx-show");
+    return access(beside.c_str(), X_OK) == 0 ? beside : "kwndx-show";
+}
+
 const PreviewModule* preview_module(std::string& why) {
     static PreviewModule calls{};
     static bool loaded = false;

@@ -8,7 +8,7 @@
 #include "kwndx-lsp/preview_server.h"
 
 struct PreviewModule {
-    Preview* (*start)(const char* title, const char* charset);
+    Preview* (*start)(const char* title, const char* charset, const char* show);
     void (*address)(const Preview* preview, char* address, size_t size);
     void (*update)(Preview* preview, const char* bytes, size_t length, int topic);
     void (*place)(Preview* preview, int topic);
@@ -17,3 +17,7 @@ struct PreviewModule {
 
 // The module's calls, loaded once; null where it cannot be, with `why`.
 const PreviewModule* preview_module(std::string& why);
+
+// The kwndx-show that makes the preview's pages: beside this program, as
+// they are built and installed, else the one on PATH.
+std::string show_program();

@@ -1,7 +1,6 @@
 #include "kwndx-lsp/preview_page.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -15,20 +14,6 @@
 #include "platform/text_stream.h"
 
 namespace {
-
-// kwndx-show beside this program, as they are installed and built; else
-// the one on PATH.
-std::string show_program() {
-    char self[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length > 0) {
-        std::string beside(self, static_cast<std::size_t>(length));
-        beside.erase(beside.rfind('/') + 1);
-        beside += "kwndx-show";
-        if (access(beside.c_str(), X_OK) == 0) return beside;
-    }
-    return "kwndx-show";
-}
 
 bool write_file(const std::string& path, const std::string& bytes) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -71,8 +56,8 @@ std::string trouble_page(const std::string& why) {
 
 // kwndx-show's page of the help in `folder`, or its complaint: the
 // arguments are the program's own, never a shell's.
-std::string run_show(const std::string& folder, const std::string& title, const std::string& charset) {
-    std::string program = show_program();
+std::string run_show(const std::string& program, const std::string& folder, const std::string& title,
+                     const std::string& charset) {
     std::string message = folder + "/HELP.MSG";
     std::vector<std::string> words = {program, "--html", "--title", title};
     if (!charset.empty()) words.insert(words.end(), {"--charset", charset});
@@ -118,8 +103,8 @@ void remove_preview_folder(const std::string& folder) {
     rmdir(folder.c_str());
 }
 
-std::string make_preview_page(const std::string& folder, const std::string& bytes, const std::string& title,
-                              const std::string& charset) {
+std::string make_preview_page(const std::string& show, const std::string& folder, const std::string& bytes,
+                              const std::string& title, const std::string& charset) {
     if (folder.empty()) return trouble_page("no folder for the preview's files");
     std::string message = folder + "/HELP.MSG";
     std::string index = folder + "/HELP.NDX";
@@ -128,5 +113,5 @@ std::string make_preview_page(const std::string& folder, const std::string& byte
     kwndx_problem problem{};
     if (kwndx_build(message.c_str(), index.c_str(), &count, &problem) != KWNDX_OK)
         return trouble_page("the buffer's index cannot be written");
-    return run_show(folder, title, charset);
+    return run_show(show, folder, title, charset);
 }

@@ -11,7 +11,8 @@ std::string make_preview_folder();
 void remove_preview_folder(const std::string& folder);
 
 // The page of the help whose bytes are `bytes`, titled `title`, in
-// `charset` where one is given (else ""): kwndx-show's page, or, where it
-// cannot be made, a page that says why.
-std::string make_preview_page(const std::string& folder, const std::string& bytes, const std::string& title,
-                              const std::string& charset);
+// `charset` where one is given (else ""): the page of the kwndx-show that
+// `show` names (a path, or a name looked for on PATH), or, where it cannot
+// be made, a page that says why.
+std::string make_preview_page(const std::string& show, const std::string& folder, const std::string& bytes,
+                              const std::string& title, const std::string& charset);

@@ -88,6 +88,7 @@ std::string random_token() {
 struct Preview {
     std::string title;
     std::string charset;
+    std::string show; // the kwndx-show that makes the page
     std::string token;
     std::string folder; // where the page is made
     int port = -1;
@@ -191,7 +192,7 @@ void make_pages(Preview& p) {
         lock.unlock();
         std::string page;
         try {
-            page = make_preview_page(p.folder, bytes, p.title, p.charset);
+            page = make_preview_page(p.show, p.folder, bytes, p.title, p.charset);
         } catch (...) {
             page = "<!DOCTYPE html>\n<title>kwndx-lsp: no preview</title>\n<p>No room to make the page.</p>\n";
         }
@@ -219,12 +220,13 @@ void kwndx_preview_stop(Preview* p) {
     delete p;
 }
 
-Preview* kwndx_preview_start(const char* title, const char* charset) {
+Preview* kwndx_preview_start(const char* title, const char* charset, const char* show) {
     // Nothing thrown crosses a module's C calls.
     try {
         std::unique_ptr<Preview, void (*)(Preview*)> p(new Preview, kwndx_preview_stop);
         p->title = title;
         p->charset = charset;
+        p->show = show;
         p->token = random_token();
         p->folder = make_preview_folder();
         if (p->token.empty() || p->folder.empty()) return nullptr;

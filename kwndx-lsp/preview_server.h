@@ -23,8 +23,9 @@ extern "C" {
 struct Preview;
 
 // Starts a preview titled `title` of the help in `charset` ("" for its own
-// UTF-8): null where no port can be had.
-KWNDX_PREVIEW_CALL Preview* kwndx_preview_start(const char* title, const char* charset);
+// UTF-8), its pages made by the kwndx-show that `show` names: null where no
+// port can be had.
+KWNDX_PREVIEW_CALL Preview* kwndx_preview_start(const char* title, const char* charset, const char* show);
 
 // The address the browser opens, http://127.0.0.1:PORT/TOKEN/, into
 // `address` (room for 64 bytes is enough).
