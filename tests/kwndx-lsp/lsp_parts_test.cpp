@@ -266,12 +266,14 @@ TEST(Changes, InPlaceTheLineStartsAreThoseFoundAfresh) {
 // The workspace's symbols read many files, sniffed and scanned, and close
 // each: the server's descriptors are as many after as before.
 TEST(WorkspaceSymbols, LeaveNoFileOpen) {
-    char folder_template[] = "/tmp/kwndx-lsp-files-XXXXXX";
-    ASSERT_NE(mkdtemp(folder_template), nullptr);
-    const std::string folder = folder_template;
+    ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    const std::string& folder = scratch.path;
     for (int i = 0; i < 40; ++i) {
-        std::ofstream(folder + "/NOTES" + std::to_string(i)) << "x\n@@NOTE" << i << "\ntext\n";
-        std::ofstream(folder + "/H" + std::to_string(i) + ".MSG") << "@@HELP" << i << "\r\ntext\r\n";
+        std::string number = std::to_string(i);
+        scratch.write(std::string("NOTES").append(number), std::string("x\n@@NOTE").append(number).append("\ntext\n"));
+        scratch.write(std::string("H").append(number).append(".MSG"),
+                      std::string("@@HELP").append(number).append("\r\ntext\r\n"));
     }
     auto descriptors = [] {
         return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
@@ -283,21 +285,15 @@ TEST(WorkspaceSymbols, LeaveNoFileOpen) {
     nlohmann::json found = session.call("workspace/symbol", {{"query", ""}})["result"];
     EXPECT_EQ(found.size(), 80U);
     EXPECT_EQ(descriptors(), before);
-    std::filesystem::remove_all(folder);
 }
 
-// The workspace's keywords are scanned once and kept: a file changed on
-// disk is seen once the editor says so (a watched file changed, created or
-// deleted, a document saved), and a new set scans them all again.
 // A translation is read again once it changes on disk, and the open
 // documents are told again as the editor tells of the change.
 TEST(Translations, AreReadAgainAsTheyChange) {
-    char folder_template[] = "/tmp/kwndx-lsp-against-XXXXXX";
-    ASSERT_NE(mkdtemp(folder_template), nullptr);
-    const std::string folder = folder_template;
-    auto write = [&](const std::string& name, const std::string& text) {
-        std::ofstream(folder + "/" + name, std::ios::binary) << text;
-    };
+    ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    const std::string& folder = scratch.path;
+    auto write = [&](const std::string& name, const std::string& text) { scratch.write(name, text); };
     write("DE.MSG", "@@ONE\r\neins\r\n");
     Session session;
     session.server.folders.push_back(folder);
@@ -318,16 +314,16 @@ TEST(Translations, AreReadAgainAsTheyChange) {
     told = session.tell("workspace/didChangeWatchedFiles",
                         {{"changes", {{{"uri", "file://" + folder + "/DE.MSG"}, {"type", 2}}}}});
     EXPECT_EQ(differences(told), (std::vector<std::string>{"ONE: not in DE.MSG"}));
-    std::filesystem::remove_all(folder);
 }
 
+// The workspace's keywords are scanned once and kept: a file changed on
+// disk is seen once the editor says so (a watched file changed, created or
+// deleted, a document saved), and a new set scans them all again.
 TEST(WorkspaceSymbols, AreKeptAndRenewedAsTheEditorTells) {
-    char folder_template[] = "/tmp/kwndx-lsp-index-XXXXXX";
-    ASSERT_NE(mkdtemp(folder_template), nullptr);
-    const std::string folder = folder_template;
-    auto write = [&](const std::string& name, const std::string& text) {
-        std::ofstream(folder + "/" + name, std::ios::binary) << text;
-    };
+    ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    const std::string& folder = scratch.path;
+    auto write = [&](const std::string& name, const std::string& text) { scratch.write(name, text); };
     write("A.MSG", "@@ALPHA\r\na\r\n");
     write("B.MSG", "@@BETA\r\nb\r\n");
     Session session;
@@ -369,7 +365,6 @@ TEST(WorkspaceSymbols, AreKeptAndRenewedAsTheEditorTells) {
     write("D.MSG", "@@DELTA\r\nd\r\n");
     session.tell("workspace/didChangeConfiguration", {{"settings", {{"kwndx", {{"charset", "CP437"}}}}}});
     EXPECT_EQ(names(), (std::vector<std::string>{"ALPHA2", "DELTA", "SAVED"}));
-    std::filesystem::remove_all(folder);
 }
 
 // A client that registers file watchers is asked to watch the help files.

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,25 @@ struct Session {
     nlohmann::json open(const std::string& text, const std::string& uri = SESSION_URI) {
         return tell("textDocument/didOpen",
                     {{"textDocument", {{"uri", uri}, {"languageId", "kwndx"}, {"version", 1}, {"text", text}}}});
+    }
+};
+
+// A folder of the test's own under /tmp, gone when the test ends, however
+// it ends; `path` is empty where none could be made.
+struct ScratchFolder {
+    std::string path;
+    ScratchFolder() {
+        char made[] = "/tmp/kwndx-lsp-test-XXXXXX";
+        if (mkdtemp(made) != nullptr) path = made;
+    }
+    ~ScratchFolder() {
+        if (!path.empty()) std::filesystem::remove_all(path);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    // The file `name` in it, holding `text`'s bytes.
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(path + "/" + name, std::ios::binary) << text;
     }
 };
 
