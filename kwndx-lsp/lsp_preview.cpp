@@ -39,7 +39,8 @@ json preview_command(Server& server, const json& arguments) {
     auto running = server.previews.find(open.document.uri);
     if (running == server.previews.end()) {
         std::string title = title_of(open.document.uri);
-        Preview* started = module->start(title.c_str(), server.charset.c_str(), show_program().c_str());
+        std::string show = show_program();
+        Preview* started = module->start(title.c_str(), server.charset.c_str(), show.c_str());
         if (started == nullptr) throw BadParams{"no port on 127.0.0.1 for the preview", REQUEST_FAILED};
         running = server.previews.emplace(open.document.uri, PreviewHeld(started, module->stop)).first;
         std::string bytes = saved_bytes(server, open);
