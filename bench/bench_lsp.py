@@ -24,6 +24,7 @@ import sys
 import time
 
 from pairs import goal_line
+from process_memory import peak_kib, resident_kib
 
 TOPICS = 200
 SIZE = 1 << 20
@@ -115,14 +116,6 @@ def replace_all(server, work, text, rounds):
             times[way].append(time.perf_counter() - began)
     client.end()
     return {way: statistics.median(seconds) for way, seconds in times.items()}
-
-
-def peak_kib(pid):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    return 0
 
 
 def at_size(server, check, work, size, rounds):
@@ -242,14 +235,6 @@ def beside_markdown(server, work, size, topics, rounds):
     env = dict(os.environ, NODE_PATH=os.path.join(prefix, "node_modules"))
     done = subprocess.run(["node", client, setup], check=True, stdout=subprocess.PIPE, env=env)
     return json.loads(done.stdout)
-
-
-def resident_kib(pid):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return 0
 
 
 def main():

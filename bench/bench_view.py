@@ -27,6 +27,7 @@ import termios
 import time
 
 from pairs import goal_line
+from process_memory import peak_kib
 
 FIRST_LINE = b"Line 00001 of the long topic"
 LAST_LINE = b"#1#2#3#4#5#6#7#8#9#"
@@ -56,16 +57,6 @@ def make_help(work, kwndx, name, topic_bytes):
         f.write(b"".join(lines))
     subprocess.run([kwndx, "--quiet", message], check=True, stdout=subprocess.DEVNULL, cwd=work)
     return message
-
-
-def peak_kib(pid):
-    """The program's peak resident memory so far, in KiB: its own since its
-    exec (VmHWM), not the forking interpreter's."""
-    with open("/proc/%d/status" % pid, encoding="ascii") as status:
-        for line in status:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    return 0
 
 
 def one_run(command, env, last_line=None, keys=b"G", enter=b""):
