@@ -198,7 +198,8 @@ class Exchanges(unittest.TestCase):
         on = {"textDocument": {"uri": uri}}
         found, _ = run(opened + [
             request(2, "textDocument/definition", dict(on, position={"line": 2, "character": 1})),
-            request(3, "textDocument/definition", dict(on, position={"line": 5, "character": 3}))] + END)
+            request(3, "textDocument/definition", dict(on, position={"line": 5, "character": 3})),
+            request(4, "textDocument/definition", dict(on, position={"line": 0, "character": 4}))] + END)
         told = [m["params"]["diagnostics"] for m in found if m.get("method") == "textDocument/publishDiagnostics"]
         self.assertEqual([d for d in told[0] if d["code"].startswith("translation")], [])
         self.assertEqual([(d["code"], d["range"], d["message"]) for d in told[1] if d["code"] != "index"], [
@@ -209,6 +210,8 @@ class Exchanges(unittest.TestCase):
         self.assertEqual(answers[2], [{"uri": german, "range": span(2, 0, 7)}])
         # EXIT is in no translation: its own keyword line.
         self.assertEqual(answers[3], {"uri": uri, "range": span(5, 0, 6)})
+        # The first topic too.
+        self.assertEqual(answers[4], [{"uri": german, "range": span(0, 0, 7)}])
 
     def test_following_keywords(self):
         self.exchange(OPENED + [
