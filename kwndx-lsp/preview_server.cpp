@@ -27,7 +27,9 @@ constexpr char PREVIEW_SCRIPT[] = R"JS("use strict";
 (function () {
   const script = document.currentScript;
   let version = Number(script.dataset.version);
-  let topic = Number(script.dataset.topic);
+  // The cursor's moves, counted: a move out of a topic and back is one to
+  // follow, though the topic is the same.
+  let moved = Number(script.dataset.moved);
   function place(at) {
     const sections = document.querySelectorAll("main > section:not(#preface)");
     if (at >= 0 && sections[at]) sections[at].scrollIntoView();
@@ -52,11 +54,11 @@ constexpr char PREVIEW_SCRIPT[] = R"JS("use strict";
         document.body.replaceWith(made.body);
         window.scrollTo(0, scrolled);
       }
-      if (page.topic !== topic) place(page.topic);
-      topic = page.topic;
+      if (page.moved !== moved) place(page.topic);
+      moved = page.moved;
     }
   }
-  place(topic);
+  place(Number(script.dataset.topic));
   follow();
 })();
 )JS";
@@ -105,15 +107,17 @@ struct Preview {
     std::uint64_t version = 0;       // of the page and the place together
     std::uint64_t page_version = 0;  // the version that last changed the page
     int topic = -1;                  // the cursor's
+    std::uint64_t moved = 0;         // how often the cursor went into another topic
     bool ending = false;
 };
 
 namespace {
 
 // The page as the browser first loads it: kwndx-show's, with the script.
-std::string page_with_script(const std::string& page, std::uint64_t version, int topic) {
-    std::string tag = "<script src=\"preview.js\" data-version=\"" + std::to_string(version) + "\" data-topic=\"" +
-                      std::to_string(topic) + "\"></script>\n";
+std::string page_with_script(const Preview& p) {
+    std::string tag = "<script src=\"preview.js\" data-version=\"" + std::to_string(p.version) + "\" data-topic=\"" +
+                      std::to_string(p.topic) + "\" data-moved=\"" + std::to_string(p.moved) + "\"></script>\n";
+    const std::string& page = p.page;
     std::size_t end = page.rfind("</body>");
     if (end == std::string::npos) return page + tag;
     return page.substr(0, end) + tag + page.substr(end);
@@ -121,7 +125,7 @@ std::string page_with_script(const std::string& page, std::uint64_t version, int
 
 void answer_page(Preview& p, httplib::Response& response) {
     std::unique_lock<std::mutex> lock(p.held);
-    std::string shown = page_with_script(p.page, p.version, p.topic);
+    std::string shown = page_with_script(p);
     lock.unlock();
     response.set_header("Content-Security-Policy", PAGE_POLICY);
     response.set_content(shown, "text/html; charset=utf-8");
@@ -141,7 +145,7 @@ void answer_newer(Preview& p, const httplib::Request& request, httplib::Response
         response.status = 204;
         return;
     }
-    nlohmann::json answer{{"version", p.version}, {"topic", p.topic}};
+    nlohmann::json answer{{"version", p.version}, {"topic", p.topic}, {"moved", p.moved}};
     if (p.page_version > after) answer["html"] = p.page;
     lock.unlock();
     response.set_content(answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
@@ -255,6 +259,7 @@ void kwndx_preview_update(Preview* preview, const char* bytes, size_t length, in
         std::lock_guard<std::mutex> lock(preview->held);
         preview->bytes.assign(bytes, length);
         preview->bytes_new = true;
+        if (topic != preview->topic) ++preview->moved;
         preview->topic = topic;
         preview->asked.notify_one();
     } catch (...) {
@@ -266,6 +271,7 @@ void kwndx_preview_place(Preview* preview, int topic) {
     std::lock_guard<std::mutex> lock(preview->held);
     if (topic == preview->topic) return;
     preview->topic = topic;
+    ++preview->moved;
     ++preview->version;
     preview->changed.notify_all();
 }

@@ -61,6 +61,17 @@ class Client:
             elif message.get("id") == self.number:
                 return message
 
+    def requests_at_once(self, asked):
+        """The requests sent together, then their answers awaited."""
+        first = self.number + 1
+        for method, params in asked:
+            self.number += 1
+            self.send({"jsonrpc": "2.0", "id": self.number, "method": method, "params": params})
+        waiting = set(range(first, self.number + 1))
+        while waiting:
+            message = self.receive()
+            waiting.discard(message.get("id"))
+
     def notify(self, method, params):
         self.send({"jsonrpc": "2.0", "method": method, "params": params})
 
@@ -214,11 +225,12 @@ class Preview(unittest.TestCase):
         self.assertLess(abs(browser.evaluate("document.getElementById(%s).getBoundingClientRect().top"
                                              % json.dumps(target))), 2)
 
-        # The cursor into the second topic, then into the first: the page
-        # goes to the topic the cursor is in.
-        for line in (85, 2):
-            self.client.request("textDocument/hover", {"textDocument": {"uri": self.uri},
-                                                       "position": {"line": line, "character": 0}})
+        # The cursor into the second topic and at once back into the first,
+        # both before the page hears of either: the page goes to the topic
+        # the cursor is in, though it is the one it knew.
+        self.client.requests_at_once([("textDocument/hover", {"textDocument": {"uri": self.uri},
+                                                             "position": {"line": line, "character": 0}})
+                                      for line in (85, 2)])
         browser.wait_for("Math.abs(document.querySelector('main > section:not(#preface)')"
                          ".getBoundingClientRect().top) < 2")
 
