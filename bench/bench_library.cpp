@@ -31,6 +31,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -126,6 +127,18 @@ double hand_topic(const char* message, const char* index, const char* keyword) {
     return now() - start;
 }
 
+// The same in one call, into the caller's buffer.
+double library_one_call(const char* message, const char* keyword) {
+    double start = now();
+    static char buffer[1 << 17];
+    std::size_t length = 0;
+    if (kwndx_read_topic(message, keyword, std::strlen(keyword), nullptr, buffer, sizeof buffer, nullptr, &length,
+                         nullptr) != KWNDX_OK)
+        std::exit(3);
+    sink = length;
+    return now() - start;
+}
+
 double library_list(const char* message) {
     double start = now();
     kwndx_help* help = nullptr;
@@ -167,22 +180,44 @@ double hand_list(const char* message, const char* index) {
     return now() - start;
 }
 
-// What the library's promises cost in system calls beyond the hand
-// reader's, on files already open: the two files' descriptions (the
-// regular-file and same-file checks), the readers' lock taken and given
-// back, and the bytes before the topic that tell whether its entry is in
-// place.
-double promise_calls(int message_fd, int index_fd, long long position) {
-    double start = now();
+// What each of the library's promises costs in system calls beyond the
+// hand reader's, alone, on files already open: the message file's
+// description and the index's (the regular-file and same-file checks, and
+// what a text watches), the readers' lock on the index taken (its closing
+// gives it back), and the bytes before the topic that tell whether its
+// entry is in place (read in the same call as the topic: what they add is
+// a second part to that read).
+enum class Promise { MessageFstat, IndexFstat, Lock, Lead, Count };
+const char* const PROMISE_NAMES[] = {"the message file's fstat", "the index's fstat", "the index's lock",
+                                     "the lead before the topic"};
+
+double promise_call(Promise promise, int message_fd, int index_fd, long long position) {
     struct stat identity {};
-    fstat(message_fd, &identity);
-    fstat(index_fd, &identity);
-    flock(index_fd, LOCK_SH | LOCK_NB);
-    flock(index_fd, LOCK_UN);
+    static char topic[1 << 16];
     char lead[512];
-    sink =
-        static_cast<std::size_t>(pread(message_fd, lead, sizeof lead, position - static_cast<long long>(sizeof lead)));
-    return now() - start;
+    double start = now();
+    switch (promise) {
+    case Promise::MessageFstat: fstat(message_fd, &identity); break;
+    case Promise::IndexFstat: fstat(index_fd, &identity); break;
+    case Promise::Lock:
+        flock(index_fd, LOCK_SH | LOCK_NB);
+        flock(index_fd, LOCK_UN);
+        break;
+    case Promise::Lead: {
+        struct iovec parts[2] = {{lead, sizeof lead}, {topic, sizeof topic}};
+        sink = static_cast<std::size_t>(preadv(message_fd, parts, 2, position - static_cast<long long>(sizeof lead)));
+        break;
+    }
+    case Promise::Count: break;
+    }
+    double took = now() - start;
+    // The lead's cost is what the read of the topic alone does not cost.
+    if (promise == Promise::Lead) {
+        start = now();
+        sink = static_cast<std::size_t>(pread(message_fd, topic, sizeof topic, position));
+        took -= now() - start;
+    }
+    return took;
 }
 
 // The entries of an index read by hand, for lookups by hand.
@@ -251,6 +286,7 @@ int main(int argc, char** argv) {
     int count = 0;
     if (kwndx_build(message.c_str(), index.c_str(), &count, nullptr) != KWNDX_OK || count != TOPICS) return 3;
     std::vector<double> library_topics, hand_topics, library_cold, hand_cold, library_lists, hand_lists;
+    std::vector<double> one_calls, one_hands, one_cold, one_hand_cold;
     char keyword[16];
     for (int round = 0; round < rounds; ++round) {
         std::snprintf(keyword, sizeof keyword, "TOPIC%d", round * 37 % TOPICS);
@@ -265,8 +301,25 @@ int main(int argc, char** argv) {
                 hand_topics.push_back(hand_topic(message.c_str(), index.c_str(), keyword));
             }
         }
+        // The one call, beside the same hand reader.
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((round + turn) % 2 == 0) {
+                one_calls.push_back(library_one_call(message.c_str(), keyword));
+            } else {
+                one_hands.push_back(hand_topic(message.c_str(), index.c_str(), keyword));
+            }
+        }
         // Cold: both files out of the page cache before each.
         if (round % 10 == 0) {
+            for (int turn = 0; turn < 2; ++turn) {
+                drop_from_cache(message.c_str());
+                drop_from_cache(index.c_str());
+                if ((round / 10 + turn) % 2 == 0) {
+                    one_cold.push_back(library_one_call(message.c_str(), keyword));
+                } else {
+                    one_hand_cold.push_back(hand_topic(message.c_str(), index.c_str(), keyword));
+                }
+            }
             for (int turn = 0; turn < 2; ++turn) {
                 drop_from_cache(message.c_str());
                 drop_from_cache(index.c_str());
@@ -280,11 +333,13 @@ int main(int argc, char** argv) {
         library_lists.push_back(library_list(message.c_str()));
         hand_lists.push_back(hand_list(message.c_str(), index.c_str()));
     }
-    std::vector<double> promises;
+    std::vector<double> promises[static_cast<int>(Promise::Count)];
     {
         int message_fd = open(message.c_str(), O_RDONLY | O_CLOEXEC);
         int index_fd = open(index.c_str(), O_RDONLY | O_CLOEXEC);
-        for (int round = 0; round < rounds; ++round) promises.push_back(promise_calls(message_fd, index_fd, 4 << 20));
+        for (int round = 0; round < rounds; ++round)
+            for (int p = 0; p < static_cast<int>(Promise::Count); ++p)
+                promises[p].push_back(promise_call(static_cast<Promise>(p), message_fd, index_fd, 4 << 20));
         close(message_fd);
         close(index_fd);
     }
@@ -324,8 +379,12 @@ int main(int argc, char** argv) {
                 median_of(library_topics) * 1e6, median_of(hand_topics) * 1e6);
     print_goal("open + look up + read one topic / by hand", library_topics, hand_topics, 1.2);
     print_goal("... its files out of the cache / by hand", library_cold, hand_cold, 1.2);
-    std::printf("... of it, the promises' own calls (two fstat, the lock, the lead): %.1f us\n",
-                median_of(promises) * 1e6);
+    std::printf("library %8.1f us, by hand %8.1f us: kwndx_read_topic, one call\n", median_of(one_calls) * 1e6,
+                median_of(one_hands) * 1e6);
+    print_goal("kwndx_read_topic / by hand", one_calls, one_hands, 1.1);
+    print_goal("... its files out of the cache / by hand", one_cold, one_hand_cold, 1.1);
+    for (int p = 0; p < static_cast<int>(Promise::Count); ++p)
+        std::printf("a promise's cost alone: %-28s %6.2f us\n", PROMISE_NAMES[p], median_of(promises[p]) * 1e6);
     print_goal("200 lookups on one handle / by hand", library_finds, hand_finds, 1.0);
     print_goal("the list of 200 with titles / by hand", library_lists, hand_lists, 2.0);
     for (FindMode& mode : modes)

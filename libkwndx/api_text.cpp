@@ -213,51 +213,96 @@ ssize_t read_lead_and_window(int fd, std::int64_t from, unsigned char* lead, std
     }
 }
 
-// Finds the entry's topic from one read where it can: the check rides in
-// the topic's first read, and a topic that ends within it is served from
-// there with no other system call. Else as find_topic_watched().
-int find_topic(const kwndx_help& help, int entry, kwndx_text& text) {
+// What one read of the topic found: its bytes from the topic's start in
+// the window (`in_window` of them), and its length, where it ends there.
+struct OneRead {
+    std::size_t in_window = 0;
+    std::int64_t length = 0;
+    bool served = false; // false: the topic is longer than the read
+};
+
+// The entry's topic from one read into `window` (`first` bytes, as
+// first_read() gives them): the check rides in it, and a topic that ends
+// within it is served from there with no other system call.
+int topic_in_one_read(const kwndx_help& help, int entry, bool trusted, unsigned char* window, std::size_t first,
+                      OneRead& found) {
     std::int64_t position = help.index.entries[entry].position;
-    if (ends_before_index(help) && !trusts_index(text)) return KWNDX_ERROR_STALE;
-    if (position < 0) return find_topic_watched(help, entry, text);
-    std::size_t first = first_read(help.index, position);
     std::int64_t from = std::max<std::int64_t>(0, position - TITLE_NEARBY);
     auto before = static_cast<std::size_t>(position - from);
     unsigned char near[TITLE_NEARBY + 1];
-    ssize_t got = read_lead_and_window(help.message_fd, from, near, before, text.window, first);
+    ssize_t got = read_lead_and_window(help.message_fd, from, near, before, window, first);
     if (got < 0) return code_from_errno();
     auto read = static_cast<std::size_t>(got);
     std::size_t in_window = read > before ? read - before : 0;
-    if (in_window > 0) near[before] = text.window[0];
+    if (in_window > 0) near[before] = window[0];
     TopicTitle title{};
-    if (!trusts_index(text) && !title_in_bytes(near, from, std::min(read, before + 1), help.index, entry, title)) {
+    if (!trusted && !title_in_bytes(near, from, std::min(read, before + 1), help.index, entry, title)) {
         int code = check_entry(help, entry, title);
         if (code != KWNDX_OK) return code;
     }
-    if (!title.in_place && !trusts_index(text)) return KWNDX_ERROR_STALE;
+    if (!title.in_place && !trusted) return KWNDX_ERROR_STALE;
     // The walk to the first keyword line, over what was read alone: with
     // no descriptor to read on from, a topic longer than that fails the
-    // walk at once, and is found as find_topic_watched() finds it.
+    // walk at once.
     ByteReader reader;
-    byte_reader_attach_at(reader, -1, position, text.window, first);
+    byte_reader_attach_at(reader, -1, position, window, first);
     reader.length = in_window;
     reader.at_end = in_window < first;
     TopicWalk walk;
     walk_keyword_lines(reader, stop_at_first_line, count_bytes, &walk);
+    found.in_window = in_window;
     // The walk would read on: the topic is longer than its first read.
-    if (reader.base != position || reader.length != in_window || reader.error != 0)
-        return find_topic_watched(help, entry, text);
-    if (walked_past_the_end(help, text, position, walk)) return KWNDX_ERROR_STALE;
-    std::int64_t length = walk.length;
-    reader.fd = help.message_fd;
+    if (reader.base != position || reader.length != in_window || reader.error != 0) return KWNDX_OK;
+    if (!walk.next_line_found && cut_short(help, position) && !trusted) return KWNDX_ERROR_STALE;
+    found.length = walk.length;
+    found.served = true;
+    return KWNDX_OK;
+}
+
+// Finds the entry's topic from one read where it can, else as
+// find_topic_watched() does.
+int find_topic(const kwndx_help& help, int entry, kwndx_text& text) {
+    std::int64_t position = help.index.entries[entry].position;
+    if (ends_before_index(help) && !trusts_index(text)) return KWNDX_ERROR_STALE;
+    if (position < 0) return find_topic_watched(help, entry, text);
+    OneRead found;
+    int code = topic_in_one_read(help, entry, trusts_index(text), text.window, first_read(help.index, position), found);
+    if (code != KWNDX_OK) return code;
+    if (!found.served) return find_topic_watched(help, entry, text);
+    ByteReader reader;
+    byte_reader_attach_at(reader, help.message_fd, position, text.window, sizeof text.window);
+    reader.length = found.in_window;
     text.fd = help.message_fd;
     text.next = text.topic_start = position;
-    text.end = text.topic_end = position + length;
+    text.end = text.topic_end = position + found.length;
     text.window_start = position;
-    text.window_length = in_window;
+    text.window_length = found.in_window;
     text.watch = reader;
     return KWNDX_OK;
 }
+
+} // namespace
+
+std::size_t one_read_size(const kwndx_help& help, int entry) {
+    std::int64_t position = help.index.entries[entry].position;
+    return position < 0 ? 0 : first_read(help.index, position);
+}
+
+int topic_into(const kwndx_help& help, int entry, bool trusted, unsigned char* into, std::size_t room,
+               std::int64_t& length, bool& served) {
+    served = false;
+    std::size_t first = one_read_size(help, entry);
+    if (ends_before_index(help) && !trusted) return KWNDX_ERROR_STALE;
+    if (first == 0 || room < first) return KWNDX_OK;
+    OneRead found;
+    int code = topic_in_one_read(help, entry, trusted, into, first, found);
+    if (code != KWNDX_OK || !found.served) return code;
+    length = found.length;
+    served = true;
+    return KWNDX_OK;
+}
+
+namespace {
 
 // The topic walked on from `scanned`, a window at a time: the walk over
 // its whole pieces either meets the next keyword line (the topic's end) or

@@ -32,9 +32,9 @@ extern "C" {
 
 /* The version of this header; kwndx_version() tells the library's. */
 #define KWNDX_VERSION_MAJOR 1
-#define KWNDX_VERSION_MINOR 6
+#define KWNDX_VERSION_MINOR 7
 #define KWNDX_VERSION_PATCH 0
-#define KWNDX_VERSION_STRING "1.6.0"
+#define KWNDX_VERSION_STRING "1.7.0"
 #define KWNDX_VERSION_NUMBER (KWNDX_VERSION_MAJOR * 10000 + KWNDX_VERSION_MINOR * 100 + KWNDX_VERSION_PATCH)
 
 /* The format's limits: entries in an index, bytes of a keyword, bytes of a
@@ -696,6 +696,39 @@ KWNDX_API int kwndx_text_indexed_length(kwndx_text* text, int64_t* length);
  * while a person types: the first `room` go to `entries`, `count` gets how
  * many there are. An empty word answers every entry. */
 KWNDX_API int kwndx_filter(kwndx_help* help, const char* word, size_t length, int* entries, int room, int* count);
+
+/* ---- Since 1.7: one topic in one call ---------------------------------- */
+
+/* How kwndx_read_topic() reads. Zeroed, with its size set, it reads as
+ * kwndx_open() opens and kwndx_text_open() reads with no set and no flags. */
+typedef struct kwndx_read_options {
+    size_t size;            /* sizeof(kwndx_read_options), set by the caller */
+    const char* index_file; /* as for kwndx_open(); null: the name kwndx_index_name() derives */
+    const char* charset;    /* as for kwndx_text_open(); null: the bytes as they stand */
+    unsigned flags;         /* KWNDX_TEXT_LF, KWNDX_TEXT_TERMINAL, KWNDX_TEXT_AS_INDEXED */
+} kwndx_read_options;
+
+/* The text of `keyword`'s topic (`keyword_length` bytes), in one call: the
+ * help file opened as kwndx_open_with() opens it, the keyword looked up as
+ * kwndx_lookup() finds it, its text read as kwndx_text_read() gives it,
+ * the files closed; every check those calls make is made. `options` may
+ * be null.
+ *
+ * With `allocated` null, into `buffer` as snprintf() writes: at most
+ * `size` - 1 bytes of the text and a NUL (`buffer` may be null with `size`
+ * 0). `length` (may be null) gets the text's whole length: where it is
+ * `size` or more, the text was cut, and `length` + 1 bytes hold it all.
+ * With `allocated` not null (and `buffer` null, `size` 0), into memory
+ * that the library allocates, the text and a NUL, given in `*allocated`
+ * (null on a failure) and freed with kwndx_free(). The text may hold NUL
+ * bytes of its own: `length` tells where it ends. On a failure, `length`
+ * gets 0 and `buffer`, where `size` is not 0, the empty text. */
+KWNDX_API int kwndx_read_topic(const char* message_file, const char* keyword, size_t keyword_length,
+                               const kwndx_read_options* options, char* buffer, size_t size, char** allocated,
+                               size_t* length, kwndx_problem* problem);
+
+/* Frees what the library allocated for the caller; null is ignored. */
+KWNDX_API void kwndx_free(void* memory);
 
 #ifdef __cplusplus
 }

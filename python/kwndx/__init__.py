@@ -47,7 +47,7 @@ from collections.abc import ItemsView, KeysView, Mapping
 from typing import Any, Iterator, NamedTuple, Optional, Union, cast
 
 __all__ = ["CUT_AFTER", "CUT_BEFORE", "Ambiguous", "CheckWarning", "Entry", "Error", "FileMissing", "Help", "Match", "NotFound",
-           "StaleIndex", "Verdict", "build", "check", "open", "version"]
+           "StaleIndex", "Verdict", "build", "check", "open", "read_topic", "version"]
 
 OK = 0
 ERROR_SYSTEM = 1
@@ -69,6 +69,8 @@ CUT_AFTER = 2
 
 _TEXT_LF = 1
 _TEXT_UNCONVERTED = 4
+_TEXT_AS_INDEXED = 8
+_FILE_MESSAGE = 1
 _OPEN_SCAN = 1
 _MAX_ENTRIES = 200
 _MAX_TITLE = 254
@@ -112,6 +114,11 @@ class _Warned(ctypes.Structure):
 class _OpenOptions(ctypes.Structure):
     _fields_ = [("size", ctypes.c_size_t), ("flags", ctypes.c_uint), ("charset", ctypes.c_char_p),
                 ("waiting", ctypes.c_void_p), ("context", ctypes.c_void_p)]
+
+
+class _ReadOptions(ctypes.Structure):
+    _fields_ = [("size", ctypes.c_size_t), ("index_file", ctypes.c_char_p), ("charset", ctypes.c_char_p),
+                ("flags", ctypes.c_uint)]
 
 
 class _Match(ctypes.Structure):
@@ -207,6 +214,12 @@ def _load() -> ctypes.CDLL:
                                               p(ctypes.c_size_t)]),
         "kwndx_scanned_because": (ctypes.c_int, [ctypes.c_void_p]),
     }
+    # Since 1.7: one topic in one call; read_topic() opens a Help without it.
+    if hasattr(library, "kwndx_read_topic"):
+        signatures["kwndx_read_topic"] = (ctypes.c_int, [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_size_t,
+                                                         p(_ReadOptions), ctypes.c_void_p, ctypes.c_size_t,
+                                                         ctypes.c_void_p, p(ctypes.c_size_t), p(_Problem)])
+        signatures["kwndx_free"] = (None, [ctypes.c_void_p])
     for function, (result, arguments) in signatures.items():
         getattr(library, function).restype = result
         getattr(library, function).argtypes = arguments
@@ -214,6 +227,8 @@ def _load() -> ctypes.CDLL:
 
 
 _lib = _load()
+# Since 1.7: one topic in one call.
+_ONE_CALL = hasattr(_lib, "kwndx_read_topic")
 
 
 def _call(function: str, *arguments: Any) -> int:
@@ -810,6 +825,82 @@ def open(message: Path, index: Optional[Path] = None, *, charset: Optional[str] 
     return Help(message, index, charset=charset, scan=scan)
 
 
+def _read_request(message: Path, index: Optional[Path], charset: Optional[str],
+                  flags: int) -> tuple[Path, bytes, _ReadOptions]:
+    """What read_topic() hands the library for a help: the message file's
+    name as taken, as bytes, and the options record (the library only
+    reads it)."""
+    taken = _message_name(message)
+    name = _path(taken)
+    assert name is not None
+    return taken, name, _ReadOptions(ctypes.sizeof(_ReadOptions), _path(index), _charset_name(charset), flags)
+
+
+@functools.lru_cache(maxsize=256)
+def _kept_read_request(message: Union[str, bytes], index: Union[str, bytes, None], charset: Optional[str],
+                       flags: int) -> tuple[Path, bytes, _ReadOptions]:
+    """... made once for each help named by str or bytes."""
+    return _read_request(message, index, charset, flags)
+
+
+def _read_failure(code: int, message: Path, index: Optional[Path], charset: Optional[str], keyword: bytes,
+                  problem: _Problem) -> Error:
+    """Why read_topic() failed, as a Help's calls say it."""
+    if code == ERROR_CHARSET:
+        return Error(code, charset)
+    if code == ERROR_NOT_FOUND:
+        return _error(code, keyword.decode(errors="replace"), problem)
+    if code == ERROR_STALE:
+        return _error(code, message, problem)
+    return _error(code, _index_name(message, index) if problem.file == _FILE_INDEX else message, problem)
+
+
+def read_topic(message: Path, keyword: Keyword, index: Optional[Path] = None, *, charset: Optional[str] = None,
+               lf: bool = False, as_indexed: bool = False) -> bytes:
+    """One topic's bytes in one call, as a help key wants them: the help
+    file opened, `keyword` looked up as Help.lookup() finds it, its text
+    read and the files closed, with every check a Help makes. The bytes as
+    they stand, or converted from `charset` to UTF-8; with `lf`, CR LF as
+    LF; with `as_indexed`, an entry out of date read all the same, where
+    the index puts it. NotFound, StaleIndex and the rest as a Help raises
+    them. A keyword in str is taken in `charset` (else as UTF-8, the bytes
+    that are not decoded as surrogateescape keeps them)."""
+    flags = (_TEXT_LF if lf else 0) | (_TEXT_AS_INDEXED if as_indexed else 0)
+    if not _ONE_CALL:
+        with Help(message, index, charset=charset) as h:
+            return h._read(keyword, flags | (0 if charset else _TEXT_UNCONVERTED), charset)  # pylint: disable=protected-access
+    if isinstance(keyword, bytes):
+        wanted = keyword
+    elif isinstance(keyword, str):
+        try:
+            wanted = keyword.encode(charset or "utf-8", errors="surrogateescape")
+        except (LookupError, UnicodeEncodeError):
+            wanted = keyword.encode("utf-8", errors="surrogateescape")
+    else:
+        raise TypeError(f"a keyword is str or bytes, not {type(keyword).__name__}")
+    if isinstance(message, (str, bytes)) and (index is None or isinstance(index, (str, bytes))):
+        taken, name, options = _kept_read_request(message, index, charset, flags)
+    else:
+        taken, name, options = _read_request(message, index, charset, flags)
+    buffer = _buffer()
+    length = ctypes.c_size_t()
+    problem = _Problem()
+    code = _lib.kwndx_read_topic(name, wanted, len(wanted), options, buffer, _READ_SIZE, None, length, problem)
+    if code == OK and length.value < _READ_SIZE:
+        return ctypes.string_at(buffer, length.value)
+    if code == OK:
+        # Longer than the thread's buffer: into memory the library makes.
+        made = ctypes.c_void_p()
+        code = _lib.kwndx_read_topic(name, wanted, len(wanted), options, None, 0, ctypes.byref(made), length,
+                                     problem)
+        if code == OK:
+            try:
+                return ctypes.string_at(made, length.value)
+            finally:
+                _lib.kwndx_free(made)
+    raise _read_failure(code, taken, index, charset, wanted, problem)
+
+
 def build(message: Path, index: Optional[Path] = None) -> int:
     """Writes the index of `message` as kwndx does; returns its entries."""
     message = _message_name(message)
@@ -843,6 +934,6 @@ def check(message: Path, index: Optional[Path] = None) -> tuple[Verdict, list[Ch
 
 
 def version() -> str:
-    """The library's version, "1.6.0"."""
+    """The library's version, "1.7.0"."""
     return cast(bytes, _lib.kwndx_version()).decode()
 

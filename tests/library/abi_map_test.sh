@@ -3,7 +3,7 @@
 # node of the version that brought it, and the shared library exports it
 # there: KWNDX_1.0 for 1.0's (as the 1.0 header declared them), KWNDX_1.2
 # for 1.2's, KWNDX_1.4 for 1.4's, KWNDX_1.5 for 1.5's, KWNDX_1.6 for
-# 1.6's, KWNDX_1.1 for the rest. A function whose behaviour 1.4 changed
+# 1.6's, KWNDX_1.7 for 1.7's, KWNDX_1.1 for the rest. A function whose behaviour 1.4 changed
 # is exported under its first version, for the programs built before, and
 # under KWNDX_1.4 as well.
 # Usage: abi_map_test.sh HEADER MAP LIBRARY
@@ -17,6 +17,7 @@ one_two="kwndx_filter kwndx_text_seek"
 one_four="kwndx_title_bytes"
 one_five="kwndx_inspect_memory"
 one_six="kwndx_text_length kwndx_text_indexed_length"
+one_seven="kwndx_read_topic kwndx_free"
 changed_in_one_four="kwndx_keyword_text kwndx_search"
 failures=0
 exported=$(objdump -T "$library" | awk '/ kwndx_/ {print $(NF-1), $NF}' | tr -d '()')
@@ -27,6 +28,7 @@ while read -r name; do
   for new in $one_four; do [ "$new" = "$name" ] && node=KWNDX_1.4; done
   for new in $one_five; do [ "$new" = "$name" ] && node=KWNDX_1.5; done
   for new in $one_six; do [ "$new" = "$name" ] && node=KWNDX_1.6; done
+  for new in $one_seven; do [ "$new" = "$name" ] && node=KWNDX_1.7; done
   for changed in $changed_in_one_four; do
     [ "$changed" = "$name" ] && ! grep -qx "KWNDX_1.4 $name" <<<"$exported" && {
       echo "FAIL: $name is not exported under KWNDX_1.4"

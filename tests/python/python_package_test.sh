@@ -22,7 +22,7 @@ for python in "${pythons[@]}"; do
     echo "$python: setuptools or wheel is still in the venv"; exit 1
   fi
   "$venv/bin/pip" install -q --no-index "$work/source" || { echo "$python: pip could not install the module"; exit 1; }
-  KWNDX_LIBRARY=$library "$venv/bin/python" -c 'import kwndx, sys; sys.exit(kwndx.version() != "1.6.0")' ||
+  KWNDX_LIBRARY=$library "$venv/bin/python" -c 'import kwndx, sys; sys.exit(kwndx.version() != "1.7.0")' ||
     { echo "$python: the installed module does not load the library"; exit 1; }
   test -n "$(find "$venv" -path '*/kwndx/py.typed')" || { echo "$python: pip left out py.typed"; exit 1; }
   # Without the library, one line says what to do, and what was tried.
@@ -32,7 +32,7 @@ for python in "${pythons[@]}"; do
   # The library installed where cmake --install puts it under the venv's
   # prefix, as the README installs both: found with no variable set.
   cmake --install "$(dirname "$library")" --prefix "$venv" --component library >/dev/null
-  env -u KWNDX_LIBRARY -u LD_LIBRARY_PATH "$venv/bin/python" -c 'import kwndx, sys; sys.exit(kwndx.version() != "1.6.0")' ||
+  env -u KWNDX_LIBRARY -u LD_LIBRARY_PATH "$venv/bin/python" -c 'import kwndx, sys; sys.exit(kwndx.version() != "1.7.0")' ||
     { echo "$python: the module does not find the library installed beside it"; exit 1; }
 done
 minor=$(/usr/bin/python3 -c 'import sys; print(sys.version_info[1])')

@@ -329,8 +329,50 @@ class HelpFiles(unittest.TestCase):
         with self.assertRaises(kwndx.FileMissing):
             kwndx.open(base + ".TXT")
 
+    def test_one_topic_in_one_call(self):
+        """kwndx.read_topic: the rows of the library's own table, and the
+        bytes a Help reads."""
+        kwndx.build(self.message)
+        self.write("CP.MSG", b"@@CAFE\r\ncaf\x82\r\n@@BIG\r\n" + b"x" * 300000 + b"\r\n")
+        cp = os.path.join(self.folder, "CP.MSG")
+        other = os.path.join(self.folder, "OTHER.IDX")
+        kwndx.build(cp, other)
+        self.write("NOINDEX.MSG", SAMPLE)
+        self.write("STALE.MSG", SAMPLE)
+        stale = os.path.join(self.folder, "STALE.MSG")
+        kwndx.build(stale)
+        self.write("STALE.MSG", b"@@ADDED\r\nnew\r\n" + SAMPLE)
+        rows = [
+            ((self.message, "FILES"), {}, b"kwndx HELP reads HELP.MSG.\r\n\r\n"),
+            ((self.message, b"FILES"), {"lf": True}, b"kwndx HELP reads HELP.MSG.\n\n"),
+            ((os.path.join(self.folder, "HELP"), "EXIT"), {}, b"Exit statuses.\r\n"),
+            ((cp, "CAFE", other), {"charset": "CP437"}, "caf\u00e9\r\n".encode()),
+            ((cp, "CAFE", other), {}, b"caf\x82\r\n"),
+            # Longer than the module's own buffer.
+            ((cp, "BIG", other), {}, b"x" * 300000 + b"\r\n"),
+            ((stale, "FILES"), {"as_indexed": True}, b"es and names\r\nkwndx HELP reads HELP.MSG.\r\n\r\n"),
+            ((self.message, "NOSUCH"), {}, kwndx.NotFound),
+            ((stale, "FILES"), {}, kwndx.StaleIndex),
+            ((stale, "ADDED"), {}, kwndx.StaleIndex),
+            ((os.path.join(self.folder, "GONE.MSG"), "FILES"), {}, kwndx.FileMissing),
+            ((os.path.join(self.folder, "NOINDEX.MSG"), "FILES"), {}, kwndx.IndexMissing),
+            ((cp, "CAFE", other), {"charset": "NO-SUCH-SET"}, kwndx.Error),
+        ]
+        for arguments, options, expected in rows:
+            with self.subTest(arguments=arguments[1:], options=options):
+                if isinstance(expected, bytes):
+                    self.assertEqual(kwndx.read_topic(*arguments, **options), expected)
+                else:
+                    with self.assertRaises(expected):
+                        kwndx.read_topic(*arguments, **options)
+        with kwndx.open(self.message) as h:
+            for keyword in h:
+                self.assertEqual(kwndx.read_topic(self.message, keyword), h.topic(keyword))
+        with self.assertRaises(TypeError):
+            kwndx.read_topic(self.message, 7)  # type: ignore[arg-type]
+
     def test_version(self):
-        self.assertEqual(kwndx.version(), "1.6.0")
+        self.assertEqual(kwndx.version(), "1.7.0")
 
 
 if __name__ == "__main__":
