@@ -30,12 +30,11 @@ namespace {
 
 constexpr char PROGRAM[] = "kwndx-check";
 
-// A run of kwndx-check: what it was asked, where it writes, and the
-// entries that kwndx would write now.
+// A run of kwndx-check: what it was asked, where it writes, and how many
+// entries kwndx would write now.
 struct CheckRun {
     const CheckRequest* names = nullptr;
     CheckOutput output;
-    CheckEntry scanned[KWNDX_MAX_ENTRIES];
     int scanned_count = 0;
 };
 
@@ -103,10 +102,6 @@ struct Checking {
 int warn(const kwndx_warned* warning, void* checking) {
     print_warning(warning, static_cast<Checking*>(checking)->warnings);
     return 0;
-}
-
-void keep(int entry, const kwndx_scanned* scanned, void* checking) {
-    keep_scanned(entry, scanned, static_cast<Checking*>(checking)->warnings);
 }
 
 int differ(const kwndx_difference* difference, void* checking) {
@@ -210,16 +205,16 @@ int read_index_first(CheckRun& run) {
 // the number of warnings, or -1 after reporting why it failed.
 long long check(CheckRun& run, kwndx_verdict& verdict) {
     const CheckRequest& names = *run.names;
-    Checking checking{{&run.output, &names, run.scanned, &run.scanned_count}, &run.output, &names, {}, {}};
+    Checking checking{{&run.output, &names}, &run.output, &names, {}, {}};
     kwndx_check_options options{};
     options.size = sizeof options;
     options.warned = warn;
-    options.scanned = keep;
     options.difference = differ;
     options.context = &checking;
     kwndx_problem problem{};
     int code = kwndx_check_with(names.files.message.c_str(), names.files.index.c_str(), &options, &verdict, &problem);
     end_warnings(checking.warnings);
+    run.scanned_count = verdict.entries_now;
     if (code == KWNDX_OK) print_differences(checking, verdict);
     if (code == KWNDX_OK) return checking.warnings.warnings;
     const std::string& name = problem.file == KWNDX_FILE_INDEX ? names.files.index : names.files.message;

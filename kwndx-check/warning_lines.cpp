@@ -14,16 +14,6 @@ void print_warning(const kwndx_warned* warning, WarningLines& w) {
     if (shown) w.output->writer->warning(*w.output, names.files.message.c_str(), *warning);
 }
 
-void keep_scanned(int entry, const kwndx_scanned* found, WarningLines& w) {
-    CheckEntry& kept = w.scanned[entry];
-    std::memcpy(kept.keyword, found->keyword, found->keyword_length + 1);
-    kept.position = found->position;
-    kept.line = found->line;
-    kept.column = found->column;
-    kept.offset = found->offset;
-    *w.count = entry + 1;
-}
-
 void end_warnings(WarningLines& w) {
     if (w.ended) return;
     w.ended = true;

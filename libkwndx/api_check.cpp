@@ -21,6 +21,10 @@ namespace {
 constexpr std::size_t CHECK_WINDOW_SIZE = std::size_t{256} * 1024;
 
 struct Check {
+    Check() = default;
+    Check(const Check&) = delete;
+    Check& operator=(const Check&) = delete;
+    ~Check() { byte_reader_close(message); }
     unsigned char window[CHECK_WINDOW_SIZE];
     IndexReading index;
     Inspection inspection;
@@ -62,16 +66,14 @@ void hand_on(const Place& place, const char* kind, const char* keyword, const st
     }
 }
 
-// Runs the inspection over the open message file `fd`, which it closes.
-// Returns the entries' count, or -1 with errno set on a read error.
 // The inspection over what `c.message` reads: the count of entries, or -1
-// with errno set.
+// with errno set. The reader stays open: the lines of the entries that a
+// caller asks for are counted from it.
 int inspect_read(Check& c) {
     c.inspection.sink = hand_on;
     c.inspection.sink_context = &c;
     int count = inspect_message_file(c.message, c.inspection);
     int read_error = c.message.error;
-    byte_reader_close(c.message);
     errno = read_error;
     if (read_error != 0) return -1;
     for (int i = 0; i < count && c.scanned != nullptr; ++i) {
@@ -79,7 +81,7 @@ int inspect_read(Check& c) {
         kwndx_scanned scanned{entry.keyword,
                               std::strlen(entry.keyword),
                               entry.position,
-                              c.inspection.keyword_line[i],
+                              keyword_line_of(c.inspection, i),
                               c.inspection.keyword_column[i],
                               c.inspection.keyword_offset[i]};
         c.scanned(i, &scanned, c.context);
@@ -87,6 +89,7 @@ int inspect_read(Check& c) {
     return count;
 }
 
+// ... over the open message file `fd`, which closes with the Check.
 int inspect(Check& c, int fd) {
     byte_reader_attach(c.message, fd, c.window, CHECK_WINDOW_SIZE);
     return inspect_read(c);
@@ -132,7 +135,7 @@ bool tell_difference(Check& c, int kind, int old_entry, int now_entry) {
     d.index_position = old_entry >= 0 ? old[old_entry].position : -1;
     d.now_position = now_entry >= 0 ? now[now_entry].position : -1;
     if (now_entry >= 0) {
-        d.line = c.inspection.keyword_line[now_entry];
+        d.line = keyword_line_of(c.inspection, now_entry);
         d.column = c.inspection.keyword_column[now_entry];
         d.offset = c.inspection.keyword_offset[now_entry];
     }

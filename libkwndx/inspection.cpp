@@ -13,6 +13,7 @@ namespace {
 // when there is one, and its words.
 void warn_with(Inspection& ins, const char* kind, Place place, const char* keyword, const std::string& words) {
     ++ins.warnings;
+    if (place.line == 0) place.line = line_at(ins, place.offset);
     if (ins.sink != nullptr) ins.sink(place, kind, keyword, words, ins.sink_context);
 }
 
@@ -128,7 +129,7 @@ void check_keyword_bytes(Inspection& ins, Place place, int count) {
     }
     int first = first_entry_folded(ins, keyword, count);
     if (first != count && std::strcmp(ins.entries[first].keyword, keyword) != 0) {
-        std::string after = "\" on line " + std::to_string(ins.keyword_line[first]) +
+        std::string after = "\" on line " + std::to_string(keyword_line_of(ins, first)) +
                             " only in case: a lookup that ignores case cannot tell them apart";
         warn_keyword(ins, "case-keyword", place, "keyword ", keyword,
                      (" differs from \"" + std::string(ins.entries[first].keyword) + after).c_str());
@@ -171,16 +172,15 @@ void check_keyword(Scan& scan, const Piece& piece, std::int64_t at, std::int16_t
     int first = first_entry_with(ins, entry.keyword, count);
     if (first != count) {
         warn_keyword(ins, "duplicate-keyword", place, "duplicate keyword ", entry.keyword,
-                     ": a lookup finds the one on line ", ins.keyword_line[first]);
+                     ": a lookup finds the one on line ", keyword_line_of(ins, first));
     }
     if (line_goes_on(in, piece.start, piece.finish))
         warn(ins, "long-keyword-line", place, "keyword line longer than 255 bytes: the position falls inside it");
     check_marker_place(scan, piece, at, count, place);
     if (entry.position != piece.finish && line_goes_on(in, piece.finish, entry.position)) {
         // The title line begins a line of its own, or goes on the keyword's.
-        Place title = *byte_at(in, piece.finish - 1) == '\n'
-                          ? Place{place.line + 1, 1, piece.finish}
-                          : Place{place.line, piece.finish - at + place.column, piece.finish};
+        Place title = *byte_at(in, piece.finish - 1) == '\n' ? Place{0, 1, piece.finish}
+                                                             : Place{0, piece.finish - at + place.column, piece.finish};
         warn(ins, "long-title-line", title, "title line longer than 255 bytes: the position falls inside it");
     }
 }
@@ -189,9 +189,9 @@ void check_keyword(Scan& scan, const Piece& piece, std::int64_t at, std::int16_t
 // index holds.
 bool inspect_candidate(Scan& scan, std::int64_t at, std::int16_t count) {
     Inspection& ins = *scan.inspection;
-    count_lines_to(scan, at);
     Piece piece = piece_around(scan, at);
-    Place place{ins.line_number, at - scan.line_start + 1, at};
+    // Its line is counted only if a warning needs it.
+    Place place{0, at - scan.line_start + 1, at};
     scan.search = at + 2;
     if (piece.start == ins.piece_done) {
         // A pair across the piece's end: its second '@' may open the next
@@ -239,7 +239,6 @@ bool inspect_candidate(Scan& scan, std::int64_t at, std::int16_t count) {
     // The apostrophe piece that this keyword's position passes over.
     ins.title_start = entry.position != piece.finish ? piece.finish : -1;
     ins.title_owner = count;
-    ins.keyword_line[count] = place.line;
     ins.keyword_column[count] = place.column;
     ins.keyword_offset[count] = place.offset;
     ins.topic_position = entry.position;
@@ -253,7 +252,9 @@ std::int16_t inspect_message_file(ByteReader& input_stream, Inspection& inspecti
     Scan scan{input_stream};
     scan.search = scan.line_start = scan.line_known = input_stream.base;
     scan.inspection = &inspection;
-    inspection.lines_counted_to = input_stream.base;
+    inspection.lines_counted_to = inspection.lines_start = input_stream.base;
+    inspection.reader = &input_stream;
+    inspection.lines_read_again = lines_can_be_read_again(input_stream);
     std::int16_t count = 0;
     std::int64_t at = 0;
     while (next_candidate(scan, at))

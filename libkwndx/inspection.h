@@ -13,7 +13,8 @@
 // Where a warning points: a line counted from 1 by LF bytes, and a column
 // counted from 1 in bytes.
 struct Place {
-    std::int64_t line = 0;
+    std::int64_t line = 0; // 0 until it is needed: counted from the offset
+
     std::int64_t column = 0;
     std::int64_t offset = 0; // the byte there, from the start of the file
 };
@@ -31,11 +32,18 @@ struct Inspection {
     void* sink_context = nullptr;
     long long warnings = 0; // all of them
 
-    std::int64_t line_number = 1; // of the byte at lines_counted_to
+    // Lines are counted only as far as a warning or a caller needs them:
+    // the line of the byte at lines_counted_to, the furthest counted.
+    std::int64_t line_number = 1;
     std::int64_t lines_counted_to = 0;
-    std::int64_t piece_done = -1; // a piece whose marker is taken or hidden
-    bool piece_hidden = false;    // ... hidden, by a NUL before it
-    std::int64_t keyword_line[MAX_KEYWORDS] = {};
+    std::int64_t lines_start = 0; // where line 1 begins: the reader's start
+    // What the inspection reads, for the bytes the count needs: the window,
+    // and the file (or memory) behind it for bytes the window has dropped.
+    const ByteReader* reader = nullptr;
+    bool lines_read_again = false;                  // false: counted as the window moves on
+    std::int64_t piece_done = -1;                   // a piece whose marker is taken or hidden
+    bool piece_hidden = false;                      // ... hidden, by a NUL before it
+    std::int64_t keyword_line[MAX_KEYWORDS] = {};   // 0 until keyword_line_of() counts it
     std::int64_t keyword_column[MAX_KEYWORDS] = {}; // of each entry's marker
     std::int64_t keyword_offset[MAX_KEYWORDS] = {};
     // Each keyword's first entry, by a hash of its bytes (open addressing,
@@ -67,4 +75,13 @@ struct Inspection {
 // title line that the position falls inside, a topic without text, a
 // marker in a title line or inside a line's text. Places count lines from
 // 1 by LF bytes and columns from 1 in bytes, as compilers do.
+// The reader must stay open while lines are asked of the inspection.
 std::int16_t inspect_message_file(ByteReader& input_stream, Inspection& inspection);
+
+// The line of the byte at `offset`, which the inspection has read.
+std::int64_t line_at(Inspection& inspection, std::int64_t offset);
+// Whether the bytes that the window drops can be read again for a line
+// number (memory, a regular file): else they are counted as it drops them.
+bool lines_can_be_read_again(const ByteReader& in);
+// The line of entry `entry`'s marker.
+std::int64_t keyword_line_of(Inspection& inspection, int entry);

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/byte_count.h"
-
 namespace scan_window {
 
 const unsigned char* byte_at(const ByteReader& in, std::int64_t offset) { return in.data + (offset - in.base); }
@@ -25,16 +23,6 @@ void advance_line_start(Scan& scan, std::int64_t offset) {
     scan.line_known = offset;
 }
 
-// Counts the LF bytes before `offset` that are not counted yet, so that
-// every byte is counted once, before the window drops it.
-void count_lines_to(Scan& scan, std::int64_t offset) {
-    Inspection& ins = *scan.inspection;
-    if (offset <= ins.lines_counted_to) return;
-    std::size_t n = static_cast<std::size_t>(offset - ins.lines_counted_to);
-    ins.line_number += count_byte(byte_at(scan.in, ins.lines_counted_to), n, '\n');
-    ins.lines_counted_to = offset;
-}
-
 // Hands a walk's text sink the bytes up to `upto`.
 void emit_text(Scan& scan, std::int64_t upto) {
     if (scan.text == nullptr || upto <= scan.emitted) return;
@@ -47,7 +35,8 @@ void emit_text(Scan& scan, std::int64_t upto) {
 void refill(Scan& scan) {
     std::int64_t keep = std::max(scan.search - PIECE, scan.in.base);
     advance_line_start(scan, keep);
-    if (scan.inspection != nullptr) count_lines_to(scan, keep);
+    // Lines that cannot be read again are counted before the bytes go.
+    if (scan.inspection != nullptr && !scan.inspection->lines_read_again) line_at(*scan.inspection, keep);
     emit_text(scan, keep);
     byte_reader_refill(scan.in, static_cast<std::size_t>(keep - scan.in.base));
 }

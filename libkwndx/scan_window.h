@@ -43,7 +43,6 @@ const unsigned char* byte_at(const ByteReader& in, std::int64_t offset);
 std::int64_t offset_of(const ByteReader& in, const void* byte);
 std::int64_t window_end(const ByteReader& in);
 void advance_line_start(Scan& scan, std::int64_t offset);
-void count_lines_to(Scan& scan, std::int64_t offset);
 void emit_text(Scan& scan, std::int64_t upto);
 void refill(Scan& scan);
 std::int64_t piece_end(const ByteReader& in, std::int64_t start, std::int64_t end);
