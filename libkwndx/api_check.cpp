@@ -21,10 +21,6 @@ namespace {
 constexpr std::size_t CHECK_WINDOW_SIZE = std::size_t{256} * 1024;
 
 struct Check {
-    Check() = default;
-    Check(const Check&) = delete;
-    Check& operator=(const Check&) = delete;
-    ~Check() { byte_reader_close(message); }
     unsigned char window[CHECK_WINDOW_SIZE];
     IndexReading index;
     Inspection inspection;
@@ -38,6 +34,16 @@ struct Check {
     // keywords, from entry i of today's and entry j of the index's on.
     std::int16_t common_after[MAX_KEYWORDS + 1][MAX_KEYWORDS + 1];
 };
+
+// A Check closes the message file it read when it is freed: the lines
+// that a caller asks for are counted from it until then.
+struct CheckFreed {
+    void operator()(Check* check) const {
+        byte_reader_close(check->message);
+        delete check;
+    }
+};
+using CheckHeld = std::unique_ptr<Check, CheckFreed>;
 
 void hand_on(const Place& place, const char* kind, const char* keyword, const std::string& words, void* context) {
     auto& check = *static_cast<Check*>(context);
@@ -216,9 +222,9 @@ int judge(Check& c, const char* message_name, const char* index_name, kwndx_verd
     return KWNDX_OK;
 }
 
-std::unique_ptr<Check> new_check(kwndx_warning_fn warn, kwndx_scanned_fn scanned, void* context,
-                                 kwndx_difference_fn difference = nullptr, kwndx_warned_fn warned = nullptr) {
-    std::unique_ptr<Check> c(new (std::nothrow) Check);
+CheckHeld new_check(kwndx_warning_fn warn, kwndx_scanned_fn scanned, void* context,
+                    kwndx_difference_fn difference = nullptr, kwndx_warned_fn warned = nullptr) {
+    CheckHeld c(new (std::nothrow) Check);
     if (c != nullptr) {
         c->warn = warn;
         c->scanned = scanned;
@@ -236,7 +242,7 @@ extern "C" int kwndx_inspect(const char* message_file, kwndx_warning_fn warn, kw
     if (problem != nullptr) *problem = kwndx_problem{};
     if (message_file == nullptr) return report_problem(problem, KWNDX_ERROR_ARGUMENT, 0);
     return guarded(problem, [&]() -> int {
-        std::unique_ptr<Check> c = new_check(warn, scanned, context);
+        CheckHeld c = new_check(warn, scanned, context);
         if (c == nullptr) return report_problem(problem, KWNDX_ERROR_NO_MEMORY, 0);
         struct stat identity {};
         int fd = open_regular_file(message_file, &identity);
@@ -253,7 +259,7 @@ extern "C" int kwndx_inspect_memory(const void* message, std::size_t length, con
     return guarded(nullptr, [&]() -> int {
         kwndx_check_options options{};
         sized_read(options, given);
-        std::unique_ptr<Check> c = new_check(options.warn, options.scanned, options.context, nullptr, options.warned);
+        CheckHeld c = new_check(options.warn, options.scanned, options.context, nullptr, options.warned);
         if (c == nullptr) return KWNDX_ERROR_NO_MEMORY;
         // Scanned where the bytes are: an editor's buffer of any size is
         // neither copied nor written to a file first.
@@ -270,7 +276,7 @@ extern "C" int kwndx_check(const char* message_file, const char* index_file, kwn
     if (message_file == nullptr || verdict == nullptr) return report_problem(problem, KWNDX_ERROR_ARGUMENT, 0);
     *verdict = kwndx_verdict{};
     return guarded(problem, [&]() -> int {
-        std::unique_ptr<Check> c = new_check(warn, nullptr, context);
+        CheckHeld c = new_check(warn, nullptr, context);
         if (c == nullptr) return report_problem(problem, KWNDX_ERROR_NO_MEMORY, 0);
         std::string index = index_file != nullptr ? index_file : index_file_name(message_file, nullptr);
         return judge(*c, message_file, index.c_str(), *verdict, problem);
@@ -286,8 +292,7 @@ extern "C" int kwndx_check_with(const char* message_file, const char* index_file
     return guarded(problem, [&]() -> int {
         kwndx_check_options options{};
         sized_read(options, given);
-        std::unique_ptr<Check> c =
-            new_check(options.warn, options.scanned, options.context, options.difference, options.warned);
+        CheckHeld c = new_check(options.warn, options.scanned, options.context, options.difference, options.warned);
         if (c == nullptr) return report_problem(problem, KWNDX_ERROR_NO_MEMORY, 0);
         std::string index = index_file != nullptr ? index_file : index_file_name(message_file, nullptr);
         return judge(*c, message_file, index.c_str(), *verdict, problem);
