@@ -9,16 +9,23 @@ struct Printing {
     const ShowWriter* writer;
     kwndx_help* help;
     std::int64_t printed = 0;
+    // The keyword of the entry the last line was in, as people read it:
+    // the lines of one topic come together.
+    int entry = -1;
+    char keyword[4 * KWNDX_MAX_KEYWORD + 1] = {};
+    std::size_t keyword_length = 0;
 };
 
 int line_found(const kwndx_search_match* match, void* context) {
     auto& p = *static_cast<Printing*>(context);
     // Only what a viewer shows as a topic's title or text.
     if (match->entry < 0 || (match->kind != KWNDX_LINE_TITLE && match->kind != KWNDX_LINE_TEXT)) return 0;
-    char keyword[4 * KWNDX_MAX_KEYWORD + 1];
-    std::size_t length = 0;
-    kwndx_keyword_text(p.help, match->entry, keyword, sizeof keyword, &length);
-    p.writer->found(p.output, *match, keyword, length);
+    if (match->entry != p.entry) {
+        p.keyword_length = 0;
+        kwndx_keyword_text(p.help, match->entry, p.keyword, sizeof p.keyword, &p.keyword_length);
+        p.entry = match->entry;
+    }
+    p.writer->found(p.output, *match, p.keyword, p.keyword_length);
     ++p.printed;
     return 0;
 }

@@ -244,6 +244,10 @@ std::int64_t take_match(Search& s, const unsigned char* bytes, std::int64_t base
     std::int64_t end = line_end_in(bytes, base, match, length);
     if (end < 0) return -1;
     hand_on_open_line(s, end, true);
+    // The next line begins where this one ends, after its one LF past the
+    // match: the next match counts from there, not from this one.
+    s.line_number += 1;
+    s.line_start = s.counted_to = end;
     return end;
 }
 

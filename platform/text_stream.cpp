@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <unistd.h>
 
@@ -95,14 +96,7 @@ void text_put_string(TextStream& stream, const char* text) { text_put_bytes(stre
 
 void text_put_decimal(TextStream& stream, std::int64_t value) {
     char digits[24];
-    std::size_t n = 0;
-    // Work on the magnitude as unsigned so that the most negative value
-    // needs no special case.
-    std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    do {
-        digits[n++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0) text_put_byte(stream, '-');
-    while (n > 0) text_put_byte(stream, static_cast<unsigned char>(digits[--n]));
+    // Every value of the range, the most negative too, fits.
+    char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text_put_bytes(stream, digits, static_cast<std::size_t>(end - digits));
 }

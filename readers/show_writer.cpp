@@ -18,12 +18,31 @@ void text_listed(ShowOutput& o, const ListedKeyword& entry, const ListedTitle& t
     text_put_byte(*o.out, '\n');
 }
 
+// ": KEYWORD: " as the printer shows the keyword, made once for a run of
+// lines of one keyword.
+const std::string& shown_keyword(ShowOutput& o, const char* keyword, std::size_t length) {
+    if (o.found_shown.empty() || o.found_keyword.size() != length ||
+        std::memcmp(o.found_keyword.data(), keyword, length) != 0) {
+        TextStream shown;
+        text_stream_attach_plain(shown, -1);
+        shown.interactive = o.out->interactive;
+        TextStream* out = o.printer->out;
+        o.printer->out = &shown;
+        text_put_string(shown, ": ");
+        printer_put_name(*o.printer, keyword, length);
+        text_put_string(shown, ": ");
+        o.printer->out = out;
+        o.found_keyword.assign(keyword, length);
+        o.found_shown.assign(reinterpret_cast<const char*>(shown.buffer), shown.used);
+    }
+    return o.found_shown;
+}
+
 void text_found(ShowOutput& o, const kwndx_search_match& match, const char* keyword, std::size_t length) {
+    const std::string& shown = shown_keyword(o, keyword, length);
     text_put_bytes(*o.out, o.shown_name.data(), o.shown_name.size());
     text_put_decimal(*o.out, match.line);
-    text_put_string(*o.out, ": ");
-    printer_put_name(*o.printer, keyword, length);
-    text_put_string(*o.out, ": ");
+    text_put_bytes(*o.out, shown.data(), shown.size());
     // A line too long to hand on whole: the part around the match, with
     // "..." where bytes of the line are left out.
     if ((match.cut & KWNDX_CUT_BEFORE) != 0) text_put_string(*o.out, "...");
@@ -82,7 +101,7 @@ const ShowWriter& writer_for(const Printer& printer) {
 }
 
 ShowOutput show_output(TextStream& out, Printer& printer, const std::string& name) {
-    ShowOutput output{&out, &printer, &name, {}};
+    ShowOutput output{&out, &printer, &name, {}, {}, {}};
     TextStream shown;
     text_stream_attach_plain(shown, -1);
     shown.interactive = out.interactive;

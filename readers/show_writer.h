@@ -19,6 +19,11 @@ struct ShowOutput {
     Printer* printer;
     const std::string* name;
     std::string shown_name; // "NAME:" as a text line begins it, filtered once on a terminal
+    // The keyword of the last line found (as given) and ": KEYWORD: " as
+    // the text line shows it: the lines of one topic come together, and
+    // the keyword is filtered once for them.
+    std::string found_keyword;
+    std::string found_shown;
 };
 
 struct ShowWriter {
