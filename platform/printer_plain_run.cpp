@@ -42,10 +42,67 @@ std::size_t plain_in_16(__m128i v) {
 #if defined(__x86_64__)
 // The same 32 bytes a step, where the processor has AVX2: how far the run
 // goes, and whether it ended at a byte that is not plain.
+// The bytes of the 32 in `v` that pass as they are (printable ASCII but
+// markup, tab and LF).
+__attribute__((target("avx2"))) std::uint32_t plain_in_32(__m256i v) {
+    __m256i printable =
+        _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(0x1F)), _mm256_cmpgt_epi8(_mm256_set1_epi8(0x7F), v));
+    __m256i markup = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('&')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('<'))),
+        _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('>')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('"'))),
+            _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\''))));
+    __m256i spaces =
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\t')));
+    return static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_andnot_si256(markup, _mm256_or_si256(printable, spaces))));
+}
+
+// Where CR LF shows as LF: 32 bytes a step that hold one CR LF at most
+// and are otherwise plain, as lines of text are, without a branch on
+// where the line ends. The bytes before the CR are stored, then those
+// after it over the rest; a step with no CR stores the next 32 bytes past
+// its own, which the next step stores over. The step reads 65 bytes and
+// writes 64 at most.
+__attribute__((target("avx2,bmi"))) std::size_t put_lines_avx2(TextStream& out, const unsigned char* bytes,
+                                                               std::size_t length) {
+    std::size_t n = 0;
+    // The stream's count in a register: the stores into its buffer could
+    // otherwise be its own, and it would be read again after each.
+    std::size_t used = out.used;
+    while (length - n >= 65) {
+        if (TEXT_STREAM_BUFFER_SIZE - used < 65) {
+            out.used = used;
+            text_flush(out);
+            used = out.used;
+        }
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + n));
+        __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + n + 1));
+        auto cr = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r'))));
+        auto lf_after =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(after, _mm256_set1_epi8('\n'))));
+        std::uint32_t line_end = cr & lf_after;
+        if ((plain_in_32(v) | line_end) != 0xFFFFFFFFU || (line_end & (line_end - 1)) != 0) break;
+        unsigned char* to = out.buffer + used;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), v);
+        std::uint32_t at = _tzcnt_u32(line_end); // 32 where there is none
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + at),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + n + at + 1)));
+        used += 32 - (line_end != 0 ? 1 : 0);
+        n += 32;
+    }
+    out.used = used;
+    return n;
+}
+
 __attribute__((target("avx2"))) std::size_t
 put_plain_avx2(const Printer& p, TextStream& out, const unsigned char* bytes, std::size_t length, bool& ended) {
     std::size_t n = 0;
     while (length - n >= 32) {
+        if (p.lf_line_ends) {
+            n += put_lines_avx2(out, bytes + n, length - n);
+            if (length - n < 32) break;
+        }
         if (TEXT_STREAM_BUFFER_SIZE - out.used < 33) text_flush(out);
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + n));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.buffer + out.used), v);

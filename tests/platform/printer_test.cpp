@@ -142,6 +142,52 @@ TEST(Printer, APageEscapesWhereverTheByteFalls) {
     }
 }
 
+// What a printer writes for `text` handed over whole, or a byte at a
+// time (which no block of the fast paths can take), as a page or plain.
+std::string printed_whole_or_bytewise(const std::string& text, bool page, bool bytewise) {
+    int fd = memory_file("");
+    TextStream stream;
+    text_stream_attach_plain(stream, fd);
+    Printer printer;
+    EXPECT_TRUE(printer_open(printer, stream, nullptr, true));
+    if (page) printer_set_html(printer);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    if (bytewise) {
+        for (std::size_t i = 0; i < text.size(); ++i) printer_put(printer, bytes + i, 1);
+    } else {
+        printer_put(printer, bytes, text.size());
+    }
+    printer_close(printer);
+    text_flush(stream);
+    lseek(fd, 0, SEEK_SET);
+    std::string out = read_all(fd);
+    close(fd);
+    return out;
+}
+
+// Lines of every length up to three blocks, so that their CR LF falls at
+// every place in a block and across two, two in one block, a CR alone and
+// markup among them: the bytes are those the printer writes a byte at a
+// time.
+TEST(Printer, LinesOfEveryLengthShowAsByteByByte) {
+    std::string text;
+    for (std::size_t length = 0; length < 100; ++length) {
+        text += std::string(length, static_cast<char>('a' + length % 26));
+        if (length % 9 == 4) text += "&";
+        if (length % 13 == 7) text += "\r";
+        text += "\r\n";
+    }
+    text += std::string(200, 'z');
+    for (bool page : {true, false}) {
+        std::string expected = printed_whole_or_bytewise(text, page, true);
+        EXPECT_EQ(printed_whole_or_bytewise(text, page, false), expected) << (page ? "a page" : "plain");
+        // Every line's CR LF showed as LF: a CR LF left is a CR alone
+        // before it.
+        EXPECT_EQ(expected.find("\n\n"), std::string::npos);
+        EXPECT_EQ(expected.find("a\r\n"), std::string::npos);
+    }
+}
+
 TEST(Printer, UntrustedFieldsAreFilteredOnlyOnATerminal) {
     int fd = memory_file("");
     TextStream stream;
