@@ -269,7 +269,7 @@ int main(int argc, char** argv) {
         }
         timed_run({"cat", path}, folder); // warm the page cache
         std::vector<double> own, cat, grep, checked, listed, paged, few, few_grep, many, many_grep, paged_file,
-            cat_file;
+            cat_file, dd_file, dd_cat_file;
         // Opened before the child moves into the folder: the path is whole.
         const std::string grep_output = folder + "/grep.out";
         long rss = 0;
@@ -302,6 +302,17 @@ int main(int argc, char** argv) {
                     cat_file.push_back(timed_run({"cat", path}, folder, grep_output.c_str()).seconds);
                 }
             }
+            // The floor of a program that reads the bytes into its own
+            // memory and writes them out (cat copies them in the kernel):
+            // dd in the page's own block, beside cat.
+            for (int turn = 0; turn < 2; ++turn) {
+                if ((i + turn) % 2 == 0) {
+                    dd_file.push_back(
+                        timed_run({"dd", "if=" + path, "bs=64K", "status=none"}, folder, grep_output.c_str()).seconds);
+                } else {
+                    dd_cat_file.push_back(timed_run({"cat", path}, folder, grep_output.c_str()).seconds);
+                }
+            }
             // The search beside grep, both into a file: a word that is in no
             // line, and one in most lines.
             for (const auto& [word, ours, theirs] :
@@ -326,9 +337,13 @@ int main(int argc, char** argv) {
                     size.label, k, c, g, x, l, h, k / c, k / g, x / k, l / k, h / k, rss, check_rss, list_rss,
                     page_rss);
         if (size.line_ends && size.bytes >= (64LL << 20)) {
-            goals.push_back({std::string(size.label) + ": kwndx-check / kwndx", checked, own, 1.10});
+            goals.push_back({std::string(size.label) + ": kwndx-check / kwndx", checked, own, 1.02});
             goals.push_back(
                 {std::string(size.label) + ": kwndx-show --html / cat, into a file", paged_file, cat_file, 1.3});
+            // Not a goal: the floor that reading and writing through user
+            // memory sets under the page's.
+            goals.push_back({std::string(size.label) + ": (the floor) dd bs=64K / cat, into a file", dd_file,
+                             dd_cat_file, 1.3});
         }
         if (size.bytes == (1LL << 30)) {
             char line[160];

@@ -12,6 +12,8 @@
 //     topic's text through kwndx_text_read, then kwndx_close; beside it by
 //     hand, open the index, read it, find the keyword, open the message
 //     file and pread the topic (its end known from the next entry);
+//   - the same in one call, kwndx_read_topic into the caller's buffer,
+//     beside the same hand reader;
 //   - the list: kwndx_open and each of the 200 entries with its title;
 //     beside it by hand, open and read the index and pread the bytes just
 //     before each position, where a title line is;
@@ -19,7 +21,9 @@
 //     beside it by hand, the same keywords compared with each entry of an
 //     index already read (strcmp).
 // Prints, for each, the ratio of the pairs (their median and spread) beside
-// its goal, and kwndx_find's cost in each of its modes. It prints figures;
+// its goal, what each of the library's promises costs alone (each fstat,
+// the lock, the lead before the topic), and kwndx_find's cost in each of
+// its modes. It prints figures;
 // it passes or fails nothing.
 #include <algorithm>
 #include <cstdint>
@@ -75,6 +79,25 @@ void drop_from_cache(const char* name) {
     fdatasync(fd);
     posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     close(fd);
+}
+
+// One pair of timings of the two sides on the same topic, the one that
+// goes first alternating with `order`; with `cold`, both files dropped
+// from the page cache before each.
+template <class Ours, class Theirs>
+void time_pair(int order, bool cold, const std::string& message, const std::string& index, std::vector<double>& ours,
+               std::vector<double>& theirs, Ours run_ours, Theirs run_theirs) {
+    for (int turn = 0; turn < 2; ++turn) {
+        if (cold) {
+            drop_from_cache(message.c_str());
+            drop_from_cache(index.c_str());
+        }
+        if ((order + turn) % 2 == 0) {
+            ours.push_back(run_ours());
+        } else {
+            theirs.push_back(run_theirs());
+        }
+    }
 }
 
 double library_topic(const char* message, const char* keyword) {
@@ -294,41 +317,16 @@ int main(int argc, char** argv) {
         // same topic, the one that goes first alternating.
         library_topic(message.c_str(), keyword);
         hand_topic(message.c_str(), index.c_str(), keyword);
-        for (int turn = 0; turn < 2; ++turn) {
-            if ((round + turn) % 2 == 0) {
-                library_topics.push_back(library_topic(message.c_str(), keyword));
-            } else {
-                hand_topics.push_back(hand_topic(message.c_str(), index.c_str(), keyword));
-            }
-        }
+        auto library_run = [&] { return library_topic(message.c_str(), keyword); };
+        auto one_call_run = [&] { return library_one_call(message.c_str(), keyword); };
+        auto hand_run = [&] { return hand_topic(message.c_str(), index.c_str(), keyword); };
+        time_pair(round, false, message, index, library_topics, hand_topics, library_run, hand_run);
         // The one call, beside the same hand reader.
-        for (int turn = 0; turn < 2; ++turn) {
-            if ((round + turn) % 2 == 0) {
-                one_calls.push_back(library_one_call(message.c_str(), keyword));
-            } else {
-                one_hands.push_back(hand_topic(message.c_str(), index.c_str(), keyword));
-            }
-        }
+        time_pair(round, false, message, index, one_calls, one_hands, one_call_run, hand_run);
         // Cold: both files out of the page cache before each.
         if (round % 10 == 0) {
-            for (int turn = 0; turn < 2; ++turn) {
-                drop_from_cache(message.c_str());
-                drop_from_cache(index.c_str());
-                if ((round / 10 + turn) % 2 == 0) {
-                    one_cold.push_back(library_one_call(message.c_str(), keyword));
-                } else {
-                    one_hand_cold.push_back(hand_topic(message.c_str(), index.c_str(), keyword));
-                }
-            }
-            for (int turn = 0; turn < 2; ++turn) {
-                drop_from_cache(message.c_str());
-                drop_from_cache(index.c_str());
-                if ((round / 10 + turn) % 2 == 0) {
-                    library_cold.push_back(library_topic(message.c_str(), keyword));
-                } else {
-                    hand_cold.push_back(hand_topic(message.c_str(), index.c_str(), keyword));
-                }
-            }
+            time_pair(round / 10, true, message, index, one_cold, one_hand_cold, one_call_run, hand_run);
+            time_pair(round / 10, true, message, index, library_cold, hand_cold, library_run, hand_run);
         }
         library_lists.push_back(library_list(message.c_str()));
         hand_lists.push_back(hand_list(message.c_str(), index.c_str()));

@@ -9,6 +9,7 @@
         for match in h.search("printer"):    # .line, .offset, .keyword, .text
             print(match.line, match.text)
     kwndx.build("HELP.MSG", "HELP.NDX")
+    kwndx.read_topic("HELP", "FILES")        # one topic's bytes, in one call
 
 A Help is a mapping from keyword to Entry, whatever the state of its
 index; h.entries() gives every entry, duplicates included. Every text

@@ -24,6 +24,17 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
+// What the printer wrote into `stream`, on the memory file `fd`, once it
+// is closed.
+std::string closed_and_read(Printer& printer, TextStream& stream, int fd) {
+    printer_close(printer);
+    text_flush(stream);
+    lseek(fd, 0, SEEK_SET);
+    std::string out = read_all(fd);
+    close(fd);
+    return out;
+}
+
 // What the printer writes for `in`, handed over in two parts split at
 // `split`, as one topic is.
 std::string print(const Case& c, std::size_t split) {
@@ -41,12 +52,7 @@ std::string print(const Case& c, std::size_t split) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(c.in.data());
     printer_put(printer, bytes, split);
     printer_put(printer, bytes + split, c.in.size() - split);
-    printer_close(printer);
-    text_flush(stream);
-    lseek(fd, 0, SEEK_SET);
-    std::string out = read_all(fd);
-    close(fd);
-    return out;
+    return closed_and_read(printer, stream, fd);
 }
 
 class PrinterCase : public testing::TestWithParam<Case> {};
@@ -133,11 +139,8 @@ TEST(Printer, APageEscapesWhereverTheByteFalls) {
             ASSERT_TRUE(printer_open(printer, stream, nullptr, true));
             printer_set_html(printer);
             printer_put(printer, reinterpret_cast<const unsigned char*>(text.data()), text.size());
-            printer_close(printer);
-            text_flush(stream);
-            lseek(fd, 0, SEEK_SET);
-            EXPECT_EQ(read_all(fd), std::string(at, 'a') + shown + std::string(80, 'b') + "\nc") << at;
-            close(fd);
+            EXPECT_EQ(closed_and_read(printer, stream, fd), std::string(at, 'a') + shown + std::string(80, 'b') + "\nc")
+                << at;
         }
     }
 }
@@ -157,12 +160,7 @@ std::string printed_whole_or_bytewise(const std::string& text, bool page, bool b
     } else {
         printer_put(printer, bytes, text.size());
     }
-    printer_close(printer);
-    text_flush(stream);
-    lseek(fd, 0, SEEK_SET);
-    std::string out = read_all(fd);
-    close(fd);
-    return out;
+    return closed_and_read(printer, stream, fd);
 }
 
 // Lines of every length up to three blocks, so that their CR LF falls at
