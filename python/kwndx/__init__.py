@@ -349,6 +349,19 @@ def _message_bytes(given: bytes) -> Optional[bytes]:
 def _message_name(message: Path) -> Path:
     """The message file's name as every program takes it: with .MSG where
     its last component has no '.' ("HELP" is HELP.MSG)."""
+    if isinstance(message, (str, bytes)):
+        return _kept_message_name(message)
+    return _made_message_name(message)
+
+
+@functools.lru_cache(maxsize=256)
+def _kept_message_name(message: Union[str, bytes]) -> Path:
+    """... made once for each name given as str or bytes."""
+    return _made_message_name(message)
+
+
+def _made_message_name(message: Path) -> Path:
+    """... made."""
     given = _path(message)
     assert given is not None
     name = _message_bytes(given)
@@ -449,7 +462,7 @@ class _Using:
 
     def __enter__(self) -> ctypes.c_void_p:
         h = self._help
-        with h._idle:  # pylint: disable=protected-access
+        with h._lock:  # pylint: disable=protected-access
             if not h._handle:  # pylint: disable=protected-access
                 raise ValueError("the help file is closed")
             self._handle = h._handle  # pylint: disable=protected-access
@@ -458,9 +471,10 @@ class _Using:
 
     def __exit__(self, *exception: object) -> None:
         h = self._help
-        with h._idle:  # pylint: disable=protected-access
+        with h._lock:  # pylint: disable=protected-access
             h._calls -= 1  # pylint: disable=protected-access
-            if h._calls == 0:  # pylint: disable=protected-access
+            # A close() waits for the last call in flight.
+            if h._calls == 0 and h._idle is not None:  # pylint: disable=protected-access
                 h._idle.notify_all()  # pylint: disable=protected-access
 
 
@@ -469,6 +483,13 @@ def _text(raw: bytes) -> str:
     or the file's own bytes without one, which decode as the JSON output
     keeps them (surrogateescape)."""
     return raw.decode("utf-8", errors="surrogateescape")
+
+
+@functools.lru_cache(maxsize=64)
+def _open_options(scan: bool, charset: Optional[str]) -> _OpenOptions:
+    """The options record of an open, made once for each (the library only
+    reads it)."""
+    return _OpenOptions(ctypes.sizeof(_OpenOptions), _OPEN_SCAN if scan else 0, _charset_name(charset), None, None)
 
 
 class Help(Mapping[Keyword, Entry]):
@@ -495,11 +516,11 @@ class Help(Mapping[Keyword, Entry]):
         self.charset = charset if charset is not None else (os.environ.get("KWNDX_CHARSET") or None)
         self._handle: Optional[ctypes.c_void_p] = None
         self._calls = 0
-        self._idle = threading.Condition()
-        options = _OpenOptions(ctypes.sizeof(_OpenOptions), _OPEN_SCAN if scan else 0,
-                               _charset_name(self.charset), None, None)
-        code = _call("kwndx_open_with", _path(message), _path(index), ctypes.byref(options), ctypes.byref(handle),
-                     ctypes.byref(problem))
+        self._lock = threading.Lock()
+        # Made by a close() that must wait for calls in flight.
+        self._idle: Optional[threading.Condition] = None
+        code = _lib.kwndx_open_with(_path(message), _path(index), _open_options(scan, self.charset), handle,
+                                    problem)
         if code == ERROR_CHARSET:
             raise Error(code, self.charset)
         _raise(code, _index_name(message, index) if problem.file == _FILE_INDEX else message, problem)
@@ -549,9 +570,12 @@ class Help(Mapping[Keyword, Entry]):
 
     def close(self) -> None:
         """Closes the help file, once the calls in flight are done."""
-        with self._idle:
+        with self._lock:
             handle, self._handle = self._handle, None
+            if self._calls > 0 and self._idle is None:
+                self._idle = threading.Condition(self._lock)
             while self._calls > 0:
+                assert self._idle is not None
                 self._idle.wait()
         if handle:
             _lib.kwndx_close(handle)
@@ -706,8 +730,9 @@ class Help(Mapping[Keyword, Entry]):
     def _number(self, handle: ctypes.c_void_p, keyword: Keyword) -> int:
         wanted = self._bytes(keyword)
         number = ctypes.c_int()
-        _raise(_call("kwndx_lookup", handle, wanted, len(wanted), ctypes.byref(number)),
-               wanted.decode(errors="replace"))
+        code = _lib.kwndx_lookup(handle, wanted, len(wanted), number)
+        if code != OK:
+            raise _error(code, wanted.decode(errors="replace"))
         return number.value
 
     def lookup(self, keyword: Keyword) -> Entry:
@@ -769,7 +794,7 @@ class Help(Mapping[Keyword, Entry]):
         with self._using() as handle:
             number = self._number(handle, keyword)
             text = ctypes.c_void_p()
-            code = _call("kwndx_text_open", handle, number, _charset_name(charset), flags, ctypes.byref(text))
+            code = _lib.kwndx_text_open(handle, number, _charset_name(charset), flags, text)
             if code == ERROR_CHARSET:
                 raise Error(code, charset)
             _raise(code, self.message)
@@ -779,9 +804,10 @@ class Help(Mapping[Keyword, Entry]):
         try:
             buffer = _buffer()
             got = ctypes.c_size_t()
-            _raise(_call("kwndx_text_read", text, buffer, len(buffer), ctypes.byref(got)), self.message)
-            if got.value < len(buffer):
+            code = _lib.kwndx_text_read(text, buffer, _READ_SIZE, got)
+            if code == OK and got.value < _READ_SIZE:
                 return ctypes.string_at(buffer, got.value)
+            _raise(code, self.message)
             pieces = [ctypes.string_at(buffer, got.value)]
             while True:
                 _raise(_call("kwndx_text_read", text, buffer, len(buffer), ctypes.byref(got)), self.message)
