@@ -111,6 +111,20 @@ __attribute__((target("avx2"))) long long pair_avx2(const WordFinder& f, const u
     const __m256i b_upper = _mm256_set1_epi8(static_cast<char>(f.second_upper));
     const std::size_t later = std::max(f.anchor, f.second);
     std::size_t start = from;
+    // 64 starts a step while no candidate comes: the two halves' loads
+    // and compares overlap.
+    for (; start + 32 <= last && start + later + 64 <= length; start += 64) {
+        const unsigned char* at = bytes + start;
+        __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + f.anchor));
+        __m256i y0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + f.second));
+        __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32 + f.anchor));
+        __m256i y1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32 + f.second));
+        __m256i h0 = _mm256_and_si256(_mm256_or_si256(_mm256_cmpeq_epi8(x0, a_lower), _mm256_cmpeq_epi8(x0, a_upper)),
+                                      _mm256_or_si256(_mm256_cmpeq_epi8(y0, b_lower), _mm256_cmpeq_epi8(y0, b_upper)));
+        __m256i h1 = _mm256_and_si256(_mm256_or_si256(_mm256_cmpeq_epi8(x1, a_lower), _mm256_cmpeq_epi8(x1, a_upper)),
+                                      _mm256_or_si256(_mm256_cmpeq_epi8(y1, b_lower), _mm256_cmpeq_epi8(y1, b_upper)));
+        if (_mm256_testz_si256(_mm256_or_si256(h0, h1), _mm256_or_si256(h0, h1)) == 0) break;
+    }
     for (; start <= last && start + later + 32 <= length; start += 32) {
         __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + start + f.anchor));
         __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + start + f.second));

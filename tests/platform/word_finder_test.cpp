@@ -86,4 +86,20 @@ TEST(WordFinder, BothPrefiltersGiveTheNaiveAnswers) {
     }
 }
 
+// A word far between, as most words of a help are: the steps that pass
+// over many starts at once (no candidate in them) miss none, wherever in
+// a step the next copy lies.
+TEST(WordFinder, AWordFarBetweenIsFoundWhereverItFalls) {
+    for (const std::string word : {"zebra", "qz", "VELLMARCH"}) {
+        std::string text(3000, 'x');
+        for (std::size_t at = 70; at + word.size() <= text.size(); at += 173) text.replace(at, word.size(), word);
+        WordFinder finder;
+        word_finder_set(finder, word.data(), word.size());
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        for (std::size_t from = 0; from <= text.size(); ++from)
+            ASSERT_EQ(word_finder_next(finder, bytes, text.size(), from), naive(text, word, from))
+                << word << " " << from;
+    }
+}
+
 } // namespace
