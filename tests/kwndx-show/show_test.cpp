@@ -647,7 +647,7 @@ const std::string LONG_LINE = std::string(250, 'x') + "needle" + std::string(10,
 TEST_P(ShowSearch, ListsTheLinesThatHoldTheWord) {
     put("S.MSG", "intro Word here\r\n@@ALPHA\r\n'Title with WORD\r\nfirst word line\r\nWoRd twice word\r\n"
                  "@@BETA word\r\nbeta text\r\n" +
-                     LONG_LINE + "\r\n");
+                     LONG_LINE + "\r\n@@\r\nthe nameless topic's text\r\n");
     ASSERT_EQ(run_program(KWNDX_BINARY, {"S"}, dir).status, 0);
     const SearchCase& c = GetParam();
     ProgramResult r = show({"--search", c.word, "S"});
@@ -665,7 +665,11 @@ INSTANTIATE_TEST_SUITE_P(
                     SearchCase{"NotInAKeywordLine", "alpha", 1, ""},
                     SearchCase{"NotBeforeTheFirstTopic", "here", 1, ""},
                     SearchCase{"AcrossThePieceBoundary", "needle", 0, "S.MSG:8: BETA word: " + LONG_LINE + "\n"},
-                    SearchCase{"NoMatch", "gamma", 1, ""}),
+                    SearchCase{"NoMatch", "gamma", 1, ""},
+                    // Each line with its own topic's keyword, an empty one
+                    // after another.
+                    SearchCase{"EachLineWithItsTopicsKeyword", "text", 0,
+                               "S.MSG:7: BETA word: beta text\nS.MSG:10: : the nameless topic's text\n"}),
     [](const testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
 
 // The search reads the file 256 KiB at a time: a word that the read's end
