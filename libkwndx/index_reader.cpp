@@ -8,10 +8,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "platform/byte_count.h"
 #include "platform/files.h"
 
 namespace {
@@ -185,6 +188,65 @@ int quick_keyword_length(const unsigned char* at, std::size_t left) {
 #endif
 }
 
+#if defined(__x86_64__)
+// The value of `count` digits (1 to 8) at `at`, whose next bytes up to
+// eight can be read: the digits to the top, then pairs, fours and the
+// eight summed in three multiplications.
+std::uint64_t digits_value(const unsigned char* at, unsigned count) {
+    constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, at, 8);
+    std::uint64_t digits = (bytes & (0x0F * ONES)) << (8 * (8 - count));
+    digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFULL;
+    digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFFULL;
+    return (digits * 10000 + (digits >> 32)) & 0xFFFFFFFFULL;
+}
+
+// A whole entry line from 32 bytes at once, where they can be read and it
+// is as kwndx writes nearly every one: a keyword of up to 10 bytes and its
+// NUL, a position of 1 to 16 digits without a leading zero, 0D 0D 0A.
+// False, with nothing taken, for any other line, which entry() reads byte
+// by byte and says why it is not well formed.
+__attribute__((target("avx2,bmi"), always_inline)) inline bool quick_entry(Cursor& c, KeywordEntry& out,
+                                                                           std::uint8_t& keyword_length) {
+    const unsigned char* p = c.bytes + c.at;
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    auto nul = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())));
+    auto ends = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')))));
+    auto digit = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(
+        _mm256_cmpgt_epi8(v, _mm256_set1_epi8('0' - 1)), _mm256_cmpgt_epi8(_mm256_set1_epi8('9' + 1), v))));
+    unsigned length = _tzcnt_u32(nul);
+    if (length > MAX_KEYWORD_LEN || (ends & ((1U << length) - 1)) != 0) return false;
+    unsigned start = length + 1;
+    unsigned count = _tzcnt_u32(~(digit >> start));
+    unsigned end = start + count;
+    if (count == 0 || count > 16 || (count > 1 && p[start] == '0') || end + 3 > 32) return false;
+    if (p[end] != '\r' || p[end + 1] != '\r' || p[end + 2] != '\n') return false;
+    std::uint64_t value =
+        count <= 8 ? digits_value(p + start, count)
+                   : digits_value(p + start, count - 8) * 100000000ULL + digits_value(p + start + count - 8, 8);
+    std::memcpy(out.keyword, p, length);
+    out.keyword[length] = '\0';
+    keyword_length = static_cast<std::uint8_t>(length);
+    out.position = static_cast<std::int64_t>(value);
+    c.at += end + 3;
+    return true;
+}
+
+// Entries from `from` on, as long as quick_entry() takes them: the next
+// entry's number.
+__attribute__((target("avx2,bmi"))) int quick_entries(Cursor& c, IndexReading& index, int from, int count) {
+    int i = from;
+    while (i < count && c.length - c.at >= 32 && quick_entry(c, index.entries[i], index.keyword_length[i])) ++i;
+    index.count = i;
+    return i;
+}
+
+// Chosen at load time, as the byte counter is.
+const bool QUICK_ENTRIES = processor_has_avx2();
+#endif
+
 bool entry(Cursor& c, KeywordEntry& out, std::uint8_t& keyword_length) {
     int quick = quick_keyword_length(c.bytes + c.at, c.length - c.at);
     if (quick >= 0) {
@@ -221,6 +283,10 @@ bool read_index(const unsigned char* bytes, std::size_t length, std::int64_t tot
     std::int64_t count = 0;
     if (!header(c, count)) return false;
     for (int i = 0; i < count; ++i) {
+#if defined(__x86_64__)
+        if (QUICK_ENTRIES) i = quick_entries(c, index, i, static_cast<int>(count));
+        if (i == count) break;
+#endif
         if (at_end(c)) {
             char message[96];
             std::snprintf(message, sizeof message, "count says %lld, %d %s", static_cast<long long>(count), i,

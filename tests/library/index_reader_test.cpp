@@ -114,4 +114,23 @@ TEST(IndexReader, ReadsBackWhatTheWriterWrites) {
     EXPECT_EQ(entries_read(), entries);
 }
 
+// Positions of every length, 1 to 19 digits and negative, beside keywords
+// of every length: lines that a whole line's quick reading takes and lines
+// it leaves to the byte loop, in one index, read back as written.
+TEST(IndexReader, ReadsPositionsOfEveryLength) {
+    std::vector<Entry> entries;
+    std::int64_t power = 1;
+    for (int i = 0; i < 200; ++i) {
+        int digits = i % 19 + 1;
+        power = digits == 1 ? 1 : power * 10;
+        std::int64_t position = i % 5 == 4 ? -power - i : power + (digits == 1 ? i % 9 : i);
+        entries.push_back({std::string(static_cast<std::size_t>(i % 11), 'k'), position});
+    }
+    int fd = memory_file(write_with_kwndx(entries));
+    ASSERT_TRUE(read_index_file(fd, reading));
+    close(fd);
+    ASSERT_TRUE(reading.well_formed) << reading.error_offset << ": " << reading.error;
+    EXPECT_EQ(entries_read(), entries);
+}
+
 } // namespace
