@@ -342,8 +342,8 @@ int main(int argc, char** argv) {
                 {std::string(size.label) + ": kwndx-show --html / cat, into a file", paged_file, cat_file, 1.3});
             // Not a goal: the floor that reading and writing through user
             // memory sets under the page's.
-            goals.push_back({std::string(size.label) + ": (the floor) dd bs=64K / cat, into a file", dd_file,
-                             dd_cat_file, 1.3});
+            goals.push_back(
+                {std::string(size.label) + ": (the floor) dd bs=64K / cat, into a file", dd_file, dd_cat_file, 1.3});
         }
         if (size.bytes == (1LL << 30)) {
             char line[160];
