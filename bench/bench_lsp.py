@@ -26,6 +26,10 @@ import time
 from pairs import goal_line
 from process_memory import peak_kib, resident_kib
 
+# The client the language server's tests speak through.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "kwndx-lsp"))
+from lsp_client import Client  # noqa: E402  pylint: disable=wrong-import-position
+
 TOPICS = 200
 SIZE = 1 << 20
 
@@ -42,39 +46,6 @@ def make_help(path, size=SIZE, topics=TOPICS):
     with open(path, "w", newline="") as f:
         f.write("".join(parts))
     return "".join(parts)
-
-
-class Client:
-    def __init__(self, server):
-        self.process = subprocess.Popen([server], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-        self.number = 0
-
-    def send(self, message):
-        body = json.dumps(message).encode()
-        self.process.stdin.write(b"Content-Length: %d\r\n\r\n" % len(body) + body)
-        self.process.stdin.flush()
-
-    def receive(self):
-        head = b""
-        while not head.endswith(b"\r\n\r\n"):
-            head += self.process.stdout.read(1)
-        return json.loads(self.process.stdout.read(int(head.split(b":")[1])))
-
-    def request(self, method, params):
-        self.number += 1
-        self.send({"jsonrpc": "2.0", "id": self.number, "method": method, "params": params})
-        while True:
-            message = self.receive()
-            if message.get("id") == self.number:
-                return message
-
-    def notify(self, method, params):
-        self.send({"jsonrpc": "2.0", "method": method, "params": params})
-
-    def end(self):
-        self.request("shutdown", None)
-        self.notify("exit", {})
-        self.process.wait()
 
 
 REPLACE_ALL_SIZE = 10 << 20

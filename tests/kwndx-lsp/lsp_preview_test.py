@@ -24,64 +24,12 @@ import time
 import unittest
 import urllib.parse
 
+from lsp_client import Client
+
 SERVER = None
 FILLER = "".join("A line of the first topic, number %d.\r\n" % n for n in range(80))
 HELP = ("@@FIRST\r\n'The first topic\r\nFirst text, see SECOND.\r\n" + FILLER +
         "@@SECOND\r\n'The second topic\r\nSecond text.\r\n" + FILLER)
-
-
-class Client:
-    """The language server, spoken to as an editor would."""
-
-    def __init__(self):
-        environment = {k: v for k, v in os.environ.items() if k != "KWNDX_CHARSET"}
-        self.process = subprocess.Popen([SERVER], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=environment)
-        self.number = 0
-        self.requests = []  # the server's own
-
-    def send(self, message):
-        body = json.dumps(message).encode()
-        self.process.stdin.write(b"Content-Length: %d\r\n\r\n" % len(body) + body)
-        self.process.stdin.flush()
-
-    def receive(self):
-        head = b""
-        while not head.endswith(b"\r\n\r\n"):
-            head += self.process.stdout.read(1)
-        return json.loads(self.process.stdout.read(int(head.split(b":")[1])))
-
-    def request(self, method, params):
-        self.number += 1
-        self.send({"jsonrpc": "2.0", "id": self.number, "method": method, "params": params})
-        while True:
-            message = self.receive()
-            if "method" in message and "id" in message:
-                self.requests.append(message)
-                self.send({"jsonrpc": "2.0", "id": message["id"], "result": {"success": True}})
-            elif message.get("id") == self.number:
-                return message
-
-    def requests_at_once(self, asked):
-        """The requests sent together, then their answers awaited."""
-        first = self.number + 1
-        for method, params in asked:
-            self.number += 1
-            self.send({"jsonrpc": "2.0", "id": self.number, "method": method, "params": params})
-        waiting = set(range(first, self.number + 1))
-        while waiting:
-            message = self.receive()
-            waiting.discard(message.get("id"))
-
-    def notify(self, method, params):
-        self.send({"jsonrpc": "2.0", "method": method, "params": params})
-
-    def end(self):
-        self.request("shutdown", None)
-        self.notify("exit", {})
-        status = self.process.wait(timeout=30)
-        self.process.stdin.close()
-        self.process.stdout.close()
-        return status
 
 
 class Browser:
@@ -173,7 +121,10 @@ class Preview(unittest.TestCase):
         with open(path, "w", newline="") as f:
             f.write(HELP)
         self.uri = "file://" + path
-        self.client = Client()
+        # The help is read in its own bytes, whatever set the caller's
+        # environment names.
+        environment = {k: v for k, v in os.environ.items() if k != "KWNDX_CHARSET"}
+        self.client = Client(SERVER, environment)
         self.client.request("initialize", {"capabilities": {"window": {"showDocument": {"support": True}}}})
         self.client.notify("initialized", {})
         self.client.notify("textDocument/didOpen", {"textDocument": {"uri": self.uri, "languageId": "kwndx",
