@@ -486,6 +486,20 @@ def _text(raw: bytes) -> str:
 
 
 @functools.lru_cache(maxsize=64)
+def _keyword_bytes(keyword: Keyword, charset: Optional[str]) -> bytes:
+    """A keyword as the file's bytes: bytes as they are, a str in `charset`
+    (in UTF-8 where there is none or it cannot take the str), the bytes that
+    do not decode kept by surrogateescape."""
+    if isinstance(keyword, bytes):
+        return keyword
+    if not isinstance(keyword, str):
+        raise TypeError(f"a keyword is str or bytes, not {type(keyword).__name__}")
+    try:
+        return keyword.encode(charset or "utf-8", errors="surrogateescape")
+    except (LookupError, UnicodeEncodeError):
+        return keyword.encode("utf-8", errors="surrogateescape")
+
+
 def _open_options(scan: bool, charset: Optional[str]) -> _OpenOptions:
     """The options record of an open, made once for each (the library only
     reads it)."""
@@ -611,19 +625,13 @@ class Help(Mapping[Keyword, Entry]):
         a str in the help's set."""
         if isinstance(keyword, bytes):
             return keyword
-        if not isinstance(keyword, str):
-            raise TypeError(f"a keyword is str or bytes, not {type(keyword).__name__}")
         # Without a set, a key's text is its bytes decoded with
         # surrogateescape: encoding gives them back, with no keys made.
-        if not self.charset:
-            return keyword.encode("utf-8", errors="surrogateescape")
-        number = self._numbers.get(keyword)
-        if number is not None:
-            return self._keywords[number][1]
-        try:
-            return keyword.encode(self.charset or "utf-8", errors="surrogateescape")
-        except (LookupError, UnicodeEncodeError):
-            return keyword.encode("utf-8", errors="surrogateescape")
+        if isinstance(keyword, str) and self.charset:
+            number = self._numbers.get(keyword)
+            if number is not None:
+                return self._keywords[number][1]
+        return _keyword_bytes(keyword, self.charset)
 
     def _word(self, word: Keyword) -> bytes:
         """A word for the library's find and search, which take UTF-8 where
@@ -810,9 +818,9 @@ class Help(Mapping[Keyword, Entry]):
             _raise(code, self.message)
             pieces = [ctypes.string_at(buffer, got.value)]
             while True:
-                _raise(_call("kwndx_text_read", text, buffer, len(buffer), ctypes.byref(got)), self.message)
+                _raise(_lib.kwndx_text_read(text, buffer, _READ_SIZE, got), self.message)
                 pieces.append(ctypes.string_at(buffer, got.value))
-                if got.value < len(buffer):
+                if got.value < _READ_SIZE:
                     return b"".join(pieces)
         finally:
             _lib.kwndx_text_close(text)
@@ -852,22 +860,11 @@ def open(message: Path, index: Optional[Path] = None, *, charset: Optional[str] 
     return Help(message, index, charset=charset, scan=scan)
 
 
-def _read_request(message: Path, index: Optional[Path], charset: Optional[str],
-                  flags: int) -> tuple[Path, bytes, _ReadOptions]:
-    """What read_topic() hands the library for a help: the message file's
-    name as taken, as bytes, and the options record (the library only
-    reads it)."""
-    taken = _message_name(message)
-    name = _path(taken)
-    assert name is not None
-    return taken, name, _ReadOptions(ctypes.sizeof(_ReadOptions), _path(index), _charset_name(charset), flags)
-
-
 @functools.lru_cache(maxsize=256)
-def _kept_read_request(message: Union[str, bytes], index: Union[str, bytes, None], charset: Optional[str],
-                       flags: int) -> tuple[Path, bytes, _ReadOptions]:
-    """... made once for each help named by str or bytes."""
-    return _read_request(message, index, charset, flags)
+def _read_options(index: Optional[bytes], charset: Optional[str], flags: int) -> _ReadOptions:
+    """The options record of read_topic(), made once for each (the library
+    only reads it)."""
+    return _ReadOptions(ctypes.sizeof(_ReadOptions), index, _charset_name(charset), flags)
 
 
 def _read_failure(code: int, message: Path, index: Optional[Path], charset: Optional[str], keyword: bytes,
@@ -896,19 +893,10 @@ def read_topic(message: Path, keyword: Keyword, index: Optional[Path] = None, *,
     if not _ONE_CALL:
         with Help(message, index, charset=charset) as h:
             return h._read(keyword, flags | (0 if charset else _TEXT_UNCONVERTED), charset)  # pylint: disable=protected-access
-    if isinstance(keyword, bytes):
-        wanted = keyword
-    elif isinstance(keyword, str):
-        try:
-            wanted = keyword.encode(charset or "utf-8", errors="surrogateescape")
-        except (LookupError, UnicodeEncodeError):
-            wanted = keyword.encode("utf-8", errors="surrogateescape")
-    else:
-        raise TypeError(f"a keyword is str or bytes, not {type(keyword).__name__}")
-    if isinstance(message, (str, bytes)) and (index is None or isinstance(index, (str, bytes))):
-        taken, name, options = _kept_read_request(message, index, charset, flags)
-    else:
-        taken, name, options = _read_request(message, index, charset, flags)
+    wanted = _keyword_bytes(keyword, charset)
+    taken = _message_name(message)
+    name = _path(taken)
+    options = _read_options(_path(index), charset, flags)
     buffer = _buffer()
     length = ctypes.c_size_t()
     problem = _Problem()
