@@ -74,6 +74,18 @@ bool line_end(Cursor& c, const char* after) {
     return fail(c, at, message);
 }
 
+// The value of the first `count` digits (1 to 8) of the eight bytes
+// `bytes` holds (the first the lowest): the digits to the top, the bytes
+// after them shifted out; then pairs, fours and the eight summed in three
+// multiplications.
+std::uint64_t digits_value(std::uint64_t bytes, std::size_t count) {
+    constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+    std::uint64_t digits = (bytes & (0x0F * ONES)) << (8 * (8 - count));
+    digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFULL;
+    digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFFULL;
+    return (digits * 10000 + (digits >> 32)) & 0xFFFFFFFFULL;
+}
+
 // Up to seven digits at `at` at once, where eight bytes can be looked at:
 // the number of digits (0 where there are none, or eight or more, which
 // the byte loop takes), and their value.
@@ -87,13 +99,7 @@ std::size_t few_digits(const unsigned char* at, std::uint64_t& value) {
     if (other == 0) return 0;
     auto count = static_cast<std::size_t>(__builtin_ctzll(other)) / 8;
     if (count == 0) return 0;
-    // The digits to the top, the bytes after them shifted out; then pairs,
-    // fours and the eight summed in three multiplications.
-    std::uint64_t digits = (bytes & (0x0F * ONES)) << (8 * (8 - count));
-    digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFULL;
-    digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFFULL;
-    digits = (digits * 10000 + (digits >> 32)) & 0xFFFFFFFFULL;
-    value = digits;
+    value = digits_value(bytes, count);
     return count;
 }
 
@@ -190,16 +196,11 @@ int quick_keyword_length(const unsigned char* at, std::size_t left) {
 
 #if defined(__x86_64__)
 // The value of `count` digits (1 to 8) at `at`, whose next bytes up to
-// eight can be read: the digits to the top, then pairs, fours and the
-// eight summed in three multiplications.
-std::uint64_t digits_value(const unsigned char* at, unsigned count) {
-    constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+// eight can be read.
+std::uint64_t digits_at(const unsigned char* at, std::size_t count) {
     std::uint64_t bytes = 0;
     std::memcpy(&bytes, at, 8);
-    std::uint64_t digits = (bytes & (0x0F * ONES)) << (8 * (8 - count));
-    digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFULL;
-    digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFFULL;
-    return (digits * 10000 + (digits >> 32)) & 0xFFFFFFFFULL;
+    return digits_value(bytes, count);
 }
 
 // A whole entry line from 32 bytes at once, where they can be read and it
@@ -223,9 +224,9 @@ __attribute__((target("avx2,bmi"), always_inline)) inline bool quick_entry(Curso
     unsigned end = start + count;
     if (count == 0 || count > 16 || (count > 1 && p[start] == '0') || end + 3 > 32) return false;
     if (p[end] != '\r' || p[end + 1] != '\r' || p[end + 2] != '\n') return false;
-    std::uint64_t value =
-        count <= 8 ? digits_value(p + start, count)
-                   : digits_value(p + start, count - 8) * 100000000ULL + digits_value(p + start + count - 8, 8);
+    std::uint64_t value = count <= 8
+                              ? digits_at(p + start, count)
+                              : digits_at(p + start, count - 8) * 100000000ULL + digits_at(p + start + count - 8, 8);
     std::memcpy(out.keyword, p, length);
     out.keyword[length] = '\0';
     keyword_length = static_cast<std::uint8_t>(length);
