@@ -40,8 +40,6 @@ std::size_t plain_in_16(__m128i v) {
 #endif
 
 #if defined(__x86_64__)
-// The same 32 bytes a step, where the processor has AVX2: how far the run
-// goes, and whether it ended at a byte that is not plain.
 // The bytes of the 32 in `v` that pass as they are (printable ASCII but
 // markup, tab and LF).
 __attribute__((target("avx2"))) std::uint32_t plain_in_32(__m256i v) {
@@ -95,6 +93,8 @@ __attribute__((target("avx2,bmi"))) std::size_t put_lines_avx2(TextStream& out, 
     return n;
 }
 
+// The same 32 bytes a step, where the processor has AVX2: how far the run
+// goes, and whether it ended at a byte that is not plain.
 __attribute__((target("avx2"))) std::size_t
 put_plain_avx2(const Printer& p, TextStream& out, const unsigned char* bytes, std::size_t length, bool& ended) {
     std::size_t n = 0;
@@ -106,17 +106,7 @@ put_plain_avx2(const Printer& p, TextStream& out, const unsigned char* bytes, st
         if (TEXT_STREAM_BUFFER_SIZE - out.used < 33) text_flush(out);
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + n));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.buffer + out.used), v);
-        __m256i printable = _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(0x1F)),
-                                             _mm256_cmpgt_epi8(_mm256_set1_epi8(0x7F), v));
-        __m256i markup = _mm256_or_si256(
-            _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('&')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('<'))),
-            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('>')),
-                                            _mm256_cmpeq_epi8(v, _mm256_set1_epi8('"'))),
-                            _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\''))));
-        __m256i spaces =
-            _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\t')));
-        __m256i plain = _mm256_andnot_si256(markup, _mm256_or_si256(printable, spaces));
-        auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(plain));
+        std::uint32_t mask = plain_in_32(v);
         std::size_t count = mask == 0xFFFFFFFFU ? 32 : static_cast<std::size_t>(__builtin_ctz(~mask));
         out.used += count;
         n += count;
