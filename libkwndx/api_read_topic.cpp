@@ -94,7 +94,8 @@ int read_entry(kwndx_help* help, int entry, const kwndx_read_options& options, c
         std::size_t into_room = to.allocated != nullptr ? room : to.size;
         std::int64_t found = 0;
         bool served = false;
-        int code = topic_into(*help, entry, trusted, reinterpret_cast<unsigned char*>(into), into_room, found, served);
+        int code =
+            topic_into(*help, entry, trusted, first, reinterpret_cast<unsigned char*>(into), into_room, found, served);
         if (code != KWNDX_OK) {
             std::free(memory);
             return code;

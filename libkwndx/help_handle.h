@@ -122,9 +122,10 @@ bool cut_short(const kwndx_help& help, std::int64_t position);
 // How many bytes one read of entry `entry`'s topic takes: up to the next
 // entry's position and a little more (0 where its position is negative).
 std::size_t one_read_size(const kwndx_help& help, int entry);
-// The entry's topic, as it stands, from that one read into `into` (`room`
-// bytes, at least one_read_size()), checked as a text's opening checks it:
+// The entry's topic, as it stands, from that one read (`first` bytes, as
+// one_read_size() gives them) into `into` (`room` bytes, no fewer than
+// `first` for the read to be made), checked as a text's opening checks it:
 // `served` where it ends within the read, with its `length`; else the
 // caller reads it as a text.
-int topic_into(const kwndx_help& help, int entry, bool trusted, unsigned char* into, std::size_t room,
-               std::int64_t& length, bool& served);
+int topic_into(const kwndx_help& help, int entry, bool trusted, std::size_t first, unsigned char* into,
+               std::size_t room, std::int64_t& length, bool& served);

@@ -218,10 +218,9 @@ std::size_t one_read_size(const kwndx_help& help, int entry) {
     return position < 0 ? 0 : first_read(help.index, position);
 }
 
-int topic_into(const kwndx_help& help, int entry, bool trusted, unsigned char* into, std::size_t room,
-               std::int64_t& length, bool& served) {
+int topic_into(const kwndx_help& help, int entry, bool trusted, std::size_t first, unsigned char* into,
+               std::size_t room, std::int64_t& length, bool& served) {
     served = false;
-    std::size_t first = one_read_size(help, entry);
     if (ends_before_index(help) && !trusted) return KWNDX_ERROR_STALE;
     if (first == 0 || room < first) return KWNDX_OK;
     OneRead found;
