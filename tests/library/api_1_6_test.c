@@ -205,6 +205,42 @@ static void test_changed(void) {
     free(help.data);
 }
 
+/* A long topic's end, once a walk has found it, serves the handle's next
+ * readings only while the file is as the walk found it: the file written
+ * again with LONG longer, its time of change in the same second (the
+ * nanoseconds and the size alone differ), gives the new text whole. */
+static void test_a_kept_end_is_renewed(void) {
+    struct bytes before = help_with(90, 100000, 0, 0);
+    struct bytes after = help_with(90, 130000, 0, 0);
+    kwndx_help* h = open_built("K.MSG", before.data, before.length);
+    kwndx_text* text = NULL;
+    struct bytes read;
+    struct stat was;
+    struct timespec times[2];
+    const char* old_topic = strstr(before.data, "@@LONG\r\n") + 8;
+    const char* topic = strstr(after.data, "@@LONG\r\n") + 8;
+    size_t length = (size_t)(strstr(topic, "@@NEXT") - topic);
+    CHECK_CODE(kwndx_text_open(h, 1, NULL, 0, &text), KWNDX_OK);
+    read = read_all(text, 65536);
+    CHECK(read.length == (size_t)(strstr(old_topic, "@@NEXT") - old_topic));
+    free(read.data);
+    kwndx_text_close(text);
+    CHECK(stat(path("K.MSG"), &was) == 0);
+    write_file(path("K.MSG"), after.data, after.length);
+    times[0] = was.st_atim;
+    times[1] = was.st_mtim;
+    times[1].tv_nsec = (was.st_mtim.tv_nsec + 1) % 1000000000L;
+    CHECK(utimensat(AT_FDCWD, path("K.MSG"), times, 0) == 0);
+    CHECK_CODE(kwndx_text_open(h, 1, NULL, 0, &text), KWNDX_OK);
+    read = read_all(text, 65536);
+    CHECK(read.length == length && memcmp(read.data, topic, length) == 0);
+    free(read.data);
+    kwndx_text_close(text);
+    kwndx_close(h);
+    free(before.data);
+    free(after.data);
+}
+
 /* The length the index tells for LONG, before anything walks it: from the
  * next entry's keyword line (with a title line after it, or none), from
  * the file's end (a DOS end-of-file byte after it, or none); -1 where the
@@ -324,6 +360,7 @@ static const struct api_case TESTS[] = {
     {"SameBytes", test_same_bytes},
     {"Seek", test_seek},
     {"Changed", test_changed},
+    {"AKeptEndIsRenewed", test_a_kept_end_is_renewed},
     {"IndexedLength", test_indexed_length},
     {"IndexedLengthOutOfDate", test_indexed_length_out_of_date},
     {"SmallRangesBackward", test_small_ranges_backward},
